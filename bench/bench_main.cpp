@@ -1,0 +1,60 @@
+// Benchmarks on the embedded timetable. They print figures and assert nothing.
+#include <benchmark/benchmark.h>
+
+#include "timetable/embedded.h"
+#include "timetable/loader.h"
+#include "timetable/model.h"
+#include "timetable/parser.h"
+#include "timetable/resource.h"
+
+namespace {
+
+std::string_view Duv() { return tt::EmbeddedResource("TXT", "DUV"); }
+
+tt::TimetableDb& LoadedDb() {
+  static tt::TimetableDb db;
+  static bool loaded = [] {
+    tt::LoadTimetableFrom(Duv(), db);
+    return true;
+  }();
+  (void)loaded;
+  return db;
+}
+
+void BM_Inflate(benchmark::State& state) {
+  for (auto _ : state) {
+    tt::ResourceBuffer b{std::string(Duv()), 0};
+    tt::InflateResource(b);
+    benchmark::DoNotOptimize(b.bytes.data());
+  }
+}
+BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
+
+void BM_LoadTimetable(benchmark::State& state) {
+  for (auto _ : state) {
+    tt::TimetableDb db;
+    auto r = tt::LoadTimetableFrom(Duv(), db);
+    benchmark::DoNotOptimize(r.ok);
+  }
+}
+BENCHMARK(BM_LoadTimetable)->Unit(benchmark::kMillisecond);
+
+// The reference figure: one byte-substitution pass over all stop lists.
+void BM_ReferencePass(benchmark::State& state) {
+  auto& db = LoadedDb();
+  std::size_t bytes = 0;
+  for (const auto& t : db.trains) bytes += t.stops.size();
+  int flip = 0;
+  for (auto _ : state) {
+    if (flip++ & 1) tt::EncodeAllStopLists(db);
+    else tt::DecodeAllStopLists(db);
+    benchmark::ClobberMemory();
+  }
+  if (flip & 1) tt::EncodeAllStopLists(db);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ReferencePass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1 @@
+// Offline queries (to come).

@@ -1,0 +1,29 @@
+#include "test_util.h"
+
+#include <stdexcept>
+
+#include "timetable/gbk.h"
+#include "timetable/loader.h"
+#include "timetable/resource.h"
+#include "timetable/textform.h"
+
+namespace testutil {
+
+std::string PackReadable(std::string_view readable) {
+  return tt::PackResource(tt::TimetableTextFromReadable(readable));
+}
+
+void LoadReadable(std::string_view readable, tt::TimetableDb& db) {
+  auto r = tt::LoadTimetableFrom(PackReadable(readable), db);
+  if (!r.ok) throw std::runtime_error("test timetable did not load: " + r.error);
+}
+
+std::string G(std::string_view utf8) {
+  std::string out;
+  if (!tt::Utf8ToGbk(utf8, out)) throw std::runtime_error("not GBK: " + std::string(utf8));
+  return out;
+}
+
+std::string U(std::string_view gbk) { return tt::GbkToUtf8(gbk); }
+
+}  // namespace testutil

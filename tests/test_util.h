@@ -1,0 +1,23 @@
+// Helpers shared by the core tests: tiny timetables written as readable text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "timetable/model.h"
+
+namespace testutil {
+
+// Packs a readable timetable text (UTF-8, "#" lines between sections) into a
+// resource through the same builder the program uses.
+std::string PackReadable(std::string_view readable);
+
+// Loads a readable timetable into `db` as the program's loader does; the
+// stop lists end up in stored form and the train count is published.
+void LoadReadable(std::string_view readable, tt::TimetableDb& db);
+
+// UTF-8 literal to GBK bytes, and back.
+std::string G(std::string_view utf8);
+std::string U(std::string_view gbk);
+
+}  // namespace testutil

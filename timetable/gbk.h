@@ -1,0 +1,25 @@
+// Conversion between GBK (code page 936) and UTF-8.
+// The core keeps every timetable, result and settings text as GBK bytes;
+// these two functions are the only place where text changes encoding.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tt {
+
+// GBK bytes to UTF-8. Bytes that are not valid GBK become U+FFFD; never throws.
+std::string GbkToUtf8(std::string_view gbk);
+
+// UTF-8 to GBK. Returns false (and leaves `out` holding what converted so far)
+// when the input is not valid UTF-8 or holds a character GBK cannot represent.
+bool Utf8ToGbk(std::string_view utf8, std::string& out);
+
+// UTF-8 to GBK; characters GBK cannot hold become '?'.
+std::string Utf8ToGbkLossy(std::string_view utf8);
+
+// Byte length of the longest prefix of `gbk` that is at most `maxBytes` long
+// and does not end inside a double-byte character.
+std::size_t GbkPrefixLength(std::string_view gbk, std::size_t maxBytes);
+
+}  // namespace tt

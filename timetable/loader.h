@@ -1,0 +1,27 @@
+// The loader's decode-and-parse sequence, independent of the GUI.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "model.h"
+
+namespace tt {
+
+struct LoadOutcome {
+  bool ok = false;
+  std::string error;  // empty on success
+};
+
+// Inflates, unscrambles and parses `resource` into `db`; on success calls
+// `onVersion` with the version text (the GUI posts it to its label). Then,
+// whatever happened (also when `prepare` or any step threw): stop lists go to
+// stored form, the train count is published on success only, and the ready
+// flag is raised. `prepare` runs first inside the protected region (the GUI
+// writes its local pages there); it may be empty.
+LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,
+                              const std::function<void()>& prepare = {},
+                              const std::function<void(const std::string&)>& onVersion = {});
+
+}  // namespace tt

@@ -1,0 +1,76 @@
+// The in-memory timetable: version text, base date, stations, trains and fares.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tt {
+
+inline constexpr std::size_t kMaxStations = 8000;
+inline constexpr std::size_t kMaxTrains = 16000;
+inline constexpr std::size_t kMaxFareEntries = 900000;
+
+struct StationRow {
+  std::string name;  // GBK, at most 10 bytes
+  std::string code;  // pinyin initials, at most 5 bytes
+};
+
+struct TrainRow {
+  std::string number;    // one or more numbers joined by "/"
+  std::string type;      // shown in the train-type column
+  std::string days;      // "Q" = daily, else a 0/1 pattern from the base date
+  std::string stops;     // "name arr dep km ..." ; stored form at rest
+  std::string fareKeys;  // five digits per stop pair
+};
+
+class TimetableDb {
+ public:
+  std::string versionText;
+  std::string baseDate;
+  std::vector<StationRow> stations;
+  std::vector<TrainRow> trains;
+  std::vector<std::string> fares;
+
+  // Published train count: 0 until the loader has finished.
+  int TrainCount() const { return trainCount_.load(std::memory_order_acquire); }
+  bool Ready() const { return ready_.load(std::memory_order_acquire); }
+
+  // Loader side. PublishTrainCount must come after the stop lists are in stored form.
+  void PublishTrainCount(int n) { trainCount_.store(n, std::memory_order_release); }
+  void SetReady() { ready_.store(true, std::memory_order_release); }
+
+ private:
+  std::atomic<int> trainCount_{0};
+  std::atomic<bool> ready_{false};
+};
+
+// True when some station row's name equals `name` byte for byte.
+bool StationExists(const TimetableDb& db, std::string_view name);
+
+// Stored form: a fixed byte substitution.
+std::string EncodeStoredText(std::string_view text);
+std::string DecodeStoredText(std::string_view text);
+void EncodeStoredInPlace(std::string& text);
+void DecodeStoredInPlace(std::string& text);
+
+// Every row's stop list, in place.
+void EncodeAllStopLists(TimetableDb& db);
+void DecodeAllStopLists(TimetableDb& db);
+
+// Brackets an operation that reads stop lists: decodes on construction and
+// encodes again on destruction, also when the operation throws.
+class StopListsPlain {
+ public:
+  explicit StopListsPlain(TimetableDb& db) : db_(db) { DecodeAllStopLists(db_); }
+  ~StopListsPlain() { EncodeAllStopLists(db_); }
+  StopListsPlain(const StopListsPlain&) = delete;
+  StopListsPlain& operator=(const StopListsPlain&) = delete;
+
+ private:
+  TimetableDb& db_;
+};
+
+}  // namespace tt

@@ -1,0 +1,35 @@
+// Parsing of the sectioned timetable text into TimetableDb.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+
+#include "model.h"
+
+namespace tt {
+
+class ParseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ParseCounts {
+  std::size_t stations = 0;
+  std::size_t trains = 0;
+  std::size_t fareEntries = 0;
+};
+
+// Fills `db` from the plain (unscrambled) text. The db's tables are sized to
+// their capacities on entry and trimmed to the rows filled on success.
+// Throws ParseError on a malformed station or train record or a table over
+// capacity; the tables then keep what was filled so far.
+ParseCounts ParseTimetableText(std::string_view text, TimetableDb& db);
+
+// The text after decoding of one section 4 record: digits restored from their
+// code characters and blanks turned into "|".
+std::string DecodeFareStream(std::string_view record);
+// The inverse used by the builder: digits to code characters.
+std::string EncodeFareStream(std::string_view plain);
+
+}  // namespace tt

@@ -1,0 +1,66 @@
+// The embedded timetable resource: a 4-byte little-endian length N, then a
+// zlib stream whose first N inflated bytes are the timetable text scrambled
+// by a four-segment byte substitution.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tt {
+
+class ResourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A byte buffer with a read position, as the loader works on it.
+struct ResourceBuffer {
+  std::string bytes;
+  std::size_t position = 0;
+};
+
+// Format constants shared by the encoder (ttpack) and the decoder.
+namespace format {
+
+// Segment ends (0-based, inclusive) are a_k * (N / kDivisor) + b_k.
+inline constexpr std::uint32_t kDivisor = 16;
+inline constexpr std::array<std::uint32_t, 3> kSegA = {3, 7, 12};
+inline constexpr std::array<std::uint32_t, 3> kSegB = {5, 11, 17};
+
+// The ten characters that stand for the digits 0..9 in the coded fare
+// stream. None of them is a digit, ".", blank, "|", "#", CR, LF or NUL, so
+// they never occur in a fare text.
+inline constexpr std::string_view kDigitCode = "!$%&'()*+,";
+
+}  // namespace format
+
+// Index (0..3) of the segment that byte `i` of an N-byte text belongs to.
+// Byte i belongs to the first segment whose end is >= i; the last segment
+// takes the rest. When N is so small that the ends fall beyond the data,
+// every byte lies in segment 0 (up to its end) and later segments are empty;
+// the rule holds for every N, including 0.
+int SegmentOfByte(std::uint32_t n, std::uint32_t i);
+
+// The substitution table of a segment (plain byte -> scrambled byte) and its inverse.
+const std::array<std::uint8_t, 256>& ScrambleTable(int segment);
+const std::array<std::uint8_t, 256>& UnscrambleTable(int segment);
+
+// Reads N from offset 0 and inflates exactly N bytes from offset 4; replaces
+// the buffer's content with them and positions it at 0.
+// Throws ResourceError on a short header, an inflate error, or fewer than N bytes.
+void InflateResource(ResourceBuffer& buffer);
+
+// Replaces each byte by the inverse table entry of its segment; position set to 0.
+void UnscrambleResource(ResourceBuffer& buffer);
+
+// Encoder side: scrambles a plain text and wraps it as a resource.
+std::string ScrambleText(std::string_view plain);
+std::string PackResource(std::string_view plainText, int level = 9);
+
+// Decoder convenience: the plain timetable text of a resource.
+std::string UnpackResource(std::string_view resource);
+
+}  // namespace tt
