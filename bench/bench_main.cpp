@@ -6,20 +6,13 @@
 #include "timetable/model.h"
 #include "timetable/parser.h"
 #include "timetable/resource.h"
+#include "bench_util.h"
 
 namespace {
 
 std::string_view Duv() { return tt::EmbeddedResource("TXT", "DUV"); }
 
-tt::TimetableDb& LoadedDb() {
-  static tt::TimetableDb db;
-  static bool loaded = [] {
-    tt::LoadTimetableFrom(Duv(), db);
-    return true;
-  }();
-  (void)loaded;
-  return db;
-}
+using benchutil::LoadedDb;
 
 void BM_Inflate(benchmark::State& state) {
   for (auto _ : state) {
@@ -56,5 +49,17 @@ void BM_ReferencePass(benchmark::State& state) {
 BENCHMARK(BM_ReferencePass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace benchutil {
+tt::TimetableDb& LoadedDb() {
+  static tt::TimetableDb db;
+  static bool loaded = [] {
+    tt::LoadTimetableFrom(Duv(), db);
+    return true;
+  }();
+  (void)loaded;
+  return db;
+}
+}  // namespace benchutil
 
 BENCHMARK_MAIN();
