@@ -63,6 +63,7 @@ class Parser {
     });
     if (n < 2) throw ParseError("station record without a pinyin code: " + std::string(rec));
     if (counts.stations >= kMaxStations) throw ParseError("more stations than the table holds");
+    if (db_.stations.size() <= counts.stations) db_.stations.resize(counts.stations + 1);
     StationRow& row = db_.stations[counts.stations];
     row.name.assign(parts[0].substr(0, 10));
     row.code.assign(parts[1].substr(0, 5));
@@ -76,6 +77,7 @@ class Parser {
     });
     if (n < 5) throw ParseError("train record with fewer than five fields: " + std::string(rec.substr(0, 40)));
     if (counts.trains >= kMaxTrains) throw ParseError("more trains than the table holds");
+    if (db_.trains.size() <= counts.trains) db_.trains.resize(counts.trains + 1);
     TrainRow& row = db_.trains[counts.trains];
     row.number.assign(f[0]);
     row.type.assign(f[1]);
@@ -93,7 +95,8 @@ class Parser {
       unsigned char c = static_cast<unsigned char>(ch);
       if (c == ' ' || c == '|') {
         if (f >= kMaxFareEntries) throw ParseError("more fare entries than the table holds");
-        db_.fares[f].assign(piece);
+        if (f < db_.fares.size()) db_.fares[f].assign(piece);
+        else db_.fares.push_back(piece);
         ++f;
         piece.clear();
         continue;
@@ -133,9 +136,13 @@ std::string EncodeFareStream(std::string_view plain) {
 }
 
 ParseCounts ParseTimetableText(std::string_view text, TimetableDb& db) {
-  db.stations.assign(kMaxStations, {});
-  db.trains.assign(kMaxTrains, {});
-  db.fares.assign(kMaxFareEntries, {});
+  // Rows are added as records arrive, up to the capacities; the vectors are
+  // trimmed to the rows filled at the end.
+  db.stations.clear();
+  db.trains.clear();
+  db.fares.clear();
+  db.stations.reserve(4096);
+  db.trains.reserve(8192);
 
   Parser parser(db);
   int section = 0;

@@ -20,8 +20,8 @@ struct ParseCounts {
   std::size_t fareEntries = 0;
 };
 
-// Fills `db` from the plain (unscrambled) text. The db's tables are sized to
-// their capacities on entry and trimmed to the rows filled on success.
+// Fills `db` from the plain (unscrambled) text, replacing what it held; the
+// tables hold exactly the rows filled, at most their capacities.
 // Throws ParseError on a malformed station or train record or a table over
 // capacity; the tables then keep what was filled so far.
 ParseCounts ParseTimetableText(std::string_view text, TimetableDb& db);

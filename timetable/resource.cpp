@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace tt {
@@ -92,27 +94,37 @@ void InflateResource(ResourceBuffer& buffer) {
   std::uint32_t n = static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8 |
                     static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
 
+  // Deflate expands at most about 1032:1, so a stream that cannot hold N
+  // bytes is refused before anything is allocated for them.
+  const std::uint64_t streamBytes = in.size() - 4;
+  if (static_cast<std::uint64_t>(n) > streamBytes * 1032 + 64)
+    throw ResourceError("timetable resource: fewer bytes inflated than announced");
+
   std::string out;
-  out.resize(n);
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
   zs.next_in = const_cast<Bytef*>(u + 4);
-  zs.avail_in = static_cast<uInt>(in.size() - 4);
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = n;
+  zs.avail_in = static_cast<uInt>(streamBytes);
   int rc = Z_OK;
-  // Inflate exactly N bytes; anything beyond N is not needed and not kept.
-  while (zs.avail_out > 0) {
+  std::size_t produced = 0;
+  // Inflate exactly N bytes, growing the buffer as output arrives.
+  while (produced < n) {
+    std::size_t chunk = std::min<std::size_t>(n - produced, std::max<std::size_t>(produced, 1u << 20));
+    out.resize(produced + chunk);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+    zs.avail_out = static_cast<uInt>(chunk);
     rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc == Z_STREAM_END) break;
+    produced = out.size() - zs.avail_out;
     if (rc != Z_OK) break;
-    if (zs.avail_in == 0) break;
+    if (zs.avail_in == 0 && zs.avail_out > 0) break;
   }
-  std::size_t produced = n - zs.avail_out;
   inflateEnd(&zs);
-  if (rc != Z_OK && rc != Z_STREAM_END && produced < n)
-    throw ResourceError("timetable resource: inflate error");
-  if (produced < n) throw ResourceError("timetable resource: fewer bytes inflated than announced");
+  out.resize(produced);
+  if (produced < n) {
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+      throw ResourceError("timetable resource: inflate error");
+    throw ResourceError("timetable resource: fewer bytes inflated than announced");
+  }
   buffer.bytes = std::move(out);
   buffer.position = 0;
 }

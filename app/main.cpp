@@ -1,0 +1,52 @@
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QMessageBox>
+
+#include "AppContext.h"
+#include "MainForm.h"
+#include "ThrdInit.h"
+
+namespace {
+
+// The window texts are designed for a Song-style face at 13 px.
+QFont SongFont() {
+  const QStringList families = QFontDatabase::families();
+  for (const char* name : {"SimSun", "AR PL UMing CN", "AR PL SungtiL GB", "Noto Serif CJK SC",
+                           "Noto Sans CJK SC", "WenQuanYi Zen Hei"}) {
+    QString n = QString::fromLatin1(name);
+    if (families.contains(n)) {
+      QFont f(n);
+      f.setPixelSize(13);
+      return f;
+    }
+  }
+  QFont f = QApplication::font();
+  f.setPixelSize(13);
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("wexur"));
+  QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));
+  QApplication::setFont(SongFont());
+
+  AppContext ctx;
+  TFrm_Main mainWindow(ctx);
+  mainWindow.show();
+
+  auto* loader = new TInit(ctx.db, mainWindow.Lbl_Ver());
+  loader->start();
+  if (!loader->isRunning() && !loader->isFinished()) {
+    QMessageBox::critical(nullptr, QString(), QStringLiteral("动态链接库duv.dll初始化失败!"), QMessageBox::Ok);
+    delete loader;
+    return 1;
+  }
+  int rc = QApplication::exec();
+  // The loader has finished by now: the close button ends the program only
+  // after loading, and the thread never outlives its work.
+  return rc;
+}

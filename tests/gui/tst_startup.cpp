@@ -1,0 +1,92 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "MainForm.h"
+#include "ThrdInit.h"
+#include "test_util.h"
+#include "timetable/embedded.h"
+
+class StartupTest final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  void loadWritesPagesAndPostsVersion() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tmp = dir.path() + QLatin1Char('/');
+    AppContext ctx;
+    TFrm_Main w(ctx);
+    QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+
+    // Twice in a row, as two starts would: one copy of each page, with the
+    // bytes of the resource.
+    for (int run = 0; run < 2; ++run) {
+      AppContext fresh;
+      LoadTimetable(fresh.db, testutil::PackReadable("v1.0\n#\nd\n#\nA a\n"), tmp, w.Lbl_Ver());
+      QVERIFY(fresh.db.Ready());
+    }
+    QDir d(tmp);
+    QCOMPARE(d.entryList(QDir::Files).size(), 2);
+    QFile page(tmp + QStringLiteral("wexurhtm.htm"));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const std::string_view html = tt::EmbeddedResource("TXT", "HTML");
+    QCOMPARE(page.readAll(), QByteArray(html.data(), static_cast<qsizetype>(html.size())));
+    QVERIFY(QFile::exists(tmp + QStringLiteral("vtpiao.htm")));
+
+    // The label is updated on the GUI thread, after the loader returned.
+    QTRY_COMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本：v1.0"));
+  }
+
+  void failedLoadKeepsLabel() {
+    QTemporaryDir dir;
+    AppContext ctx;
+    TFrm_Main w(ctx);
+    LoadTimetable(ctx.db, "not a resource", dir.path() + QLatin1Char('/'), w.Lbl_Ver());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+    QVERIFY(ctx.db.Ready());
+    QCOMPARE(ctx.db.TrainCount(), 0);
+  }
+
+  void unwritableTempDirFailsTheLoad() {
+    AppContext ctx;
+    TFrm_Main w(ctx);
+    LoadTimetable(ctx.db, testutil::PackReadable("v\n#\nd\n"), QStringLiteral("/nonexistent/dir/"),
+                  w.Lbl_Ver());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+    QVERIFY(ctx.db.Ready());
+  }
+
+  void closeWaitsForTheLoader() {
+    AppContext ctx;
+    TFrm_Main w(ctx);
+    w.show();
+    QVERIFY(!w.close());  // still loading: the window stays
+    QVERIFY(w.isVisible());
+    ctx.db.SetReady();
+    QVERIFY(w.close());
+  }
+
+  void threadLoadsEmbeddedTimetable() {
+    AppContext ctx;
+    TFrm_Main w(ctx);
+    auto* t = new TInit(ctx.db, w.Lbl_Ver());
+    QSignalSpy done(t, &QThread::finished);
+    t->start();
+    QVERIFY(done.wait(10000));
+    QVERIFY(ctx.db.Ready());
+    QVERIFY(ctx.db.TrainCount() > 0);
+    QTRY_VERIFY(w.Lbl_Ver()->text().startsWith(QStringLiteral("版本：")));
+  }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
