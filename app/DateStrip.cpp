@@ -1,0 +1,167 @@
+#include "DateStrip.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "Clock.h"
+
+namespace {
+
+const QColor kSelectedBack(0x00, 0x5E, 0xAC);
+const QColor kHoverBack(0x8D, 0xC6, 0xFE);
+const QColor kPlainBack(0xFE, 0xFE, 0xFE);
+const QColor kSaturday(0x05, 0x8E, 0x3B);
+const QColor kSunday(0xFF, 0x00, 0x00);
+const QColor kWeekday(0x88, 0x88, 0x88);
+const QColor kGridLine(0xC0, 0xC0, 0xC0);
+
+const char16_t* const kWeekdayNames[] = {u"日", u"一", u"二", u"三", u"四", u"五", u"六"};
+
+int GbkLength(const QString& s) {
+  int n = 0;
+  for (QChar c : s) n += c.unicode() < 0x80 ? 1 : 2;
+  return n;
+}
+
+}  // namespace
+
+TSg_Day::TSg_Day(QWidget* parent) : QAbstractScrollArea(parent) {
+  setObjectName(QStringLiteral("Sg_Day"));
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setMouseTracking(true);
+  viewport()->setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedHeight(kRowHeight + 1);
+  selectedDateText_ = MonthDayText(Clock::Today());
+  UpdateScrollRange();
+}
+
+void TSg_Day::SelectColumn(int col) {
+  if (col < 0 || col >= kDays) return;
+  selected_ = col;
+  viewport()->update();
+}
+
+QDate TSg_Day::TravelDate() const { return Clock::Today().addDays(selected_); }
+
+void TSg_Day::SetMarkedDays(const QString& expansion) {
+  marked_ = expansion.isEmpty() ? QString() : QLatin1Char(' ') + expansion + QLatin1Char(' ');
+  viewport()->update();
+}
+
+void TSg_Day::ClearHover() {
+  if (hover_ < 0) return;
+  hover_ = -1;
+  viewport()->update();
+}
+
+void TSg_Day::ScrollToStart() { horizontalScrollBar()->setValue(0); }
+
+void TSg_Day::PageLeft() {
+  horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+  setFocus();
+}
+
+void TSg_Day::PageRight() {
+  horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  setFocus();
+}
+
+int TSg_Day::FirstVisibleColumnOffset() const { return horizontalScrollBar()->value(); }
+
+int TSg_Day::ColumnAt(const QPoint& p) const {
+  if (p.y() < 0 || p.y() > kRowHeight) return -1;
+  int x = p.x() + FirstVisibleColumnOffset();
+  if (x < 0) return -1;
+  int col = x / (kColWidth + 1);
+  return col < kDays ? col : -1;
+}
+
+void TSg_Day::UpdateScrollRange() {
+  const int total = kDays * (kColWidth + 1);
+  auto* sb = horizontalScrollBar();
+  sb->setRange(0, std::max(0, total - viewport()->width()));
+  // A page is the visible width, rounded to whole days.
+  sb->setPageStep(std::max(kColWidth + 1, viewport()->width() / (kColWidth + 1) * (kColWidth + 1)));
+  sb->setSingleStep(kColWidth + 1);
+}
+
+void TSg_Day::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  UpdateScrollRange();
+}
+
+void TSg_Day::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  const QDate today = Clock::Today();
+  const int offset = FirstVisibleColumnOffset();
+  QFont bold = font();
+  bold.setPixelSize(12);
+  bold.setBold(true);
+  QFont regular = bold;
+  regular.setBold(false);
+  p.fillRect(viewport()->rect(), kGridLine);
+  for (int c = 0; c < kDays; ++c) {
+    const int left = c * (kColWidth + 1) - offset;
+    if (left + kColWidth < 0 || left > viewport()->width()) continue;
+    const QDate d = today.addDays(c);
+    const QString upper = MonthDayText(d);
+    const int dow = d.dayOfWeek() % 7;  // 0 = Sunday
+    const QString lower = QString::fromUtf16(kWeekdayNames[dow]);
+    const bool marked = !marked_.isEmpty() && marked_.contains(QLatin1Char(' ') + upper + QLatin1Char(' '));
+    QColor back, text;
+    if (c == selected_) {
+      back = kSelectedBack;
+      text = Qt::white;
+    } else {
+      text = dow == 6 ? kSaturday : dow == 0 ? kSunday : kWeekday;
+      back = (c == hover_ || marked) ? kHoverBack : kPlainBack;
+    }
+    const QRect cell(left, 0, kColWidth, kRowHeight);
+    p.fillRect(cell, back);
+    p.setPen(text);
+    p.setFont(bold);
+    const int ascent = p.fontMetrics().ascent();
+    p.drawText(left + 1 + (kColWidth - 7 * GbkLength(upper)) / 2, 2 + ascent, upper);
+    p.setFont(dow == 0 || dow == 6 ? bold : regular);
+    p.drawText(left + 1 + (kColWidth - 7 * GbkLength(lower)) / 2, 16 + ascent, lower);
+  }
+}
+
+void TSg_Day::mouseMoveEvent(QMouseEvent* e) {
+  int col = ColumnAt(e->position().toPoint());
+  if (col != hover_) {
+    hover_ = col;
+    viewport()->update();
+  }
+}
+
+void TSg_Day::mousePressEvent(QMouseEvent* e) {
+  const int col = ColumnAt(e->position().toPoint());
+  if (col >= 0) SelectColumn(col);
+  ClearMarkedDays();
+  if (col >= 0) selectedDateText_ = MonthDayText(Clock::Today().addDays(col));
+  emit DayPressed(col);
+}
+
+void TSg_Day::keyPressEvent(QKeyEvent* e) {
+  // The arrow keys move the selection; the date text of the offline filter
+  // changes only with a click.
+  if (e->key() == Qt::Key_Left && selected_ > 0) {
+    SelectColumn(selected_ - 1);
+  } else if (e->key() == Qt::Key_Right && selected_ < kDays - 1) {
+    SelectColumn(selected_ + 1);
+  } else {
+    QAbstractScrollArea::keyPressEvent(e);
+    return;
+  }
+  const int left = selected_ * (kColWidth + 1);
+  auto* sb = horizontalScrollBar();
+  if (left < sb->value()) sb->setValue(left);
+  else if (left + kColWidth > sb->value() + viewport()->width())
+    sb->setValue(left + kColWidth - viewport()->width());
+}

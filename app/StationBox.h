@@ -1,0 +1,45 @@
+// A station entry box: its drop-down list offers every station whose pinyin
+// initials begin with the letters typed so far, rebuilt on every key.
+#pragma once
+
+#include <QComboBox>
+#include <functional>
+
+#include "timetable/model.h"
+
+class QCompleter;
+class QStringListModel;
+
+class StationBox final : public QComboBox {
+  Q_OBJECT
+ public:
+  StationBox(const tt::TimetableDb& db, const QString& objectName, QWidget* parent = nullptr);
+
+  // Rebuilds the list for `letters` (upper case, untrimmed): the matching
+  // names in table order, padded with blank entries to at least ten.
+  void MatchStations(const QString& letters);
+  QStringList Entries() const;
+
+  QString TrimmedText() const { return currentText().trimmed(); }
+  void SelectAllText();
+
+  // Enter with a non-empty text.
+  std::function<void()> onEnter;
+  // The box received the focus.
+  std::function<void()> onFocus;
+  // Whether Enter should leave the caret where the key found it.
+  bool restoreCaretOnEnter = true;
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  const tt::TimetableDb& db_;
+  QStringListModel* model_;
+  QCompleter* completer_;
+};
