@@ -1,9 +1,22 @@
-// The program's single instances of the shared tables, owned by main() and
-// handed to the windows that need them.
+// The program's single instances of the shared tables and platform seams,
+// owned by main() (or a test) and handed to the windows that need them.
 #pragma once
 
+#include <memory>
+
+#include "Settings.h"
+#include "UiServices.h"
 #include "timetable/model.h"
+#include "timetable/records.h"
+#include "timetable/results.h"
 
 struct AppContext {
+  AppContext()
+      : settings(std::make_unique<QSettingsBackend>()), ui(std::make_unique<QtUiServices>()) {}
+
   tt::TimetableDb db;
+  tt::ResultSet results;
+  tt::StopTable stops;
+  std::unique_ptr<SettingsBackend> settings;
+  std::unique_ptr<UiServices> ui;
 };

@@ -1,0 +1,403 @@
+// The query panel of the main window: the query button and its three modes,
+// the direction button, the display filters, the sort headers, the price
+// modes and the entry boxes with the on-screen keyboard.
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
+#include "Clock.h"
+#include "DateStrip.h"
+#include "FlatButton.h"
+#include "MainForm.h"
+#include "ResultGrid.h"
+#include "SoftKeyboard.h"
+#include "StationBox.h"
+#include "TextCodec.h"
+#include "query/dispatch.h"
+#include "query/filter.h"
+#include "query/sort.h"
+
+namespace {
+
+const int kOfflineColour = 13929275;
+const int kOnlineTicketsColour = 4957543;
+const int kOnlineFaresColour = 5995775;
+const int kSortedColour = 16696973;  // RGB 8DC6FE
+const QColor kHeaderRest(242, 242, 249);
+
+const char16_t* const kSortCaptions[11] = {u"", u"车次", u"始发站", u"终点站", u"列车类型", u"发站",
+                                           u"发时", u"到站", u"到时", u"里程", u"历时"};
+
+QString Caption(int n) { return QString::fromUtf16(kSortCaptions[n]); }
+
+tt::PanelMode ModeOf(const TFrm_Main& w) {
+  if (w.RD_CCCX()->isChecked()) return tt::PanelMode::kTrainNumber;
+  if (w.Rd_SYCX()->isChecked()) return tt::PanelMode::kStation;
+  return tt::PanelMode::kBetweenStations;
+}
+
+// Accepts what a train number can hold: letters, digits and "."; shown in upper case.
+class TrainNumberValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    QString out;
+    for (QChar c : input) {
+      if (c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('.'))) out += c.toUpper();
+    }
+    input = out;
+    return Acceptable;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- start-up
+
+void TFrm_Main::FormShow() {
+  try {
+    settings_ = LoadMainSettings(*ctx_.settings);
+  } catch (const std::exception& e) {
+    ctx_.ui->Fail(this, QString::fromLocal8Bit(e.what()));
+  }
+  if (settings_.softKeyboard != "1") pnlInput_->hide();
+  grid_->ScrollToTop();
+  sgDay_->SelectColumn(1);
+  sgDay_->ScrollToStart();
+  sgDay_->SetSelectedDateText(MonthDayText(Clock::Today()));
+  cbFZ_->setFocus();
+}
+
+void TFrm_Main::WireEntry() {
+  edtCC_->setValidator(new TrainNumberValidator(edtCC_));
+  cbFZ_->onFocus = [this] { EnterBox(cbFZ_); };
+  cbDZ_->onFocus = [this] { EnterBox(cbDZ_); };
+  cbCZ_->onFocus = [this] { EnterBox(cbCZ_); };
+  edtCC_->installEventFilter(this);
+  cbFZ_->onEnter = [this] { cbDZ_->setFocus(); };
+  cbDZ_->onEnter = [this] {
+    cbDZ_->SelectAllText();
+    cbDZ_->hidePopup();
+    Btn_FindClick();
+    cbFZ_->setFocus();
+    pnlInput_->hide();
+  };
+  cbCZ_->restoreCaretOnEnter = false;
+  cbCZ_->onEnter = [this] {
+    Btn_FindClick();
+    cbCZ_->setFocus();
+    cbCZ_->SelectAllText();
+  };
+  connect(edtCC_, &QLineEdit::returnPressed, this, [this] { Btn_FindClick(); });
+
+  connect(rdZZCX_, &QRadioButton::clicked, this, [this] { cbFZ_->setFocus(); });
+  connect(rdCCCX_, &QRadioButton::clicked, this, [this] { edtCC_->setFocus(); });
+  connect(rdSYCX_, &QRadioButton::clicked, this, [this] { cbCZ_->setFocus(); });
+
+  connect(sgDay_, &TSg_Day::DayPressed, this, [this](int col) {
+    grid_->Refresh();
+    if (col >= 0 && chkShowAll_->isChecked()) {
+      chkShowAll_->setChecked(false);
+      ApplyResultFilter(false);
+    }
+    if (priceMode_ == PriceMode::OfflineFares) {
+      ApplyResultFilter(false);
+      grid_->Refresh();
+    }
+  });
+
+  // The on-screen keyboard writes into the box that last had the focus.
+  pnlInput_->onType = [this](const QString& key) {
+    if (entryTarget_ == edtCC_) {
+      edtCC_->setText(edtCC_->text().trimmed() + key);
+      edtCC_->end(false);
+    } else {
+      QLineEdit* e = pnlInput_->Edt_Stn();
+      e->setText(e->text().trimmed() + key);
+      e->end(false);
+    }
+  };
+  pnlInput_->onBackspace = [this] {
+    QLineEdit* e = entryTarget_ == edtCC_ ? edtCC_ : pnlInput_->Edt_Stn();
+    QString t = e->text();
+    if (!t.isEmpty()) e->setText(t.left(t.size() - 1));
+  };
+  pnlInput_->onClear = [this] { (entryTarget_ == edtCC_ ? edtCC_ : pnlInput_->Edt_Stn())->clear(); };
+  pnlInput_->onFind = [this] { Btn_FindClick(); };
+  pnlInput_->onDisable = [this] { SetSoftKeyboard(false); };
+  pnlInput_->onPickStation = [this](const QString& name) {
+    if (auto* box = qobject_cast<StationBox*>(entryTarget_)) {
+      box->setEditText(name);
+      QPalette p = box->palette();
+      p.setColor(QPalette::Text, Qt::black);
+      box->setPalette(p);
+    }
+  };
+}
+
+void TFrm_Main::EnterBox(QWidget* box) {
+  entryTarget_ = box;
+  pnlInput_->ClearStationSearch();
+  QGroupBox* group = box == edtCC_ ? gb2_ : box == cbCZ_ ? gb3_ : gb1_;
+  int left = group->x();
+  if (box == cbFZ_ || box == cbDZ_) {
+    rdZZCX_->setChecked(true);
+    fb_[18]->setEnabled(true);
+    if (box == cbFZ_) {
+      const auto& row0 = ctx_.results.rows[0];
+      fb_[19]->setEnabled(!row0[tt::kFieldTrain].empty() &&
+                          !tt::DecodeStoredText(row0[tt::kFieldOnline1]).empty());
+    }
+  } else if (box == edtCC_) {
+    rdCCCX_->setChecked(true);
+    Fb_17Click();
+    fb_[18]->setEnabled(false);
+    fb_[19]->setEnabled(false);
+  } else {
+    rdSYCX_->setChecked(true);
+    left = width() - TPnl_Input::kWidth - 10;
+    fb_[18]->setEnabled(false);
+    fb_[19]->setEnabled(false);
+    Fb_17Click();
+    fb_[18]->setEnabled(false);
+    fb_[19]->setEnabled(false);
+  }
+  pnlInput_->move(left, group->y() - 5 - TPnl_Input::kHeight);
+  if (settings_.softKeyboard == "1") {
+    pnlInput_->show();
+    pnlInput_->raise();
+  }
+}
+
+void TFrm_Main::SetSoftKeyboard(bool on) {
+  settings_.softKeyboard = on ? "1" : "0";
+  if (on) {
+    pnlInput_->show();
+    pnlInput_->raise();
+  } else {
+    pnlInput_->hide();
+  }
+  WriteSetting(*ctx_.settings, "SoftKeyboard", settings_.softKeyboard);
+}
+
+// ---------------------------------------------------------------- queries
+
+void TFrm_Main::Btn_FindClick() {
+  // Common start.
+  sgDay_->ClearMarkedDays();
+  grid_->SetRowSelect(true);
+
+  const tt::PanelMode mode = ModeOf(*this);
+  tt::PanelQuery q;
+  q.mode = mode;
+  const bool reversed = btnFC_->text() == QStringLiteral("←");
+  if (mode == tt::PanelMode::kBetweenStations) {
+    q.from = ToGbk(cbFZ_->currentText());
+    q.to = ToGbk(cbDZ_->currentText());
+  } else if (mode == tt::PanelMode::kTrainNumber) {
+    SetPriceMode(PriceMode::OfflineFares);
+    q.number = ToGbk(edtCC_->text());
+  } else {
+    SetPriceMode(PriceMode::OfflineFares);
+    q.station = ToGbk(cbCZ_->currentText());
+  }
+
+  const tt::PanelInputCheck check = tt::CheckPanelInput(ctx_.db, q);
+  if (check.error != tt::PanelInputError::kNone) {
+    ctx_.ui->Warn(this, FromGbk(check.message));
+    switch (check.error) {
+      case tt::PanelInputError::kFromEmpty: cbFZ_->setFocus(); break;
+      case tt::PanelInputError::kToEmpty: cbDZ_->setFocus(); break;
+      case tt::PanelInputError::kFromUnknown: cbFZ_->setFocus(); cbFZ_->SelectAllText(); break;
+      case tt::PanelInputError::kToUnknown:
+      case tt::PanelInputError::kSameStations: cbDZ_->setFocus(); cbDZ_->SelectAllText(); break;
+      case tt::PanelInputError::kStationEmpty: cbCZ_->setFocus(); cbCZ_->SelectAllText(); break;
+      default: break;
+    }
+    return;
+  }
+
+  int found = 0;
+  if (mode == tt::PanelMode::kBetweenStations) {
+    if (reversed) std::swap(q.from, q.to);
+    if (priceMode_ != PriceMode::OfflineFares) {
+      // The online remaining-ticket workflow is not part of this build yet;
+      // the offline answer stands in for it.
+    }
+    if (chkQZZZ_->isChecked()) {
+      // The transfer list window comes later; the forced-transfer path ends
+      // at the common end with the previous rows.
+      CommonEnd(static_cast<int>(mode));
+      return;
+    }
+    queryFrom_ = q.from;
+    queryTo_ = q.to;
+    found = tt::QueryBetweenStations(ctx_.db, ctx_.results, ctx_.stops, q.from, q.to);
+    ctx_.results.resultCount = found;
+    if (found > 0) {
+      settings_.zz = PrependHistory(q.from + " " + q.to, settings_.zz);
+      WriteSetting(*ctx_.settings, "ZZ", settings_.zz);
+    }
+  } else if (mode == tt::PanelMode::kTrainNumber) {
+    found = tt::QueryTrainNumber(ctx_.db, ctx_.results, ctx_.stops, q.number);
+    ctx_.results.resultCount = found;
+    if (found > 0) {
+      settings_.cc = PrependHistory(q.number, settings_.cc);
+      WriteSetting(*ctx_.settings, "CC", settings_.cc);
+    }
+  } else {
+    queryFrom_ = q.station;
+    queryTo_ = q.station;
+    found = tt::QueryStation(ctx_.db, ctx_.results, ctx_.stops, q.station);
+    ctx_.results.resultCount = found;
+    if (found > 0) {
+      settings_.cz = PrependHistory(q.station, settings_.cz);
+      WriteSetting(*ctx_.settings, "CZ", settings_.cz);
+    }
+  }
+  tt::SortResults(ctx_.results, tt::kFieldDeparture, "UP", "Str");
+  CommonEnd(static_cast<int>(mode));
+}
+
+void TFrm_Main::CommonEnd(int mode) {
+  const int count = ctx_.results.resultCount;
+  if (count < 1) {
+    fb_[6]->setText(QStringLiteral("发时"));
+  } else {
+    tt::CopyToSavedResults(ctx_.results);
+    tt::ClearStopTable(ctx_.stops);
+    ResetSortHeaders();
+    fb_[6]->setText(QStringLiteral("发时↓"));
+    fb_[6]->SetColour(FromBgr(kSortedColour));
+  }
+  filters_[0]->setChecked(true);
+  chkZMPP_->setChecked(false);
+  lblResult_->setText(QStringLiteral("查询结果：") + QString::number(count));
+  lblResult_->adjustSize();
+  grid_->SetRowCount(std::max(count, minGridRows_));
+  resultFilter_ = "All";
+  ApplyResultFilter(false);
+  grid_->ScrollToTop();
+  grid_->Refresh();
+  const auto m = static_cast<tt::PanelMode>(mode);
+  if (m == tt::PanelMode::kTrainNumber) {
+    edtCC_->setFocus();
+    edtCC_->selectAll();
+  } else if (m == tt::PanelMode::kStation) {
+    cbCZ_->setFocus();
+    cbCZ_->SelectAllText();
+  }
+  pnlInput_->hide();
+}
+
+void TFrm_Main::Btn_FCClick() {
+  btnFC_->setText(btnFC_->text() == QStringLiteral("→") ? QStringLiteral("←") : QStringLiteral("→"));
+  if (!tt::StationExists(ctx_.db, tt::TrimPanelText(ToGbk(cbFZ_->currentText())))) {
+    cbFZ_->setFocus();
+    cbFZ_->SelectAllText();
+  } else if (tt::StationExists(ctx_.db, tt::TrimPanelText(ToGbk(cbDZ_->currentText())))) {
+    Btn_FindClick();
+  } else {
+    cbDZ_->setFocus();
+    cbDZ_->SelectAllText();
+  }
+}
+
+void TFrm_Main::SetFilter(const std::string& code) {
+  resultFilter_ = code;
+  ApplyResultFilter(false);
+}
+
+void TFrm_Main::ApplyResultFilter(bool inverted) {
+  tt::ResultFilterOptions o;
+  o.code = resultFilter_;
+  o.exact = chkZMPP_->isChecked() != inverted;
+  o.mode = ModeOf(*this);
+  o.fromStation = queryFrom_;
+  o.toStation = queryTo_;
+  std::string day;
+  if (!chkShowAll_->isChecked() && priceMode_ == PriceMode::OfflineFares)
+    day = ToGbk(sgDay_->SelectedDateText());
+  o.runningDay = day;
+  const int count = tt::ApplyResultFilter(ctx_.db, ctx_.results, o);
+  lblResult_->setText(QStringLiteral("查询结果：") + QString::number(count));
+  lblResult_->adjustSize();
+  grid_->SetRowCount(std::max(count, minGridRows_));
+  grid_->ScrollToTop();
+  grid_->Refresh();
+}
+
+// ---------------------------------------------------------------- headers and price modes
+
+void TFrm_Main::ResetSortHeaders() {
+  for (int n = 1; n <= 10; ++n) {
+    FlatButton* b = fb_[static_cast<std::size_t>(n)];
+    b->setText(Caption(n));
+    b->SetColour(kHeaderRest);
+    b->SetPixelFont(12, false);
+  }
+}
+
+void TFrm_Main::SortButtonClick(int n) {
+  if (n < 1 || n > 13) return;
+  if ((n == 11 || n == 12) && priceMode_ == PriceMode::OnlineTickets) return;
+  ResetSortHeaders();
+  if (n <= 10) {
+    FlatButton* b = fb_[static_cast<std::size_t>(n)];
+    b->SetColour(QColor(141, 198, 254));
+    const char* kind = n == 9 ? "Float" : "Str";
+    bool& flag = sortFlags_[static_cast<std::size_t>(n)];
+    if (!flag) {
+      tt::SortResults(ctx_.results, n, "DOWN", kind);
+      b->setText(Caption(n) + QStringLiteral("↑"));
+    } else {
+      tt::SortResults(ctx_.results, n, "UP", kind);
+      b->setText(Caption(n) + QStringLiteral("↓"));
+    }
+    flag = !flag;
+  } else {
+    if (!priceFlag_) {
+      tt::SortResults(ctx_.results, n, "DOWN", "Float");
+      fb_[17]->setText(QStringLiteral("参考票价↑"));
+    } else {
+      tt::SortResults(ctx_.results, n, "UP", "Float");
+      fb_[17]->setText(QStringLiteral("参考票价↓"));
+    }
+    priceFlag_ = !priceFlag_;
+  }
+  grid_->Refresh();
+}
+
+void TFrm_Main::SetPriceMode(PriceMode mode) {
+  priceMode_ = mode;
+  const int colour = mode == PriceMode::OfflineFares    ? kOfflineColour
+                     : mode == PriceMode::OnlineTickets ? kOnlineTicketsColour
+                                                        : kOnlineFaresColour;
+  for (int n = 11; n <= 14; ++n) fb_[static_cast<std::size_t>(n)]->SetColour(FromBgr(colour));
+  fb_[17]->SetColour(FromBgr(kOfflineColour));
+  fb_[18]->SetColour(FromBgr(kOnlineTicketsColour));
+  fb_[19]->SetColour(FromBgr(kOnlineFaresColour));
+  if (mode == PriceMode::OfflineFares) {
+    fb_[13]->setText(QStringLiteral("硬卧中"));
+    fb_[14]->setText(QStringLiteral("软卧下"));
+  } else if (mode == PriceMode::OnlineTickets) {
+    fb_[13]->setText(QStringLiteral("硬卧"));
+    fb_[14]->setText(QStringLiteral("软卧"));
+  }
+  grid_->Refresh();
+}
+
+void TFrm_Main::Fb_17Click() {
+  chkQZZZ_->setEnabled(true);
+  chkShowAll_->setEnabled(true);
+  fb_[19]->setEnabled(false);
+  SetPriceMode(PriceMode::OfflineFares);
+  if (rdZZCX_->isChecked() && !cbFZ_->TrimmedText().isEmpty() && !cbDZ_->TrimmedText().isEmpty())
+    Btn_FindClick();
+}

@@ -1,0 +1,28 @@
+// Message boxes and other platform dialogs behind one small interface, so
+// that window tests can capture what would have been shown.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+  // An input error: caption "信息提示", warning icon, OK button.
+  virtual void Warn(QWidget* parent, const QString& text) = 0;
+  // A message with its own caption and the information icon.
+  virtual void Inform(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // An unexpected failure of a handler.
+  virtual void Fail(QWidget* parent, const QString& text) = 0;
+  // Opens a web address in the user's browser.
+  virtual void OpenUrl(const QString& url) = 0;
+};
+
+class QtUiServices final : public UiServices {
+ public:
+  void Warn(QWidget* parent, const QString& text) override;
+  void Inform(QWidget* parent, const QString& caption, const QString& text) override;
+  void Fail(QWidget* parent, const QString& text) override;
+  void OpenUrl(const QString& url) override;
+};
