@@ -1,28 +1,288 @@
-// wexur-cli: the offline timetable queries from a terminal.
-#include <cstdio>
-#include <iostream>
-#include <string>
+// wexur-cli: the offline timetable queries from a terminal, printing the rows
+// the result grid of the desktop program would show.
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "query/dispatch.h"
+#include "query/filter.h"
+#include "query/sort.h"
 #include "timetable/embedded.h"
 #include "timetable/gbk.h"
 #include "timetable/loader.h"
+#include "timetable/results.h"
 
-int main(int argc, char** argv) {
-  std::string cmd = argc > 1 ? argv[1] : "";
-  if (cmd == "info") {
-    tt::TimetableDb db;
-    auto r = tt::LoadTimetableFrom(tt::EmbeddedResource("TXT", "DUV"), db);
-    if (!r.ok) {
-      std::cerr << "wexur-cli: the embedded timetable did not load: " << r.error << '\n';
-      return 1;
+namespace {
+
+const char kHelp[] =
+    "wexur-cli — 离线列车时刻表查询 / offline timetable queries\n"
+    "\n"
+    "Commands:\n"
+    "  zz FROM TO        trains from one station or city to another\n"
+    "                      wexur-cli zz 北京 上海\n"
+    "  cc NUMBER         the trains of a train number (fuzzy: 1461 finds K1461)\n"
+    "                      wexur-cli cc G1\n"
+    "  cz STATION        all trains at a station or city\n"
+    "                      wexur-cli cz 汉口\n"
+    "  records MODE      train records, MODE 1..7: 1 longest, 2 shortest distance,\n"
+    "                    3 longest, 4 shortest running time, 5 fastest, 6 slowest,\n"
+    "                    7 most stops\n"
+    "                      wexur-cli records 1\n"
+    "  info              version, base date and table sizes of the built-in timetable\n"
+    "                      wexur-cli info\n"
+    "\n"
+    "Options (zz, cc, cz):\n"
+    "  --filter CODE     All, SF (origin), ZD (terminus), SFZD, GLC (passing), D, G,\n"
+    "                    DG, Z, TK\n"
+    "                      wexur-cli zz 北京 上海 --filter G\n"
+    "  --exact           exact station names (no other stations of the city)\n"
+    "                      wexur-cli zz 北京 上海 --exact\n"
+    "  --date M.d        keep trains running that day\n"
+    "                      wexur-cli cz 北京 --date 10.18\n"
+    "  --sort FIELD:DIR  sort by a column (车次 始发站 终点站 列车类型 发站 发时 到站\n"
+    "                    到时 里程 历时 硬座 软座 硬卧中, or its number 1-13), DIR UP or DOWN\n"
+    "                      wexur-cli zz 北京 上海 --sort 里程:UP\n"
+    "Output:\n"
+    "  --format tsv      one row per line, 14 fields joined by TAB (default when\n"
+    "                    output is not a terminal)\n"
+    "  --format text     an aligned table with a last line 查询结果：N (default on a\n"
+    "                    terminal)\n"
+    "                      wexur-cli cc G1 --format text\n"
+    "  --gbk             write GBK instead of UTF-8; input arguments are UTF-8 either way\n"
+    "                      wexur-cli cz 上海 --gbk > shanghai.txt\n"
+    "\n"
+    "Exit codes: 0 answered (also with no rows), 2 bad input, 1 the timetable did not load.\n";
+
+// Column captions of the grid, fields 1 to 14.
+const char* const kCaptions[14] = {"车次", "始发站", "终点站", "列车类型", "发站", "发时", "到站",
+                                   "到时", "里程", "历时", "硬座", "软座", "硬卧中", "软卧下"};
+
+struct Options {
+  std::string command;
+  std::vector<std::string> args;
+  std::string filter = "All";
+  bool exact = false;
+  std::string date;
+  std::optional<std::string> sort;
+  std::optional<std::string> format;
+  bool gbk = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options ParseArgs(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) {
+      if (i + 1 >= argc) throw UsageError(std::string(name) + " needs a value");
+      return std::string(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") o.command = "help";
+    else if (a == "--filter") o.filter = value("--filter");
+    else if (a == "--exact") o.exact = true;
+    else if (a == "--date") o.date = value("--date");
+    else if (a == "--sort") o.sort = value("--sort");
+    else if (a == "--format") o.format = value("--format");
+    else if (a == "--gbk") o.gbk = true;
+    else if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw UsageError("unknown option " + a);
+    else if (o.command.empty()) o.command = a;
+    else o.args.push_back(a);
+  }
+  return o;
+}
+
+// Arguments arrive as UTF-8; the core works on GBK.
+std::string ArgToGbk(const std::string& utf8) {
+  std::string out;
+  if (!tt::Utf8ToGbk(utf8, out)) throw UsageError("not a GBK text: " + utf8);
+  return out;
+}
+
+class Output {
+ public:
+  explicit Output(bool gbk) : gbk_(gbk) {}
+  // Writes a GBK text in the chosen output encoding.
+  void Gbk(std::string_view s) {
+    if (gbk_) std::cout << s;
+    else std::cout << tt::GbkToUtf8(s);
+  }
+  // Writes a UTF-8 literal in the chosen output encoding.
+  void Utf8(std::string_view s) {
+    if (gbk_) std::cout << tt::Utf8ToGbkLossy(s);
+    else std::cout << s;
+  }
+
+ private:
+  bool gbk_;
+};
+
+bool ParseMonthDay(const std::string& s) {
+  int m = 0, d = 0;
+  char dot = 0, extra = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &m, &dot, &d, &extra) != 3 || dot != '.') return false;
+  return m >= 1 && m <= 12 && d >= 1 && d <= 31 && std::to_string(m) + "." + std::to_string(d) == s;
+}
+
+// "FIELD:DIR" with FIELD a caption or 1..13.
+void ApplySort(tt::ResultSet& results, const std::string& spec) {
+  const auto colon = spec.rfind(':');
+  if (colon == std::string::npos) throw UsageError("--sort takes FIELD:UP or FIELD:DOWN");
+  const std::string name = spec.substr(0, colon);
+  const std::string dir = spec.substr(colon + 1);
+  if (dir != "UP" && dir != "DOWN") throw UsageError("--sort direction must be UP or DOWN");
+  int field = 0;
+  for (int f = 1; f <= 13; ++f)
+    if (name == kCaptions[f - 1] || name == std::to_string(f)) field = f;
+  if (field == 0) throw UsageError("--sort: unknown column " + name);
+  const bool numeric = field == 9 || field >= 11;
+  tt::SortResults(results, field, dir, numeric ? "Float" : "Str");
+}
+
+void PrintRows(const tt::ResultSet& results, bool text, Output& out) {
+  const int n = results.resultCount;
+  std::vector<std::vector<std::string>> cells;
+  for (int r = 0; r < n; ++r) {
+    std::vector<std::string> row;
+    for (int f = 1; f <= 14; ++f) row.push_back(tt::ReadableField(results.rows[static_cast<std::size_t>(r)], f));
+    cells.push_back(std::move(row));
+  }
+  if (!text) {
+    for (const auto& row : cells) {
+      for (int f = 0; f < 14; ++f) {
+        if (f) std::cout << '\t';
+        out.Gbk(row[static_cast<std::size_t>(f)]);
+      }
+      std::cout << '\n';
     }
-    std::cout << "版本：" << tt::GbkToUtf8(db.versionText) << '\n'
-              << "起始日期：" << tt::GbkToUtf8(db.baseDate) << '\n'
-              << "车站：" << db.stations.size() << '\n'
-              << "车次：" << db.TrainCount() << '\n'
-              << "票价条目：" << db.fares.size() << '\n';
+    return;
+  }
+  // GBK byte length is the width on a terminal: two columns for a Chinese character.
+  std::vector<std::size_t> width(14);
+  std::vector<std::string> captions;
+  for (int f = 0; f < 14; ++f) {
+    captions.push_back(tt::Utf8ToGbkLossy(kCaptions[f]));
+    width[static_cast<std::size_t>(f)] = captions.back().size();
+  }
+  for (const auto& row : cells)
+    for (int f = 0; f < 14; ++f)
+      width[static_cast<std::size_t>(f)] = std::max(width[static_cast<std::size_t>(f)], row[static_cast<std::size_t>(f)].size());
+  auto line = [&](const std::vector<std::string>& row) {
+    std::string s;
+    for (int f = 0; f < 14; ++f) {
+      const std::string& c = row[static_cast<std::size_t>(f)];
+      s += c;
+      if (f < 13) s += std::string(width[static_cast<std::size_t>(f)] - c.size() + 2, ' ');
+    }
+    out.Gbk(s);
+    std::cout << '\n';
+  };
+  line(captions);
+  for (const auto& row : cells) line(row);
+  out.Utf8("查询结果：" + std::to_string(n) + "\n");
+}
+
+int Run(int argc, char** argv) {
+  Options o = ParseArgs(argc, argv);
+  if (o.command == "help") {
+    std::cout << kHelp;
     return 0;
   }
-  std::cerr << "usage: wexur-cli info\n";
-  return 2;
+  if (o.command.empty()) {
+    std::cerr << kHelp;
+    return 2;
+  }
+  const bool text = o.format ? *o.format == "text" : isatty(STDOUT_FILENO) != 0;
+  if (o.format && *o.format != "text" && *o.format != "tsv") throw UsageError("--format is tsv or text");
+  bool knownFilter = false;
+  for (auto code : tt::kFilterCodes) knownFilter = knownFilter || code == o.filter;
+  if (!knownFilter) throw UsageError("unknown filter " + o.filter);
+  if (!o.date.empty() && !ParseMonthDay(o.date)) throw UsageError("--date takes a day as M.d, such as 10.18");
+
+  tt::TimetableDb db;
+  auto loaded = tt::LoadTimetableFrom(tt::EmbeddedResource("TXT", "DUV"), db);
+  if (!loaded.ok) {
+    std::cerr << "wexur-cli: the built-in timetable did not load: " << loaded.error << '\n';
+    return 1;
+  }
+  Output out(o.gbk);
+
+  if (o.command == "info") {
+    out.Utf8("版本：");
+    out.Gbk(db.versionText);
+    out.Utf8("\n起始日期：");
+    out.Gbk(db.baseDate);
+    out.Utf8("\n车站：" + std::to_string(db.stations.size()) + "\n车次：" + std::to_string(db.TrainCount()) +
+             "\n票价条目：" + std::to_string(db.fares.size()) + "\n");
+    return 0;
+  }
+
+  tt::ResultSet results;
+  tt::StopTable stops;
+  if (o.command == "records") {
+    if (o.args.size() != 1 || o.args[0].size() != 1 || o.args[0][0] < '1' || o.args[0][0] > '7')
+      throw UsageError("records takes one mode, 1 to 7");
+    tt::RunRecordsQuery(db, results, stops, o.args[0]);
+    PrintRows(results, text, out);
+    return 0;
+  }
+
+  tt::PanelQuery q;
+  if (o.command == "zz" && o.args.size() == 2) {
+    q.mode = tt::PanelMode::kBetweenStations;
+    q.from = ArgToGbk(o.args[0]);
+    q.to = ArgToGbk(o.args[1]);
+  } else if (o.command == "cc" && o.args.size() == 1) {
+    q.mode = tt::PanelMode::kTrainNumber;
+    q.number = ArgToGbk(o.args[0]);
+  } else if (o.command == "cz" && o.args.size() == 1) {
+    q.mode = tt::PanelMode::kStation;
+    q.station = ArgToGbk(o.args[0]);
+  } else {
+    throw UsageError("unknown command or wrong number of arguments: " + o.command);
+  }
+  const tt::PanelInputCheck check = tt::CheckPanelInput(db, q);
+  if (check.error != tt::PanelInputError::kNone) {
+    std::cerr << tt::GbkToUtf8(check.message) << '\n';
+    return 2;
+  }
+  tt::RunPanelQuery(db, results, stops, q);
+
+  tt::ResultFilterOptions f;
+  f.code = o.filter;
+  f.exact = o.exact;
+  f.mode = q.mode;
+  const std::string& from = q.mode == tt::PanelMode::kStation ? q.station : q.from;
+  const std::string& to = q.mode == tt::PanelMode::kStation ? q.station : q.to;
+  f.fromStation = from;
+  f.toStation = to;
+  f.runningDay = o.date;
+  if (q.mode != tt::PanelMode::kTrainNumber || o.filter != "All" || !o.date.empty())
+    tt::ApplyResultFilter(db, results, f);
+  if (o.sort) ApplySort(results, *o.sort);
+  PrintRows(results, text, out);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << "wexur-cli: " << e.what() << "\n(wexur-cli --help lists the commands)\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "wexur-cli: " << e.what() << '\n';
+    return 1;
+  }
 }
