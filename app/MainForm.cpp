@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -250,7 +251,9 @@ void TFrm_Main::BuildQueryPanel() {
   rdCCCX_->setObjectName(QStringLiteral("RD_CCCX"));
   rdSYCX_ = new QRadioButton(QStringLiteral("车站所有车次查询"), this);
   rdSYCX_->setObjectName(QStringLiteral("Rd_SYCX"));
+  auto* modes = new QButtonGroup(this);
   for (auto* r : {rdZZCX_, rdCCCX_, rdSYCX_}) {
+    modes->addButton(r);
     r->setAutoFillBackground(true);
     r->adjustSize();
   }
@@ -272,8 +275,10 @@ void TFrm_Main::BuildQueryPanel() {
   pnlChoose_ = new QWidget(this);
   pnlChoose_->setObjectName(QStringLiteral("Pnl_Choose"));
   int x = 0;
+  auto* filterGroup = new QButtonGroup(this);
   for (int i = 0; i < 10; ++i) {
     auto* r = new QRadioButton(U16(kFilterCaptions[i]), pnlChoose_);
+    filterGroup->addButton(r);
     r->setObjectName(QString::fromLatin1(kFilterNames[i]));
     r->adjustSize();
     r->move(x, 2);

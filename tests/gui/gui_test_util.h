@@ -1,0 +1,49 @@
+// Seams for window tests: captured message boxes and settings in memory.
+#pragma once
+
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AppContext.h"
+#include "Settings.h"
+#include "UiServices.h"
+#include "test_util.h"
+
+class CapturingUi final : public UiServices {
+ public:
+  QStringList warnings, infos, failures, urls;
+  void Warn(QWidget*, const QString& text) override { warnings << text; }
+  void Inform(QWidget*, const QString& caption, const QString& text) override { infos << caption + QLatin1Char('|') + text; }
+  void Fail(QWidget*, const QString& text) override { failures << text; }
+  void OpenUrl(const QString& url) override { urls << url; }
+};
+
+class MemorySettings final : public SettingsBackend {
+ public:
+  std::map<std::string, std::string, std::less<>> values;
+  std::optional<std::string> Read(std::string_view name) override {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+  void Write(std::string_view name, std::string_view gbk) override { values[std::string(name)] = std::string(gbk); }
+};
+
+// A context over a small timetable with captured dialogs and memory settings.
+struct TestContext {
+  explicit TestContext(std::string_view readable) {
+    auto s = std::make_unique<MemorySettings>();
+    settings = s.get();
+    ctx.settings = std::move(s);
+    auto u = std::make_unique<CapturingUi>();
+    ui = u.get();
+    ctx.ui = std::move(u);
+    testutil::LoadReadable(readable, ctx.db);
+  }
+  AppContext ctx;
+  MemorySettings* settings;
+  CapturingUi* ui;
+};

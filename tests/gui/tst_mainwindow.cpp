@@ -1,0 +1,343 @@
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "Clock.h"
+#include "DateStrip.h"
+#include "FlatButton.h"
+#include "MainForm.h"
+#include "ResultGrid.h"
+#include "SoftKeyboard.h"
+#include "StationBox.h"
+#include "gui_test_util.h"
+
+using testutil::G;
+
+namespace {
+
+// Four trains: two 北京 → 上海 in reverse time order, one starting at 北京西
+// that runs only on some days, one the other way round.
+const char kTimetable[] = R"(t1
+#
+2019-10-17
+#
+北京 BJ
+北京西 BJX
+北京南 BJN
+上海 SH
+上海虹桥 SHHQ
+天津 TJ
+保定 BD
+#
+K2|快速|Q|天津 06:00 06:00 0 北京 08:00 08:10 137 上海 20:00 20:00 1463|000000000000002
+G2|高速动车|Q|北京南 07:00 07:00 0 上海东 12:00 12:00 1318|00001
+Z3|直达特快|0110|北京西 05:30 05:30 0 保定 06:30 06:32 146 上海 16:00 16:00 1500|000000000000002
+D4|动车组|Q|上海 08:00 08:00 0 北京 18:00 18:00 1463|00002
+#
+100|200|||553|933|||300|450|500|800|
+)";
+
+QString Cell(TFrm_Main& w, int row, int col) { return w.GridModel().CellText(row, col); }
+
+// The entry box that holds the keyboard focus (a combo box's edit counts as the box).
+QString FocusedBox() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    const QString n = w->objectName();
+    if (n == "Cb_FZ" || n == "CB_DZ" || n == "Edt_CC" || n == "Cb_CZ") return n;
+  }
+  return QString();
+}
+
+}  // namespace
+
+class MainWindowTest final : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestContext> tc_;
+  std::unique_ptr<TFrm_Main> w_;
+
+  void Query(const QString& from, const QString& to) {
+    w_->RD_ZZCX()->setChecked(true);
+    w_->Cb_FZ()->setEditText(from);
+    w_->CB_DZ()->setEditText(to);
+    w_->Btn_FindClick();
+  }
+
+ private slots:
+  void init() {
+    QStandardPaths::setTestModeEnabled(true);
+    Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
+    tc_ = std::make_unique<TestContext>(kTimetable);
+    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
+    w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+  }
+
+  void cleanup() {
+    w_.reset();
+    tc_.reset();
+  }
+
+  void creationLayout() {
+    QCOMPARE(w_->size(), QSize(1018, 756));
+    QCOMPARE(w_->Gb_IE()->width(), 987);
+    QCOMPARE(w_->Gb_IE()->height(), 146);
+    QCOMPARE(w_->Gb1()->y(), 476);
+    QCOMPARE(w_->Pnl()->y(), 87);
+    QCOMPARE(w_->MinGridRows(), 17);
+    QCOMPARE(w_->SG_Trn()->RowCount(), 17);
+    // Header widths follow the fractions of the lower group's width.
+    QCOMPARE(w_->Fb(1)->width(), 98);
+    QCOMPARE(w_->Fb(10)->width(), 45 + 19);
+    QCOMPARE(w_->Fb(14)->x() + w_->Fb(14)->width(), 987 - 1);
+    QCOMPARE(w_->SG_Trn()->ColumnWidth(0), 96);
+    QCOMPARE(w_->SG_Trn()->ColumnWidth(13), w_->Fb(14)->width() - 20);
+    // The outline cuts the top corners.
+    QVERIFY(!w_->mask().contains(QPoint(0, 0)));
+    QVERIFY(w_->mask().contains(QPoint(5, 0)));
+    QVERIFY(w_->mask().contains(QPoint(0, 755)));
+  }
+
+  void smallScreenAndMaximise() {
+    TFrm_Main small(tc_->ctx);
+    small.SetScreenForTest(QRect(0, 0, 800, 600), QRect(0, 0, 800, 570));
+    small.resize(790, 568);
+    small.LayoutMainWindow();
+    QCOMPARE(small.Gb_IE()->height(), 100);
+
+    w_->Img_MaxClick();
+    QVERIFY(w_->Maximised());
+    QCOMPARE(w_->size(), QSize(1280, 994));
+    QCOMPARE(w_->Gb_IE()->width(), static_cast<int>(1280 * 0.97));
+    const int rows = w_->MinGridRows();
+    QCOMPARE(rows, (w_->Gb1()->y() - 87 - 19 - 19 - w_->Sg_Day()->height() - 12) / 20 + 1);
+    w_->Img_MaxClick();
+    QVERIFY(!w_->Maximised());
+    QCOMPARE(w_->size(), QSize(1018, 756));
+  }
+
+  void validationMessagesAndFocus_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("from empty") << "" << "上海" << "【发站】内容不能为空。" << "Cb_FZ";
+    QTest::newRow("to empty") << "北京" << " " << "【到站】内容不能为空。" << "CB_DZ";
+    QTest::newRow("from unknown") << "北" << "上海" << "【发站】站名输入错误。" << "Cb_FZ";
+    QTest::newRow("to unknown") << "北京" << "上海站" << "【到站】站名输入错误。" << "CB_DZ";
+    QTest::newRow("same") << "北京" << " 北京 " << "【发站】、【到站】站名重复。" << "CB_DZ";
+  }
+
+  void validationMessagesAndFocus() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    const QString before = Cell(*w_, 0, 0);
+    Query(from, to);
+    QCOMPARE(tc_->ui->warnings, QStringList{message});
+    QCOMPARE(FocusedBox(), focus);
+    QCOMPARE(Cell(*w_, 0, 0), before);  // the previous answer stays
+  }
+
+  void otherModesValidate() {
+    w_->RD_CCCX()->setChecked(true);
+    w_->Btn_FindClick();
+    w_->Rd_SYCX()->setChecked(true);
+    w_->Cb_CZ()->setEditText(QStringLiteral("南极"));
+    w_->Btn_FindClick();
+    QCOMPARE(tc_->ui->warnings, (QStringList{QStringLiteral("【车次】内容不能为空。"), QStringLiteral("【站名】输入错误。")}));
+  }
+
+  void stationToStationFillsGridInDepartureOrder() {
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+    QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("Z3*"));  // not daily: marked in the offline mode
+    QCOMPARE(Cell(*w_, 1, 0), QStringLiteral("G2"));
+    QCOMPARE(Cell(*w_, 2, 0), QStringLiteral("K2"));
+    QCOMPARE(Cell(*w_, 1, 6), QStringLiteral("上海虹桥"));  // internal name shown as the display name
+    QCOMPARE(w_->GridModel().RowColour(1), QColor(236, 0, 0));  // starts at the boarding station
+    QCOMPARE(w_->GridModel().RowColour(2), QColor(Qt::black));  // K2 passes 北京
+    QCOMPARE(w_->Fb(6)->text(), QStringLiteral("发时↓"));
+    QCOMPARE(w_->Fb(6)->Colour(), QColor(141, 198, 254));
+    QCOMPARE(w_->SG_Trn()->RowCount(), 17);
+    QCOMPARE(tc_->settings->values["ZZ"], G("北京 上海"));
+  }
+
+  void directionButtonReversesTheQueryAndHistory() {
+    w_->Cb_FZ()->setEditText(QStringLiteral("北京"));
+    w_->CB_DZ()->setEditText(QStringLiteral("上海"));
+    w_->Btn_FCClick();
+    QCOMPARE(w_->Btn_FC()->text(), QStringLiteral("←"));
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("D4"));
+    QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京"));
+    // An unknown from-station only moves the focus.
+    w_->Cb_FZ()->setEditText(QStringLiteral("X"));
+    w_->Btn_FCClick();
+    QCOMPARE(w_->Btn_FC()->text(), QStringLiteral("→"));
+    QVERIFY(tc_->ui->warnings.isEmpty());
+  }
+
+  void historyIsNewestFirstAndCut() {
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    Query(QStringLiteral("上海"), QStringLiteral("北京"));
+    QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京 北京 上海"));
+    Query(QStringLiteral("天津"), QStringLiteral("保定"));  // no train: not recorded
+    QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京 北京 上海"));
+    for (int i = 0; i < 40; ++i) Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    QCOMPARE(tc_->settings->values["ZZ"].size(), size_t(300));
+    QVERIFY(w_->Settings().zz.size() > 300);  // the copy in memory is not cut
+  }
+
+  void filters_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("trains");
+    QTest::newRow("全部") << 0 << QStringList{"Z3*", "G2", "K2"};
+    QTest::newRow("始发") << 1 << QStringList{"Z3*", "G2"};  // 北京西 and 北京南 begin with 北京
+    // G2 ends at 上海东, shown as 上海虹桥, which begins with 上海.
+    QTest::newRow("终到") << 2 << QStringList{"Z3*", "G2", "K2"};
+    QTest::newRow("始发终到") << 3 << QStringList{"Z3*", "G2"};
+    QTest::newRow("过路车") << 4 << QStringList{};
+    QTest::newRow("动车") << 5 << QStringList{};
+    QTest::newRow("高铁") << 6 << QStringList{"G2"};
+    QTest::newRow("DG车") << 7 << QStringList{"G2"};
+    QTest::newRow("Z车") << 8 << QStringList{"Z3*"};
+    QTest::newRow("TK") << 9 << QStringList{"K2"};
+  }
+
+  void filters() {
+    QFETCH(int, button);
+    QFETCH(QStringList, trains);
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    w_->FilterButton(button)->click();
+    QStringList shown;
+    for (int r = 0; r < 3; ++r)
+      if (!Cell(*w_, r, 0).isEmpty()) shown << Cell(*w_, r, 0);
+    QCOMPARE(shown, trains);
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：%1").arg(trains.size()));
+    // The next query is back on "全部".
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    QVERIFY(w_->FilterButton(0)->isChecked());
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+  }
+
+  void exactMatchAndRunningDay() {
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    w_->Chk_ZMPP()->click();
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));  // only K2 boards at 北京 itself
+    QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("K2"));
+    w_->Chk_ZMPP()->click();
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+
+    // Z3 runs on 10.18 and 10.19 only; the date text starts as today (10.17).
+    w_->Chk_ShowAll()->click();
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：2"));
+    w_->Sg_Day()->SetSelectedDateText(QStringLiteral("10.18"));
+    w_->ApplyResultFilter(false);
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+  }
+
+  void sortButtons() {
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    w_->Fb(9)->click();  // 里程: first click descending
+    QCOMPARE(w_->Fb(9)->text(), QStringLiteral("里程↑"));
+    QCOMPARE(w_->Fb(9)->Colour(), QColor(141, 198, 254));
+    QCOMPARE(w_->Fb(6)->text(), QStringLiteral("发时"));
+    QCOMPARE(w_->Fb(6)->Colour(), QColor(242, 242, 249));
+    QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("Z3*"));  // 1354 km from 北京西
+    w_->Fb(9)->click();
+    QCOMPARE(w_->Fb(9)->text(), QStringLiteral("里程↓"));
+    QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("G2"));  // 1318 km
+    w_->Fb(11)->click();  // fares share one flag on the price group header
+    QCOMPARE(w_->Fb(17)->text(), QStringLiteral("参考票价↑"));
+    QCOMPARE(w_->Fb(11)->text(), QStringLiteral("硬座"));
+  }
+
+  void matchStationsListsAndPads() {
+    StationBox* box = w_->Cb_FZ();
+    box->MatchStations(QStringLiteral("BJ"));
+    QStringList e = box->Entries();
+    QCOMPARE(e.size(), 10);
+    QCOMPARE(e.mid(0, 3), (QStringList{"北京", "北京西", "北京南"}));
+    QCOMPARE(e[3], QStringLiteral("\n"));
+    box->MatchStations(QStringLiteral("BJXXXX"));
+    QCOMPARE(box->Entries(), QStringList(10, QStringLiteral("\n")));
+    box->MatchStations(QString());
+    QCOMPARE(box->Entries(), QStringList(10, QStringLiteral("\n")));
+  }
+
+  void softKeyboard() {
+    w_->SetSoftKeyboard(true);
+    QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
+    w_->EnterBox(w_->Edt_CC());
+    QVERIFY(w_->Pnl_Input()->isVisible());
+    QVERIFY(w_->RD_CCCX()->isChecked());
+    w_->Pnl_Input()->Key(QStringLiteral("1"))->click();
+    w_->Pnl_Input()->Key(QStringLiteral("2"))->click();
+    w_->Pnl_Input()->Key(QStringLiteral("<"))->click();
+    QCOMPARE(w_->Edt_CC()->text(), QStringLiteral("1"));
+
+    w_->EnterBox(w_->Cb_CZ());
+    QVERIFY(w_->Rd_SYCX()->isChecked());
+    QCOMPARE(w_->Pnl_Input()->x(), w_->width() - 400 - 10);
+    w_->Pnl_Input()->Key(QStringLiteral("B"))->click();
+    w_->Pnl_Input()->Key(QStringLiteral("J"))->click();
+    QListWidget* list = w_->Pnl_Input()->Lst_Stn();
+    QCOMPARE(list->count(), 3);
+    list->setCurrentRow(1);
+    emit list->itemClicked(list->item(1));
+    QCOMPARE(w_->Cb_CZ()->currentText(), QStringLiteral("北京西"));
+
+    w_->Pnl_Input()->Key(QStringLiteral("禁用软键盘"))->click();
+    QVERIFY(!w_->Pnl_Input()->isVisible());
+    QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("0"));
+  }
+
+  void trainNumberEntryFilters() {
+    w_->Edt_CC()->setFocus();
+    QTest::keyClicks(w_->Edt_CC(), QStringLiteral("g1 2"));
+    QCOMPARE(w_->Edt_CC()->text(), QStringLiteral("G12"));
+  }
+
+  void functionKeysJumpToBoxes() {
+    w_->Edt_CC()->setText(QStringLiteral("K2"));
+    QTest::keyClick(w_->Cb_FZ(), Qt::Key_F3);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->Edt_CC()));
+    QVERIFY(w_->Edt_CC()->hasSelectedText());
+  }
+
+  void trainNumberAndStationQueries() {
+    w_->RD_CCCX()->setChecked(true);
+    w_->Edt_CC()->setText(QStringLiteral("k2"));
+    w_->Btn_FindClick();
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    QCOMPARE(tc_->settings->values["CC"], std::string("K2"));
+    w_->Rd_SYCX()->setChecked(true);
+    w_->Cb_CZ()->setEditText(QStringLiteral("上海"));
+    w_->Btn_FindClick();
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：4"));
+    QCOMPARE(w_->QueryFromStation(), G("上海"));
+  }
+
+  void settingsAreReadAtShow() {
+    tc_->settings->values["SoftKeyboard"] = "1";
+    tc_->settings->values["CC"] = "G1 K2";
+    TFrm_Main again(tc_->ctx);
+    again.show();
+    QCOMPARE(again.Settings().cc, std::string("G1 K2"));
+    QCOMPARE(again.Settings().softKeyboard, std::string("1"));
+    QCOMPARE(again.Settings().click, std::string("0"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
