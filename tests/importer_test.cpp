@@ -1,0 +1,489 @@
+// The importer of the national timetable: merging, naming, stop lists,
+// distances, the station table, fares through the whole text, and the
+// refusal of every broken rule.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+#include "timetable/embedded.h"
+#include "timetable/parser.h"
+#include "timetable/resource.h"
+#include "tools/ttpack/importer.h"
+
+using testutil::G;
+using testutil::U;
+
+namespace {
+
+testing::AssertionResult Holds(const std::string& text, const std::string& piece) {
+  if (text.find(piece) != std::string::npos) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\"" << text << "\" lacks \"" << piece << "\"";
+}
+
+// ---------------------------------------------------------------------------
+// Small source data written in the test.
+
+struct StopRow {
+  std::string key;
+  std::string numbers;
+  std::string station;
+  std::string arrive;
+  std::string depart;
+  std::string km;
+  std::string seq;  // empty: counted per key from 1
+};
+
+struct Station {
+  std::string name;
+  std::string initials;
+};
+
+struct Source {
+  std::vector<StopRow> rows;
+  std::vector<Station> current;  // the current station list, in its order
+  std::vector<Station> all;      // the full station table
+  std::vector<std::string> segments;  // "a\tb\tkm"
+  ttpack::ImportLimits limits;
+
+  ttpack::SourceData Data() const {
+    ttpack::SourceData d;
+    d.trains = "train_key\ttrain_numbers\tseq\tstation\tarrive\tdepart\tkm\tarrive_day\tdepart_day\n";
+    std::string lastKey;
+    int seq = 0;
+    for (const StopRow& r : rows) {
+      seq = r.key == lastKey ? seq + 1 : 1;
+      lastKey = r.key;
+      d.trains += r.key + '\t' + r.numbers + '\t' + (r.seq.empty() ? std::to_string(seq) : r.seq) + '\t' + r.station +
+                  '\t' + r.arrive + '\t' + r.depart + '\t' + r.km + "\t0\t0\n";
+    }
+    d.stationOrder = "name\tpinyin_initials\ttelecode\n";
+    for (const Station& s : current) d.stationOrder += s.name + '\t' + s.initials + "\tXXX\n";
+    d.stations = "name\tpinyin_initials\ttelecode\tpinyin\n";
+    for (const Station& s : all) d.stations += s.name + '\t' + s.initials + "\tXXX\t\n";
+    d.segments = "station_a\tstation_b\tkm\n";
+    for (const std::string& s : segments) d.segments += s + '\n';
+    return d;
+  }
+
+  ttpack::ImportResult Import() const {
+    ttpack::ImportOptions o;
+    o.limits = limits;
+    return ttpack::ImportTimetable(Data(), o);
+  }
+};
+
+// One train per call: stations with arrival, departure and km.
+void AddTrain(Source& s, const std::string& key, const std::string& numbers,
+              const std::vector<std::vector<std::string>>& stops) {
+  for (const auto& st : stops) s.rows.push_back({key, numbers, st[0], st[1], st[2], st[3], ""});
+}
+
+std::vector<std::string> Tokens(const std::string& stops) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t p = stops.find(' ', start);
+    out.push_back(stops.substr(start, p - start));
+    if (p == std::string::npos) return out;
+    start = p + 1;
+  }
+}
+
+std::vector<std::string> Numbers(const ttpack::BuiltTimetable& t) {
+  std::vector<std::string> out;
+  for (const auto& r : t.trains) out.push_back(r.number);
+  return out;
+}
+
+// Fare set of the stop pair (i, j) of a parsed train, as the program looks it up.
+std::vector<std::string> FaresOf(const tt::TimetableDb& db, const tt::TrainRow& t, std::size_t i, std::size_t j) {
+  const std::size_t n = Tokens(t.stops).size() / 4;
+  std::size_t k = j - i;
+  for (std::size_t x = 0; x < i; ++x) k += n - 1 - x;
+  const std::size_t l = std::stoul(t.fareKeys.substr(5 * (k - 1), 5));
+  return {db.fares[4 * l], db.fares[4 * l + 1], db.fares[4 * l + 2], db.fares[4 * l + 3]};
+}
+
+// A plain dataset every station of which has initials.
+Source Base() {
+  Source s;
+  s.current = {{"北京", "BJ"}, {"天津", "TJ"}, {"济南", "JN"}, {"上海", "SH"}, {"南京", "NJ"}};
+  AddTrain(s, "K1", "K1", {{"北京", "", "08:00", "0"}, {"天津", "09:30", "09:35", "137"}, {"济南", "12:00", "", "497"}});
+  AddTrain(s, "G2", "G2", {{"上海", "", "07:00", "0"}, {"南京", "08:10", "", "301"}});
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Importer, MergesTrainsWithEqualStopListsInSourceOrder) {
+  Source s;
+  s.current = {{"大连北", "DLB"}, {"北京", "BJ"}, {"天津", "TJ"}, {"甲", "J"}, {"乙", "Y"}};
+  AddTrain(s, "D31", "D31", {{"大连北", "", "09:21", "0"}, {"北京", "15:12", "", "873"}});
+  AddTrain(s, "K1", "K1", {{"北京", "", "08:00", "0"}, {"天津", "09:30", "", "137"}});
+  // Same stations and times as D31, other distances: merged, D31's kept.
+  AddTrain(s, "D34", "D34", {{"大连北", "", "09:21", "0"}, {"北京", "15:12", "", "880"}});
+  AddTrain(s, "D7165", "D7165", {{"甲", "", "10:00", "0"}, {"乙", "10:30", "", "40"}});
+  // Same stations as K1 at another time: a train of its own.
+  AddTrain(s, "K2", "K2", {{"北京", "", "18:00", "0"}, {"天津", "19:30", "", "137"}});
+  // A second source row of the same number and stops adds no number.
+  AddTrain(s, "D7165#2", "D7165", {{"甲", "", "10:00", "0"}, {"乙", "10:30", "", "40"}});
+  // The arrival of the origin left empty or given: the same stop list.
+  AddTrain(s, "D7166", "D7166", {{"甲", "10:00", "10:00", "0"}, {"乙", "10:30", "10:30", "40"}});
+
+  ttpack::ImportResult r = s.Import();
+  EXPECT_EQ(Numbers(r.timetable), (std::vector<std::string>{"D31/D34", "K1", "D7165/D7166", "K2"}));
+  EXPECT_EQ(r.timetable.trains[0].stops, G("大连北 09:21 09:21 0 北京 15:12 15:12 873"));
+  EXPECT_EQ(r.report.sourceTrains, 7u);
+  EXPECT_EQ(r.report.numbers, 6u);
+  EXPECT_EQ(r.report.mergedRows, 2u);
+}
+
+TEST(Importer, WritesStopListsWithTimesAtBothEndsAndDistancesAsGiven) {
+  Source s;
+  s.current = {{"北京南", "BJN"}, {"济南西", "JNX"}, {"南京南", "NJN"}, {"上海虹桥", "SHHQ"}};
+  AddTrain(s, "G1", "G1",
+           {{"北京南", "", "09:00", "0"},
+            {"济南西", "10:22", "10:24", "406"},
+            {"南京南", "12:24", "12:26", "1023"},
+            {"上海虹桥", "13:28", "", "1318"}});
+  // Distances going down along the train are fare distances: kept.
+  AddTrain(s, "K9", "K9", {{"南京南", "", "23:50", "0"}, {"上海虹桥", "00:20", "00:30", "300"}, {"济南西", "05:00", "", "290"}});
+  ttpack::ImportResult r = s.Import();
+  ASSERT_EQ(r.timetable.trains.size(), 2u);
+  const tt::TrainRow& g1 = r.timetable.trains[0];
+  EXPECT_EQ(g1.stops, G("北京南 09:00 09:00 0 济南西 10:22 10:24 406 南京南 12:24 12:26 1023 上海东 13:28 13:28 1318"));
+  EXPECT_EQ(g1.type, G("高速动车"));
+  EXPECT_EQ(g1.days, "Q");
+  EXPECT_EQ(g1.fareKeys.size(), 5u * 4 * 3 / 2);
+  EXPECT_EQ(r.timetable.trains[1].stops, G("南京南 23:50 23:50 0 上海东 00:20 00:30 300 济南西 05:00 05:00 290"));
+  EXPECT_EQ(r.timetable.trains[1].type, G("快速"));
+}
+
+TEST(Importer, StoresTheElevenStationsUnderTheirInternalNames) {
+  struct Pair {
+    const char* display;
+    const char* internal;
+  };
+  const Pair pairs[] = {{"汉口", "武汉西"},     {"武昌", "武汉南"},     {"洛阳龙门", "洛阳南"},
+                        {"上海虹桥", "上海东"}, {"苏州新区", "苏州西"}, {"苏州园区", "苏州东"},
+                        {"无锡新区", "无锡南"}, {"泰安", "泰山西"},     {"厦门高崎", "厦门西"},
+                        {"咸阳秦都", "咸阳西"}, {"平遥古城", "平遥东"}};
+  Source s;
+  std::vector<std::vector<std::string>> stops;
+  int minute = 0;
+  for (const Pair& p : pairs) {
+    s.all.push_back({p.display, "X"});
+    char t[6];
+    std::snprintf(t, sizeof t, "%02d:%02d", 8 + minute / 60, minute % 60);
+    stops.push_back({p.display, t, t, std::to_string(minute * 2)});
+    minute += 20;
+  }
+  AddTrain(s, "K7", "K7", stops);
+  ttpack::ImportResult r = s.Import();
+
+  const std::vector<std::string> tok = Tokens(r.timetable.trains[0].stops);
+  ASSERT_EQ(tok.size(), 4 * std::size(pairs));
+  std::set<std::string> tableNames;
+  for (const auto& st : r.timetable.stations) tableNames.insert(st.name);
+  for (std::size_t k = 0; k < std::size(pairs); ++k) {
+    EXPECT_EQ(tok[4 * k], G(pairs[k].internal)) << pairs[k].display;
+    EXPECT_TRUE(tableNames.count(G(pairs[k].display))) << pairs[k].display;
+    EXPECT_FALSE(tableNames.count(G(pairs[k].internal))) << pairs[k].internal;
+  }
+}
+
+TEST(Importer, StationTableFollowsTheCurrentListThenTheRestWithInitials) {
+  Source s;
+  s.current = {{"上海", "SH"}, {"北京", "BJ"}, {"天津", "tj"}};
+  s.all = {{"北京", "BJ"}, {"余杭", "YH"}, {"普湾", ""}, {"天津", "TJ"}};
+  AddTrain(s, "K3", "K3",
+           {{"余杭", "", "08:00", "0"}, {"天津", "09:00", "09:05", "60"}, {"普湾", "10:00", "10:05", "120"},
+            {"上海", "11:00", "", "180"}});
+  ttpack::ImportResult r = s.Import();
+  std::vector<std::string> rows;
+  for (const auto& st : r.timetable.stations) rows.push_back(U(st.name) + " " + st.code);
+  // 北京 is listed but no train uses it; 普湾 has no initials in the data.
+  EXPECT_EQ(rows, (std::vector<std::string>{"上海 SH", "天津 TJ", "余杭 YH", "普湾 PW"}));
+  EXPECT_EQ(r.report.initialsFromTable, std::vector<std::string>{"普湾 PW"});
+}
+
+TEST(Importer, FillsUnknownDistancesAndReportsThem) {
+  Source s;
+  s.current = {{"杭州东", "HZD"}, {"温州南", "WZN"}, {"平阳", "PY"}, {"福州南", "FZN"}, {"甲", "J"}, {"乙", "Y"}, {"丙", "B"}};
+  s.segments = {"温州南\t平阳\t40", "乙\t丙\t900"};
+  // From the segment to the previous stop.
+  AddTrain(s, "D1", "D1",
+           {{"杭州东", "", "08:00", "0"}, {"温州南", "10:00", "10:02", "300"}, {"平阳", "10:20", "10:22", "-1"},
+            {"福州南", "12:00", "", "500"}});
+  // No usable segment (900 km lies beyond the next stop): by running time,
+  // 30 of 60 minutes between 0 and 100 km.
+  AddTrain(s, "D2", "D2", {{"甲", "", "10:00", "0"}, {"乙", "10:30", "10:30", "-1"}, {"丙", "11:00", "", "100"}});
+  ttpack::ImportResult r = s.Import();
+  EXPECT_EQ(Tokens(r.timetable.trains[0].stops)[11], "340");
+  EXPECT_EQ(Tokens(r.timetable.trains[1].stops)[7], "50");
+  ASSERT_EQ(r.report.filled.size(), 2u);
+  EXPECT_EQ(r.report.filled[0].train, "D1");
+  EXPECT_EQ(r.report.filled[0].stop, 3u);
+  EXPECT_EQ(r.report.filled[0].station, "平阳");
+  EXPECT_EQ(r.report.filled[0].km, 340);
+  EXPECT_EQ(r.report.filled[1].km, 50);
+  EXPECT_TRUE(Holds(ttpack::FormatReport(r), "D1 stop 3 平阳: 340 km"));
+}
+
+TEST(Importer, TextParsesBackWithTheReferenceFares) {
+  Source s;
+  s.current = {{"北京南", "BJN"}, {"济南西", "JNX"}, {"上海虹桥", "SHHQ"}, {"北京", "BJ"}, {"上海", "SH"}};
+  AddTrain(s, "G1", "G1",
+           {{"北京南", "", "09:00", "0"}, {"济南西", "10:22", "10:24", "406"}, {"上海虹桥", "13:28", "", "1318"}});
+  AddTrain(s, "G3", "G3",
+           {{"北京南", "", "10:00", "0"}, {"济南西", "11:22", "11:24", "406"}, {"上海虹桥", "14:28", "", "1318"}});
+  AddTrain(s, "T109", "T109", {{"北京", "", "19:00", "0"}, {"上海", "09:00", "", "1463"}});
+  ttpack::ImportResult r = s.Import();
+  const std::string text = ttpack::TimetableText(r.timetable);
+  ASSERT_GE(text.size(), 3u);
+  EXPECT_EQ(text.substr(text.size() - 3), "|\r\n") << "the fare stream ends with a separator";
+
+  tt::TimetableDb db;
+  tt::ParseCounts c = tt::ParseTimetableText(text, db);
+  EXPECT_EQ(db.versionText, "2019.10.17");
+  EXPECT_EQ(db.baseDate, "2019-10-17");
+  EXPECT_EQ(c.stations, 5u);
+  ASSERT_EQ(c.trains, 3u);
+  EXPECT_EQ(db.trains[0].stops, r.timetable.trains[0].stops);
+
+  // 北京南 -> 上海虹桥, 1,318 km: 553 / 933 yuan within 2 %.
+  std::vector<std::string> g = FaresOf(db, db.trains[0], 0, 2);
+  EXPECT_NEAR(std::stod(g[0]), 553.0, 553 * 0.02);
+  EXPECT_NEAR(std::stod(g[1]), 933.0, 933 * 0.02);
+  EXPECT_EQ(g[2], "");
+  EXPECT_EQ(g[3], "");
+  // Equal journeys share their fare sets.
+  EXPECT_EQ(db.trains[1].fareKeys, db.trains[0].fareKeys);
+  // A conventional train of 1,463 km carries sleepers: four fares, rising.
+  std::vector<std::string> t = FaresOf(db, db.trains[2], 0, 1);
+  EXPECT_LT(std::stod(t[0]), std::stod(t[1]));
+  EXPECT_LT(std::stod(t[0]), std::stod(t[2]));
+  EXPECT_LT(std::stod(t[1]), std::stod(t[3]));
+  // Fare sets are distinct.
+  std::set<std::string> sets;
+  for (std::size_t i = 0; i + 3 < db.fares.size(); i += 4)
+    EXPECT_TRUE(sets.insert(db.fares[i] + '|' + db.fares[i + 1] + '|' + db.fares[i + 2] + '|' + db.fares[i + 3]).second);
+}
+
+// ---------------------------------------------------------------------------
+// Refusals of broken source data. Each case changes the base data once.
+
+struct SourceCase {
+  const char* name;
+  std::function<void(Source&)> change;
+  std::vector<std::string> message;  // pieces the error message must hold
+};
+
+class ImporterRefuses : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(ImporterRefuses, NamingTheTrainAndStop) {
+  Source s = Base();
+  ASSERT_NO_THROW(s.Import());
+  GetParam().change(s);
+  try {
+    s.Import();
+    FAIL() << "the import passed";
+  } catch (const ttpack::ImportError& e) {
+    for (const std::string& piece : GetParam().message) EXPECT_TRUE(Holds(e.what(), piece));
+  }
+}
+
+void SetStation(Source& s, const std::string& name, const std::string& initials = "X") {
+  s.rows[1].station = name;
+  s.all.push_back({name, initials});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Source, ImporterRefuses,
+    testing::Values(
+        SourceCase{"too_many_stops", [](Source& s) { s.limits.maxStops = 2; },
+                   {"train K1, stop 3 (济南)", "more than 2 stops"}},
+        SourceCase{"single_stop", [](Source& s) { AddTrain(s, "K9", "K9", {{"北京", "", "08:00", "0"}}); },
+                   {"train K9 has a single stop"}},
+        SourceCase{"name_over_ten_bytes", [](Source& s) { SetStation(s, "六个字的车站"); },
+                   {"train K1, stop 2 (六个字的车站)", "12 GBK bytes"}},
+        SourceCase{"name_not_gbk", [](Source& s) { SetStation(s, "天津😀"); },
+                   {"train K1, stop 2 (天津😀)", "cannot be written in GBK"}},
+        SourceCase{"name_with_hash", [](Source& s) { SetStation(s, "天#津"); },
+                   {"train K1, stop 2 (天#津)", "holds \"#\""}},
+        SourceCase{"name_with_bar", [](Source& s) { SetStation(s, "天|津"); },
+                   {"train K1, stop 2 (天|津)", "holds \"|\""}},
+        SourceCase{"name_with_blank", [](Source& s) { SetStation(s, "天 津"); },
+                   {"train K1, stop 2 (天 津)", "holds a blank"}},
+        SourceCase{"gbk_bytes_with_bar", [](Source& s) { SetStation(s, "红磡"); },
+                   {"train K1, stop 2 (红磡)", "would split the record"}},
+        SourceCase{"internal_name_as_station", [](Source& s) { SetStation(s, "武汉西"); },
+                   {"train K1, stop 2 (武汉西)", "internal name"}},
+        SourceCase{"arrival_not_hhmm", [](Source& s) { s.rows[1].arrive = "9:30"; },
+                   {"train K1, stop 2 (天津)", "arrival time \"9:30\" is not hh:mm"}},
+        SourceCase{"departure_out_of_range", [](Source& s) { s.rows[1].depart = "24:10"; },
+                   {"train K1, stop 2 (天津)", "departure time \"24:10\" is not hh:mm"}},
+        SourceCase{"no_time", [](Source& s) { s.rows[1].arrive = s.rows[1].depart = ""; },
+                   {"train K1, stop 2 (天津)", "neither arrival nor departure"}},
+        SourceCase{"km_not_a_number", [](Source& s) { s.rows[2].km = "4x7"; },
+                   {"train K1, stop 3 (济南)", "distance \"4x7\""}},
+        SourceCase{"seq_going_back", [](Source& s) { s.rows[2].seq = "1"; },
+                   {"train K1, stop 3 (济南)", "does not follow"}},
+        SourceCase{"no_train_number", [](Source& s) { s.rows[0].numbers = ""; }, {"train K1 has no train number"}},
+        SourceCase{"initials_too_long", [](Source& s) { s.current[1].initials = "TIANJN"; },
+                   {"station 天津", "\"TIANJN\" are not 1 to 5 letters"}},
+        SourceCase{"no_initials", [](Source& s) { s.current[1].initials = ""; },
+                   {"station 天津 (first at train K1, stop 2 (天津))", "no pinyin initials"}},
+        SourceCase{"station_capacity", [](Source& s) { s.limits.maxStations = 4; },
+                   {"5 stations, the station table holds 4"}},
+        SourceCase{"train_capacity", [](Source& s) { s.limits.maxTrains = 1; },
+                   {"2 trains, the train table holds 1"}},
+        SourceCase{"fare_sets", [](Source& s) { s.limits.maxFareSets = 2; },
+                   {"train K1, stop 2 (天津) to stop 3", "more than 2 distinct fare sets"}},
+        SourceCase{"fare_entries", [](Source& s) { s.limits.maxFareEntries = 8; },
+                   {"16 fare entries, the fare table holds 8"}}),
+    [](const testing::TestParamInfo<SourceCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// Refusals of a built timetable that breaks a rule of the format.
+
+struct BuiltCase {
+  const char* name;
+  std::function<void(ttpack::BuiltTimetable&, ttpack::ImportLimits&)> change;
+  std::vector<std::string> message;
+};
+
+class ValidationRefuses : public testing::TestWithParam<BuiltCase> {};
+
+TEST_P(ValidationRefuses, NamingWhatIsBroken) {
+  ttpack::BuiltTimetable t = Base().Import().timetable;
+  ttpack::ImportLimits limits;
+  ASSERT_EQ(t.trains[0].number, "K1");
+  ASSERT_NO_THROW(ttpack::ValidateTimetable(t, limits));
+  GetParam().change(t, limits);
+  try {
+    ttpack::ValidateTimetable(t, limits);
+    FAIL() << "the timetable passed";
+  } catch (const ttpack::ImportError& e) {
+    for (const std::string& piece : GetParam().message) EXPECT_TRUE(Holds(e.what(), piece));
+  }
+}
+
+void ReplaceIn(std::string& s, const std::string& from, const std::string& to) {
+  std::size_t p = s.find(from);
+  ASSERT_NE(p, std::string::npos) << from;
+  s.replace(p, from.size(), to);
+}
+
+using Built = ttpack::BuiltTimetable;
+using Limits = ttpack::ImportLimits;
+
+INSTANTIATE_TEST_SUITE_P(
+    Built, ValidationRefuses,
+    testing::Values(
+        BuiltCase{"fare_keys_too_short", [](Built& t, Limits&) { t.trains[0].fareKeys.resize(10); },
+                  {"train K1", "fare keys are 10 digits", "3 stops needs exactly 15"}},
+        BuiltCase{"fare_keys_too_long", [](Built& t, Limits&) { t.trains[0].fareKeys += "00000"; },
+                  {"train K1", "fare keys are 20 digits"}},
+        BuiltCase{"fare_key_beyond_table", [](Built& t, Limits&) { t.trains[0].fareKeys.replace(10, 5, "99999"); },
+                  {"train K1, stops 2 (天津) to 3 (济南)", "fare key 99999 lies beyond the fare table"}},
+        BuiltCase{"fare_key_not_digits", [](Built& t, Limits&) { t.trains[0].fareKeys[3] = 'x'; },
+                  {"train K1, stops 1 (北京) to 2 (天津)", "not five digits"}},
+        BuiltCase{"stop_list_tokens", [](Built& t, Limits&) { t.trains[0].stops += " 1"; },
+                  {"train K1", "13 tokens, not four per stop"}},
+        BuiltCase{"stop_list_double_blank", [](Built& t, Limits&) { ReplaceIn(t.trains[0].stops, " 137 ", " 137  "); },
+                  {"train K1", "13 tokens, not four per stop"}},
+        BuiltCase{"stop_time", [](Built& t, Limits&) { ReplaceIn(t.trains[0].stops, "09:30", "09-30"); },
+                  {"train K1, stop 2 (天津)", "arrival time \"09-30\" is not hh:mm"}},
+        BuiltCase{"stop_km", [](Built& t, Limits&) { ReplaceIn(t.trains[0].stops, " 137", " -137"); },
+                  {"train K1, stop 2 (天津)", "distance \"-137\""}},
+        BuiltCase{"stop_name_too_long", [](Built& t, Limits&) { ReplaceIn(t.trains[0].stops, G("天津"), G("六个字的车站")); },
+                  {"train K1, stop 2 (六个字的车站)", "12 bytes, at most 10"}},
+        BuiltCase{"stop_not_in_station_table",
+                  [](Built& t, Limits&) {
+                    std::erase_if(t.stations, [](const tt::StationRow& s) { return s.name == G("天津"); });
+                  },
+                  {"train K1, stop 2 (天津)", "the station table lacks this station"}},
+        BuiltCase{"too_many_stops", [](Built&, Limits& l) { l.maxStops = 2; },
+                  {"train K1", "3 stops, the stop table holds 2"}},
+        BuiltCase{"number_twice", [](Built& t, Limits&) { t.trains[0].number = "K1/K1"; },
+                  {"train K1/K1", "number K1 appears twice"}},
+        BuiltCase{"number_blank", [](Built& t, Limits&) { t.trains[0].number = "K 1"; },
+                  {"train K 1", "train number holds a blank"}},
+        BuiltCase{"type_bar", [](Built& t, Limits&) { t.trains[0].type = G("快|速"); },
+                  {"train K1", "train type holds \"|\""}},
+        BuiltCase{"running_days", [](Built& t, Limits&) { t.trains[0].days = "Q1"; },
+                  {"train K1", "running days \"Q1\""}},
+        BuiltCase{"station_code_too_long", [](Built& t, Limits&) { t.stations[0].code = "BEIJIN"; },
+                  {"station 1 (北京)", "pinyin code \"BEIJIN\""}},
+        BuiltCase{"station_name_hash", [](Built& t, Limits&) { t.stations[1].name = G("天#津"); },
+                  {"station 2 (天#津)", "name holds \"#\""}},
+        BuiltCase{"station_twice", [](Built& t, Limits&) { t.stations.push_back(t.stations[0]); },
+                  {"station 6 (北京)", "holds it twice"}},
+        BuiltCase{"fare_text_digit_code", [](Built& t, Limits&) { t.fares[1] = "5!3"; },
+                  {"fare entry 1 (fare set 0) \"5!3\"", "digit code"}},
+        BuiltCase{"fare_text_blank", [](Built& t, Limits&) { t.fares[4] = "1 2"; },
+                  {"fare entry 4 (fare set 1)", "holds a blank"}},
+        BuiltCase{"fare_entries_not_sets", [](Built& t, Limits&) { t.fares.push_back("1"); },
+                  {"not four per fare set"}},
+        BuiltCase{"fare_sets_over_key_range",
+                  [](Built& t, Limits& l) {
+                    l.maxFareSets = 1000000;
+                    l.maxFareEntries = 1000000;
+                    t.fares.resize(4 * 100001, "1");
+                  },
+                  {"100001 fare sets", "address at most 100000"}},
+        BuiltCase{"version_hash", [](Built& t, Limits&) { t.versionText = "2019#10"; },
+                  {"version text holds \"#\""}},
+        BuiltCase{"base_date", [](Built& t, Limits&) { t.baseDate = "2019-1-17"; },
+                  {"base date \"2019-1-17\""}}),
+    [](const testing::TestParamInfo<BuiltCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The real data under data/.
+
+TEST(ImporterRealData, BuildsTheNationalTimetable) {
+  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(WEXUR_SOURCE_DIR "/data");
+  const ttpack::ImportResult r = ttpack::ImportTimetable(ttpack::ReadSourceData(paths));
+  const std::string text = ttpack::TimetableText(r.timetable);
+
+  tt::TimetableDb db;
+  const tt::ParseCounts c = tt::ParseTimetableText(text, db);
+  EXPECT_EQ(c.trains, 8049u);
+  EXPECT_EQ(c.stations, 3016u);
+  EXPECT_EQ(db.versionText, "2019.10.17");
+  EXPECT_EQ(r.report.sourceTrains, 10146u);
+  EXPECT_EQ(r.report.filled.size(), 109u);
+
+  // Every number once, 10,139 of them; every stop's station in the table.
+  std::set<std::string> numbers;
+  std::size_t numberCount = 0;
+  for (const tt::TrainRow& t : db.trains) {
+    std::size_t start = 0;
+    while (true) {
+      std::size_t p = t.number.find('/', start);
+      numbers.insert(t.number.substr(start, p - start));
+      ++numberCount;
+      if (p == std::string::npos) break;
+      start = p + 1;
+    }
+  }
+  EXPECT_EQ(numbers.size(), 10139u);
+  EXPECT_EQ(numberCount, numbers.size());
+
+  const std::string resource = tt::PackResource(text);
+  EXPECT_LT(resource.size(), 4u * 1024 * 1024);
+
+  // The program embeds the same text when it is built with the real timetable.
+  const std::string_view embedded = tt::EmbeddedResource("TXT", "DUV");
+  const std::string unpacked = tt::UnpackResource(embedded);
+  if (unpacked.rfind("2019.10.17\r\n", 0) != 0) GTEST_SKIP() << "this build embeds the sample timetable";
+  EXPECT_EQ(unpacked, text);
+}
+
+}  // namespace
