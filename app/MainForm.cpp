@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QCursor>
 #include <QTextBrowser>
 #include <QWindow>
 
@@ -23,6 +25,7 @@
 #include "ResultGrid.h"
 #include "SoftKeyboard.h"
 #include "StationBox.h"
+#include "Shortcuts.h"
 #include "ThrdInit.h"
 #include "query/filter.h"
 
@@ -97,6 +100,7 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   BuildQueryPanel();
   BuildBottomBar();
   WireEntry();
+  BuildMenu();
   qApp->installEventFilter(this);
 
   // FormCreate: the designed size, the small size on small screens.
@@ -626,4 +630,67 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QWidget::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------- popup menu
+
+void TFrm_Main::BuildMenu() {
+  pm_ = BuildMainMenu(this, menu_);
+  connect(btnExport_, &QPushButton::clicked, this, [this] { Btn_ExportClick(); });
+  connect(menu_.singleClick, &QAction::triggered, this, [this] { SetClickMode("0"); });
+  connect(menu_.doubleClick, &QAction::triggered, this, [this] { SetClickMode("1"); });
+  connect(menu_.softKeyboardOn, &QAction::triggered, this, [this] { SetSoftKeyboard(true); });
+  connect(menu_.softKeyboardOff, &QAction::triggered, this, [this] { SetSoftKeyboard(false); });
+  connect(menu_.clearHistory, &QAction::triggered, this, [this] { N16Click(); });
+  connect(menu_.desktopShortcut, &QAction::triggered, this, [this] { CreateShortcut(true); });
+  connect(menu_.startMenuShortcut, &QAction::triggered, this, [this] { CreateShortcut(false); });
+  // Printing, export, the agents pane, the error report, the records and the
+  // history panel come with their own windows; until then they stay disabled.
+  for (QAction* a : {menu_.print, menu_.exportInfo, menu_.agents, menu_.errorReport, menu_.records, menu_.history})
+    a->setEnabled(false);
+  UpdateMenuChecks();
+}
+
+void TFrm_Main::UpdateMenuChecks() {
+  menu_.singleClick->setChecked(settings_.click == "0");
+  menu_.doubleClick->setChecked(settings_.click != "0");
+  menu_.softKeyboardOn->setChecked(settings_.softKeyboard == "1");
+  menu_.softKeyboardOff->setChecked(settings_.softKeyboard != "1");
+}
+
+void TFrm_Main::Btn_ExportClick() { pm_->popup(QCursor::pos()); }
+
+void TFrm_Main::SetClickMode(const std::string& mode) {
+  settings_.click = mode;
+  UpdateMenuChecks();
+  WriteSetting(*ctx_.settings, "Click", mode);
+}
+
+void TFrm_Main::N16Click() {
+  settings_.zz.clear();
+  settings_.cc.clear();
+  settings_.cz.clear();
+  WriteSetting(*ctx_.settings, "ZZ", "");
+  WriteSetting(*ctx_.settings, "CC", "");
+  WriteSetting(*ctx_.settings, "CZ", "");
+}
+
+void TFrm_Main::SetShortcutFoldersForTest(const QString& desktop, const QString& startMenu) {
+  desktopFolder_ = desktop;
+  startMenuFolder_ = startMenu;
+}
+
+void TFrm_Main::CreateShortcut(bool desktop) {
+  QString folder = desktop ? desktopFolder_ : startMenuFolder_;
+  if (folder.isEmpty())
+    folder = QStandardPaths::writableLocation(desktop ? QStandardPaths::DesktopLocation
+                                                      : QStandardPaths::ApplicationsLocation);
+  try {
+    WriteDesktopEntry(folder, QCoreApplication::applicationFilePath());
+  } catch (const std::exception& e) {
+    ctx_.ui->Fail(this, QString::fromLocal8Bit(e.what()));
+    return;
+  }
+  ctx_.ui->Inform(this, QStringLiteral("快捷方式"),
+                  desktop ? QStringLiteral("在桌面创建快捷方式成功  ") : QStringLiteral("在开始菜单中创建快捷方式成功  "));
 }

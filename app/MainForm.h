@@ -9,6 +9,7 @@
 #include <array>
 
 #include "AppContext.h"
+#include "MainMenu.h"
 #include "PriceMode.h"
 #include "ResultGridModel.h"
 #include "Settings.h"
@@ -91,6 +92,16 @@ class TFrm_Main final : public QWidget {
   QWidget* EntryTarget() const { return entryTarget_; }
   void SetSoftKeyboard(bool on);
 
+  // --- popup menu
+  QMenu* PM() const { return pm_; }
+  const MainMenuActions& MenuActions() const { return menu_; }
+  void Btn_ExportClick();
+  void SetClickMode(const std::string& mode);
+  void N16Click();
+  void CreateShortcut(bool desktop);
+  // Folders for the shortcuts; tests set their own.
+  void SetShortcutFoldersForTest(const QString& desktop, const QString& startMenu);
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -107,6 +118,8 @@ class TFrm_Main final : public QWidget {
   void BuildBottomBar();
   void WireEntry();
   void FormShow();
+  void BuildMenu();
+  void UpdateMenuChecks();
   void ApplyOutline();
   void CommonEnd(int mode);
   void ShowResultCount();
@@ -173,4 +186,8 @@ class TFrm_Main final : public QWidget {
   QLabel* lblInfo_ = nullptr;
   QLabel* imgIOS_ = nullptr;
   QLabel* imgAPK_ = nullptr;
+  // popup menu
+  QMenu* pm_ = nullptr;
+  MainMenuActions menu_;
+  QString desktopFolder_, startMenuFolder_;
 };

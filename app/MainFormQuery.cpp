@@ -66,6 +66,7 @@ void TFrm_Main::FormShow() {
   } catch (const std::exception& e) {
     ctx_.ui->Fail(this, QString::fromLocal8Bit(e.what()));
   }
+  UpdateMenuChecks();
   if (settings_.softKeyboard != "1") pnlInput_->hide();
   grid_->ScrollToTop();
   sgDay_->SelectColumn(1);
@@ -183,6 +184,7 @@ void TFrm_Main::SetSoftKeyboard(bool on) {
   } else {
     pnlInput_->hide();
   }
+  UpdateMenuChecks();
   WriteSetting(*ctx_.settings, "SoftKeyboard", settings_.softKeyboard);
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <QTemporaryDir>
 
 #include "Clock.h"
 #include "DateStrip.h"
@@ -326,6 +327,57 @@ class MainWindowTest final : public QObject {
     w_->Btn_FindClick();
     QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：4"));
     QCOMPARE(w_->QueryFromStation(), G("上海"));
+  }
+
+  void menuChoicesAreStored() {
+    QVERIFY(w_->MenuActions().singleClick->isChecked());
+    QVERIFY(!w_->MenuActions().doubleClick->isChecked());
+    QVERIFY(w_->MenuActions().softKeyboardOff->isChecked());
+    w_->MenuActions().doubleClick->trigger();
+    QCOMPARE(tc_->settings->values["Click"], std::string("1"));
+    QVERIFY(w_->MenuActions().doubleClick->isChecked());
+    QVERIFY(!w_->MenuActions().singleClick->isChecked());
+    w_->MenuActions().softKeyboardOn->trigger();
+    QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
+    QVERIFY(w_->MenuActions().softKeyboardOn->isChecked());
+
+    // Any click mode but "0" shows the double-click check.
+    tc_->settings->values["Click"] = "2";
+    TFrm_Main again(tc_->ctx);
+    again.show();
+    QVERIFY(again.MenuActions().doubleClick->isChecked());
+  }
+
+  void clearingTheHistory() {
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    w_->MenuActions().clearHistory->trigger();
+    for (const char* name : {"ZZ", "CC", "CZ"}) {
+      QVERIFY(tc_->settings->values.count(name));
+      QCOMPARE(tc_->settings->values[name], std::string());
+    }
+    QVERIFY(w_->Settings().zz.empty());
+  }
+
+  void shortcutsWriteDesktopEntries() {
+    QTemporaryDir desk, menu;
+    w_->SetShortcutFoldersForTest(desk.path(), menu.path() + "/apps");
+    w_->MenuActions().desktopShortcut->trigger();
+    w_->MenuActions().startMenuShortcut->trigger();
+    QCOMPARE(tc_->ui->infos, (QStringList{"快捷方式|在桌面创建快捷方式成功  ", "快捷方式|在开始菜单中创建快捷方式成功  "}));
+    QFile f(desk.path() + "/Velto时刻表.desktop");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY(text.contains("Name=Velto时刻表\n"));
+    QVERIFY(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
+    QVERIFY(text.contains("Path=" + QCoreApplication::applicationDirPath() + "\n"));
+    QVERIFY(QFile::exists(menu.path() + "/apps/Velto时刻表.desktop"));
+
+    // A folder that cannot be made fails the handler without the success message.
+    tc_->ui->infos.clear();
+    w_->SetShortcutFoldersForTest("/proc/no/such/folder", QString());
+    w_->MenuActions().desktopShortcut->trigger();
+    QVERIFY(tc_->ui->infos.isEmpty());
+    QCOMPARE(tc_->ui->failures.size(), 1);
   }
 
   void settingsAreReadAtShow() {
