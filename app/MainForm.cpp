@@ -18,7 +18,10 @@
 #include <QStandardPaths>
 #include <QCursor>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QWindow>
+
+#include "TextCodec.h"
 
 #include "DateStrip.h"
 #include "FlatButton.h"
@@ -115,6 +118,22 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   minGridRows_ = (gb1_->y() - pnl_->y() - fb_[15]->height() - fb_[1]->height() - 12) / (ResultGridModel::kRowHeight + 1) + 1;
   grid_->SetRowCount(std::max(ctx_.results.resultCount, minGridRows_));
   ApplyOutline();
+
+  // Shortly after start the lower strip shows the local tips page, which the
+  // loader writes into the temporary folder.
+  auto* timer2 = new QTimer(this);
+  timer2->setObjectName(QStringLiteral("Timer2"));
+  timer2->setSingleShot(true);
+  timer2->setInterval(800);
+  connect(timer2, &QTimer::timeout, this, [this] { ShowLocalTipsPage(); });
+  timer2->start();
+}
+
+void TFrm_Main::ShowLocalTipsPage() {
+  QFile page(TempDirectory() + QStringLiteral("wexurhtm.htm"));
+  if (!page.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = page.readAll();
+  wb_->setHtml(FromGbk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 TFrm_Main::~TFrm_Main() { qApp->removeEventFilter(this); }

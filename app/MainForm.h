@@ -118,6 +118,7 @@ class TFrm_Main final : public QWidget {
   void BuildBottomBar();
   void WireEntry();
   void FormShow();
+  void ShowLocalTipsPage();
   void BuildMenu();
   void UpdateMenuChecks();
   void ApplyOutline();

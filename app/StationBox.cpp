@@ -1,7 +1,7 @@
 #include "StationBox.h"
 
 #include <QAbstractItemView>
-#include <QCompleter>
+#include <QListView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
@@ -34,19 +34,22 @@ bool KeepsCaretWhereItIs(int key) {
 }  // namespace
 
 StationBox::StationBox(const tt::TimetableDb& db, const QString& objectName, QWidget* parent)
-    : QComboBox(parent), db_(db), model_(new QStringListModel(this)), completer_(new QCompleter(this)) {
+    : QComboBox(parent), db_(db), model_(new QStringListModel(this)), typingList_(new QListView(nullptr)) {
   setObjectName(objectName);
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setMaxVisibleItems(9);
   setModel(model_);
-  // Typing shows the matches in a completer popup, which leaves the keyboard
-  // with the edit box; the combo's own drop-down shows the same list.
-  completer_->setModel(model_);
-  completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-  completer_->setMaxVisibleItems(9);
-  completer_->setCaseSensitivity(Qt::CaseInsensitive);
-  setCompleter(completer_);
+  setCompleter(nullptr);
+  // Typing shows the matches in a list window of its own that never takes
+  // the keyboard from the edit box; the combo's drop-down shows the same list.
+  typingList_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+  typingList_->setAttribute(Qt::WA_ShowWithoutActivating);
+  typingList_->setFocusPolicy(Qt::NoFocus);
+  typingList_->setModel(model_);
+  typingList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  typingList_->setUniformItemSizes(true);
+  connect(typingList_, &QListView::clicked, this, [this](const QModelIndex& i) { TakeTypingListEntry(i); });
   lineEdit()->installEventFilter(this);
   MatchStations(QString());
   setEditText(QString());
@@ -70,9 +73,60 @@ QStringList StationBox::Entries() const { return model_->stringList(); }
 
 void StationBox::SelectAllText() { lineEdit()->selectAll(); }
 
+StationBox::~StationBox() { delete typingList_; }
+
+bool StationBox::TypingListVisible() const { return typingList_->isVisible(); }
+
+void StationBox::ShowTypingList() {
+  typingList_->setFont(font());
+  const int rows = std::min(9, model_->rowCount());
+  const int rowHeight = std::max(QFontMetrics(font()).height() + 2, typingList_->sizeHintForRow(0));
+  typingList_->resize(width(), rows * rowHeight + 2 * typingList_->frameWidth());
+  typingList_->move(mapToGlobal(QPoint(0, height())));
+  typingList_->setCurrentIndex(QModelIndex());
+  typingList_->scrollToTop();
+  typingList_->show();
+  typingList_->raise();
+}
+
+void StationBox::HideTypingList() { typingList_->hide(); }
+
+void StationBox::hideEvent(QHideEvent* e) {
+  HideTypingList();
+  QComboBox::hideEvent(e);
+}
+
+void StationBox::TakeTypingListEntry(const QModelIndex& index) {
+  const QString name = index.data().toString();
+  HideTypingList();
+  if (name.trimmed().isEmpty()) return;
+  setEditText(name);
+  lineEdit()->end(false);
+  setFocus();
+}
+
 void StationBox::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (TypingListVisible()) {
+    // Up and Down walk the typing list; Enter takes its current entry.
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+      const int rows = model_->rowCount();
+      int r = typingList_->currentIndex().isValid() ? typingList_->currentIndex().row() : -1;
+      r = key == Qt::Key_Down ? std::min(rows - 1, r + 1) : std::max(0, r - 1);
+      typingList_->setCurrentIndex(model_->index(r, 0));
+      e->accept();
+      return;
+    }
+    if (key == Qt::Key_Escape) {
+      HideTypingList();
+      e->accept();
+      return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typingList_->currentIndex().isValid())
+      TakeTypingListEntry(typingList_->currentIndex());
+  }
   // Enter is handled on release, as the rest of the keys.
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     e->accept();
     return;
   }
@@ -85,11 +139,11 @@ void StationBox::keyReleaseEvent(QKeyEvent* e) {
   bool restore = !KeepsCaretWhereItIs(key);
   if (RematchKey(key) && !lineEdit()->hasSelectedText()) {
     MatchStations(currentText().toUpper());
-    bool any = !Entries().isEmpty() && Entries().first() != kBlankEntry;
-    if (any && hasFocus()) completer_->complete();
-    else completer_->popup()->hide();
+    const bool any = !Entries().isEmpty() && Entries().first() != kBlankEntry;
+    if (any) ShowTypingList();
+    else HideTypingList();
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !TrimmedText().isEmpty()) {
-    completer_->popup()->hide();
+    HideTypingList();
     if (!restoreCaretOnEnter) restore = false;
     if (onEnter) onEnter();
   }
@@ -101,12 +155,27 @@ void StationBox::keyReleaseEvent(QKeyEvent* e) {
 void StationBox::inputMethodEvent(QInputMethodEvent* e) {
   // A name typed through an input method leaves the list as it was.
   QComboBox::inputMethodEvent(e);
-  completer_->popup()->hide();
+  HideTypingList();
   hidePopup();
 }
 
 bool StationBox::eventFilter(QObject* watched, QEvent* e) {
   if (watched == lineEdit()) {
+    // The edit box has the keyboard; its keys are handled here before it sees them.
+    if (e->type() == QEvent::KeyPress) {
+      auto* k = static_cast<QKeyEvent*>(e);
+      const int key = k->key();
+      const bool listKey = TypingListVisible() && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Escape);
+      if (listKey || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        keyPressEvent(k);
+        return true;
+      }
+    }
+    if (e->type() == QEvent::KeyRelease) {
+      keyReleaseEvent(static_cast<QKeyEvent*>(e));
+      return true;
+    }
+    if (e->type() == QEvent::FocusOut) HideTypingList();
     if (e->type() == QEvent::MouseButtonDblClick) {
       lineEdit()->selectAll();
       return true;

@@ -7,13 +7,14 @@
 
 #include "timetable/model.h"
 
-class QCompleter;
+class QListView;
 class QStringListModel;
 
 class StationBox final : public QComboBox {
   Q_OBJECT
  public:
   StationBox(const tt::TimetableDb& db, const QString& objectName, QWidget* parent = nullptr);
+  ~StationBox() override;
 
   // Rebuilds the list for `letters` (upper case, untrimmed): the matching
   // names in table order, padded with blank entries to at least ten.
@@ -21,6 +22,12 @@ class StationBox final : public QComboBox {
   QStringList Entries() const;
 
   QString TrimmedText() const { return currentText().trimmed(); }
+
+  // The list shown while typing: it never takes the keyboard from the box.
+  QListView* TypingList() const { return typingList_; }
+  bool TypingListVisible() const;
+  void ShowTypingList();
+  void HideTypingList();
   void SelectAllText();
 
   // Enter with a non-empty text.
@@ -36,10 +43,13 @@ class StationBox final : public QComboBox {
   void focusInEvent(QFocusEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   const tt::TimetableDb& db_;
+  void TakeTypingListEntry(const QModelIndex& index);
+
   QStringListModel* model_;
-  QCompleter* completer_;
+  QListView* typingList_;
 };

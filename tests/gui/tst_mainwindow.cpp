@@ -276,6 +276,25 @@ class MainWindowTest final : public QObject {
     QCOMPARE(box->Entries(), QStringList(10, QStringLiteral("\n")));
   }
 
+  void typingPicksAStationAndEnterMovesOn() {
+    w_->activateWindow();
+    w_->Cb_FZ()->setFocus();
+    QTest::keyClicks(w_->Cb_FZ()->lineEdit(), "bj");
+    QVERIFY(w_->Cb_FZ()->TypingListVisible());
+    QCOMPARE(w_->Cb_FZ()->Entries().first(), QStringLiteral("北京"));
+    QTest::keyClick(w_->Cb_FZ()->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(w_->Cb_FZ()->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(w_->Cb_FZ()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("北京西"));
+    QVERIFY(!w_->Cb_FZ()->TypingListVisible());
+    QTRY_COMPARE(FocusedBox(), QStringLiteral("CB_DZ"));
+    // Enter in the to-station runs the query and returns to the from-station.
+    w_->CB_DZ()->setEditText(QStringLiteral("上海"));
+    QTest::keyClick(w_->CB_DZ()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    QTRY_COMPARE(FocusedBox(), QStringLiteral("Cb_FZ"));
+  }
+
   void softKeyboard() {
     w_->SetSoftKeyboard(true);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
