@@ -127,6 +127,12 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   timer2->setInterval(800);
   connect(timer2, &QTimer::timeout, this, [this] { ShowLocalTipsPage(); });
   timer2->start();
+
+  timer3_ = new QTimer(this);
+  timer3_->setObjectName(QStringLiteral("Timer3"));
+  timer3_->setInterval(600);
+  connect(timer3_, &QTimer::timeout, this, [this] { Timer3Timer(); });
+  timer3_->start();
 }
 
 void TFrm_Main::ShowLocalTipsPage() {
@@ -225,6 +231,7 @@ void TFrm_Main::BuildResultPanel() {
   }
   fb_[19]->setEnabled(false);
   connect(fb_[17], &QAbstractButton::clicked, this, [this] { Fb_17Click(); });
+  // The online modes' buttons get their actions with the online queries.
 
   grid_ = new TSG_Trn(gridModel_, pnl_);
   grid_->onMouseMove = [this] { sgDay_->ClearHover(); };

@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTextBrowser;
+class QTimer;
 class FlatButton;
 class StationBox;
 class TPnl_Input;
@@ -86,6 +87,10 @@ class TFrm_Main final : public QWidget {
   void SortButtonClick(int n);  // n = 1 .. 13
   void SetPriceMode(PriceMode mode);
   void Fb_17Click();
+  void Fb_18Click();
+  // One step of the start-up animation of the price-mode buttons.
+  void Timer3Timer();
+  int Timer3Ticks() const { return timer3Ticks_; }
 
   // --- entry
   void EnterBox(QWidget* box);
@@ -136,6 +141,8 @@ class TFrm_Main final : public QWidget {
   std::string resultFilter_ = "All";
   std::string channel_ = "Train";
   int minGridRows_ = 17;
+  int timer3Ticks_ = 0;
+  QTimer* timer3_ = nullptr;
   bool maximised_ = false;
   bool shown_ = false;
   bool priceFlag_ = false;  // the shared direction flag of the fare headers

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 #include "Clock.h"
 #include "DateStrip.h"
@@ -229,8 +230,10 @@ void TFrm_Main::Btn_FindClick() {
   if (mode == tt::PanelMode::kBetweenStations) {
     if (reversed) std::swap(q.from, q.to);
     if (priceMode_ != PriceMode::OfflineFares) {
-      // The online remaining-ticket workflow is not part of this build yet;
-      // the offline answer stands in for it.
+      // The online remaining-ticket query is not in this build: as with an
+      // unusable answer, the rows stay as they were.
+      CommonEnd(static_cast<int>(mode));
+      return;
     }
     if (chkQZZZ_->isChecked()) {
       // The transfer list window comes later; the forced-transfer path ends
@@ -402,4 +405,34 @@ void TFrm_Main::Fb_17Click() {
   SetPriceMode(PriceMode::OfflineFares);
   if (rdZZCX_->isChecked() && !cbFZ_->TrimmedText().isEmpty() && !cbDZ_->TrimmedText().isEmpty())
     Btn_FindClick();
+}
+
+void TFrm_Main::Fb_18Click() {
+  chkQZZZ_->setEnabled(false);
+  chkShowAll_->setEnabled(false);
+  fb_[19]->setEnabled(true);
+  SetPriceMode(PriceMode::OnlineTickets);
+  if (!cbFZ_->TrimmedText().isEmpty() && !cbDZ_->TrimmedText().isEmpty()) Btn_FindClick();
+}
+
+void TFrm_Main::Timer3Timer() {
+  const QColor idle = FromBgr(12576511);
+  FlatButton* modes[3] = {fb_[17], fb_[18], fb_[19]};
+  const int own[3] = {kOfflineColour, kOnlineTicketsColour, kOnlineFaresColour};
+  if (timer3Ticks_ <= 7) {
+    const int lit = timer3Ticks_ % 3;
+    for (int i = 0; i < 3; ++i) {
+      modes[i]->SetColour(i == lit ? FromBgr(own[i]) : idle);
+      modes[i]->SetTextColour(i == lit ? QColor(Qt::white) : QColor(Qt::black));
+    }
+    fb_[11]->setText(lit == 0 ? QStringLiteral("二等") : QStringLiteral("硬座"));
+    fb_[12]->setText(lit == 0 ? QStringLiteral("一等") : QStringLiteral("软座"));
+  } else {
+    for (int i = 0; i < 3; ++i) {
+      modes[i]->SetColour(FromBgr(own[i]));
+      modes[i]->SetTextColour(Qt::white);
+    }
+    if (timer3_) timer3_->stop();
+  }
+  ++timer3Ticks_;
 }

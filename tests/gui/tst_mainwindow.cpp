@@ -399,6 +399,40 @@ class MainWindowTest final : public QObject {
     QCOMPARE(tc_->ui->failures.size(), 1);
   }
 
+  void startUpAnimationOfThePriceModes() {
+    TFrm_Main w(tc_->ctx);
+    const QColor idle(0xFF, 0xE6, 0xBF);
+    w.Timer3Timer();  // tick 0: offline lit, seat headers for multiple units
+    QCOMPARE(w.Fb(17)->Colour(), QColor(59, 139, 212));
+    QCOMPARE(w.Fb(18)->Colour(), idle);
+    QCOMPARE(w.Fb(11)->text(), QStringLiteral("二等"));
+    w.Timer3Timer();  // tick 1: online tickets lit
+    QCOMPARE(w.Fb(18)->Colour(), QColor(103, 165, 75));
+    QCOMPARE(w.Fb(17)->TextColour(), QColor(Qt::black));
+    QCOMPARE(w.Fb(12)->text(), QStringLiteral("软座"));
+    for (int i = 2; i <= 8; ++i) w.Timer3Timer();
+    QCOMPARE(w.Fb(17)->Colour(), QColor(59, 139, 212));
+    QCOMPARE(w.Fb(18)->Colour(), QColor(103, 165, 75));
+    QCOMPARE(w.Fb(19)->Colour(), QColor(255, 124, 91));
+    QCOMPARE(w.Fb(11)->text(), QStringLiteral("硬座"));
+  }
+
+  void onlineTicketsModeChangesHeadersAndSorting() {
+    w_->Fb_18Click();
+    QCOMPARE(w_->Mode(), PriceMode::OnlineTickets);
+    QCOMPARE(w_->Fb(13)->text(), QStringLiteral("硬卧"));
+    QCOMPARE(w_->Fb(11)->Colour(), QColor(103, 165, 75));
+    QVERIFY(!w_->Chk_ShowAll()->isEnabled());
+    w_->Fb(11)->click();  // no sort in this mode
+    QCOMPARE(w_->Fb(17)->text(), QStringLiteral("离线票价"));
+    w_->Fb(13)->click();
+    QCOMPARE(w_->Fb(17)->text(), QStringLiteral("参考票价↑"));
+    w_->Fb_17Click();
+    QCOMPARE(w_->Mode(), PriceMode::OfflineFares);
+    QCOMPARE(w_->Fb(14)->text(), QStringLiteral("软卧下"));
+    QVERIFY(w_->Chk_ShowAll()->isEnabled());
+  }
+
   void settingsAreReadAtShow() {
     tc_->settings->values["SoftKeyboard"] = "1";
     tc_->settings->values["CC"] = "G1 K2";
