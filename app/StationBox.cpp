@@ -152,13 +152,6 @@ void StationBox::keyReleaseEvent(QKeyEvent* e) {
   QComboBox::keyReleaseEvent(e);
 }
 
-void StationBox::inputMethodEvent(QInputMethodEvent* e) {
-  // A name typed through an input method leaves the list as it was.
-  QComboBox::inputMethodEvent(e);
-  HideTypingList();
-  hidePopup();
-}
-
 bool StationBox::eventFilter(QObject* watched, QEvent* e) {
   if (watched == lineEdit()) {
     // The edit box has the keyboard; its keys are handled here before it sees them.
@@ -176,6 +169,11 @@ bool StationBox::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
     if (e->type() == QEvent::FocusOut) HideTypingList();
+    // A name typed through an input method leaves the list as it was.
+    if (e->type() == QEvent::InputMethod) {
+      HideTypingList();
+      hidePopup();
+    }
     if (e->type() == QEvent::MouseButtonDblClick) {
       lineEdit()->selectAll();
       return true;

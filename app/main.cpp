@@ -10,18 +10,19 @@
 namespace {
 
 // The window texts are designed for a Song-style face at 13 px.
+// Song-style faces in order of preference; the first installed one stands
+// in for 宋体 wherever a widget asks for it.
 QFont SongFont() {
   const QStringList families = QFontDatabase::families();
-  for (const char* name : {"SimSun", "AR PL UMing CN", "AR PL SungtiL GB", "Noto Serif CJK SC",
+  QStringList installed;
+  for (const char* name : {"SimSun", "AR PL UMing CN", "AR PL UMing TW", "AR PL SungtiL GB", "Noto Serif CJK SC",
                            "Noto Sans CJK SC", "WenQuanYi Zen Hei"}) {
-    QString n = QString::fromLatin1(name);
-    if (families.contains(n)) {
-      QFont f(n);
-      f.setPixelSize(13);
-      return f;
-    }
+    const QString n = QString::fromLatin1(name);
+    if (families.contains(n)) installed << n;
   }
-  QFont f = QApplication::font();
+  QFont::insertSubstitutions(QStringLiteral("宋体"), installed);
+  QFont::insertSubstitutions(QStringLiteral("SimSun"), installed);
+  QFont f = installed.isEmpty() ? QApplication::font() : QFont(installed.first());
   f.setPixelSize(13);
   return f;
 }
