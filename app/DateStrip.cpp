@@ -53,6 +53,19 @@ void TSg_Day::SetMarkedDays(const QString& expansion) {
   viewport()->update();
 }
 
+QString TSg_Day::UpperText(const QDate& today, int column) { return MonthDayText(today.addDays(column)); }
+
+QString TSg_Day::LowerText(const QDate& today, int column) {
+  return QString::fromUtf16(kWeekdayNames[today.addDays(column).dayOfWeek() % 7]);
+}
+
+int TSg_Day::TextLeft(int cellLeft, int bytes) { return cellLeft + 1 + (kColWidth - 7 * bytes) / 2; }
+
+bool TSg_Day::IsMarked(int column) const {
+  return !marked_.isEmpty() &&
+         marked_.contains(QLatin1Char(' ') + UpperText(Clock::Today(), column) + QLatin1Char(' '));
+}
+
 void TSg_Day::ClearHover() {
   if (hover_ < 0) return;
   hover_ = -1;
@@ -108,11 +121,10 @@ void TSg_Day::paintEvent(QPaintEvent*) {
   for (int c = 0; c < kDays; ++c) {
     const int left = c * (kColWidth + 1) - offset;
     if (left + kColWidth < 0 || left > viewport()->width()) continue;
-    const QDate d = today.addDays(c);
-    const QString upper = MonthDayText(d);
-    const int dow = d.dayOfWeek() % 7;  // 0 = Sunday
-    const QString lower = QString::fromUtf16(kWeekdayNames[dow]);
-    const bool marked = !marked_.isEmpty() && marked_.contains(QLatin1Char(' ') + upper + QLatin1Char(' '));
+    const QString upper = UpperText(today, c);
+    const QString lower = LowerText(today, c);
+    const int dow = today.addDays(c).dayOfWeek() % 7;  // 0 = Sunday
+    const bool marked = IsMarked(c);
     QColor back, text;
     if (c == selected_) {
       back = kSelectedBack;
@@ -126,9 +138,9 @@ void TSg_Day::paintEvent(QPaintEvent*) {
     p.setPen(text);
     p.setFont(bold);
     const int ascent = p.fontMetrics().ascent();
-    p.drawText(left + 1 + (kColWidth - 7 * GbkLength(upper)) / 2, 2 + ascent, upper);
+    p.drawText(TextLeft(left, GbkLength(upper)), 2 + ascent, upper);
     p.setFont(dow == 0 || dow == 6 ? bold : regular);
-    p.drawText(left + 1 + (kColWidth - 7 * GbkLength(lower)) / 2, 16 + ascent, lower);
+    p.drawText(TextLeft(left, GbkLength(lower)), 16 + ascent, lower);
   }
 }
 

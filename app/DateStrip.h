@@ -36,6 +36,14 @@ class TSg_Day final : public QAbstractScrollArea {
   void PageLeft();
   void PageRight();
   int ColumnAt(const QPoint& viewportPos) const;
+
+  // What a day cell shows: "M.d" of today + column, and the weekday name.
+  static QString UpperText(const QDate& today, int column);
+  static QString LowerText(const QDate& today, int column);
+  // Left edge of a text of `bytes` GBK bytes centred in a cell at `cellLeft`.
+  static int TextLeft(int cellLeft, int bytes);
+  // Whether the column's day is among the marked running days.
+  bool IsMarked(int column) const;
   int FirstVisibleColumnOffset() const;
 
  signals:
