@@ -634,6 +634,22 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
     else if (e->type() == QEvent::Leave) imgClose_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
   }
   if (watched == edtCC_ && e->type() == QEvent::FocusIn) EnterBox(edtCC_);
+  // A click on a group box puts the cursor into its box.
+  if (e->type() == QEvent::MouseButtonPress && (watched == gb1_ || watched == gb2_ || watched == gb3_)) {
+    if (watched == gb1_) {
+      cbFZ_->setFocus();
+      EnterBox(cbFZ_);
+    } else if (watched == gb2_) {
+      edtCC_->setFocus();
+      edtCC_->selectAll();
+      EnterBox(edtCC_);
+    } else {
+      cbCZ_->setFocus();
+      cbCZ_->SelectAllText();
+      EnterBox(cbCZ_);
+    }
+    return true;
+  }
   // F1 to F4 anywhere in the program jump to the four entry boxes.
   if (e->type() == QEvent::KeyRelease) {
     auto* k = static_cast<QKeyEvent*>(e);

@@ -322,6 +322,17 @@ class MainWindowTest final : public QObject {
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("0"));
   }
 
+  void groupBoxClicksSelectTheirMode() {
+    QTest::mouseClick(w_->findChild<QGroupBox*>("Gb2"), Qt::LeftButton, {}, QPoint(5, 40));
+    QVERIFY(w_->RD_CCCX()->isChecked());
+    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->Edt_CC()));
+    QTest::mouseClick(w_->findChild<QGroupBox*>("Gb3"), Qt::LeftButton, {}, QPoint(5, 40));
+    QVERIFY(w_->Rd_SYCX()->isChecked());
+    QTest::mouseClick(w_->Gb1(), Qt::LeftButton, {}, QPoint(5, 40));
+    QVERIFY(w_->RD_ZZCX()->isChecked());
+    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->Cb_FZ()));
+  }
+
   void trainNumberEntryFilters() {
     w_->Edt_CC()->setFocus();
     QTest::keyClicks(w_->Edt_CC(), QStringLiteral("g1 2"));
