@@ -3,6 +3,11 @@
 add_library(wexur_common INTERFACE)
 target_compile_options(wexur_common INTERFACE
   -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 reports false -Wrestrict overlaps inside libstdc++ string
+# concatenation at -O2/-O3 (GCC bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(wexur_common INTERFACE -Wno-restrict)
+endif()
 if(WEXUR_WERROR)
   target_compile_options(wexur_common INTERFACE -Werror)
 endif()
