@@ -59,10 +59,12 @@ void DecodeStoredInPlace(std::string& text) { Apply(text, kD); }
 
 void EncodeAllStopLists(TimetableDb& db) {
   for (auto& t : db.trains) Apply(t.stops, kE);
+  db.stopListsPlain_ = false;
 }
 
 void DecodeAllStopLists(TimetableDb& db) {
   for (auto& t : db.trains) Apply(t.stops, kD);
+  db.stopListsPlain_ = true;
 }
 
 }  // namespace tt

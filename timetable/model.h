@@ -42,9 +42,18 @@ class TimetableDb {
   void PublishTrainCount(int n) { trainCount_.store(n, std::memory_order_release); }
   void SetReady() { ready_.store(true, std::memory_order_release); }
 
+  // The form the stop lists are in right now: plain after parsing and between
+  // DecodeAllStopLists and EncodeAllStopLists, stored at rest. Readers that
+  // search the lists without decoding them (the queries) pick their keys by it.
+  bool StopListsArePlain() const { return stopListsPlain_; }
+
  private:
+  friend void EncodeAllStopLists(TimetableDb& db);
+  friend void DecodeAllStopLists(TimetableDb& db);
+
   std::atomic<int> trainCount_{0};
   std::atomic<bool> ready_{false};
+  bool stopListsPlain_ = true;
 };
 
 // True when some station row's name equals `name` byte for byte.
@@ -61,7 +70,9 @@ void EncodeAllStopLists(TimetableDb& db);
 void DecodeAllStopLists(TimetableDb& db);
 
 // Brackets an operation that reads stop lists: decodes on construction and
-// encodes again on destruction, also when the operation throws.
+// encodes again on destruction, also when the operation throws. The offline
+// queries (query/queries.h) do not need it: they search the lists in the form
+// they are in and decode only the trains they list.
 class StopListsPlain {
  public:
   explicit StopListsPlain(TimetableDb& db) : db_(db) { DecodeAllStopLists(db_); }

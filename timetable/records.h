@@ -1,0 +1,117 @@
+// Decoding of one train's record: its stops, clock times, travel times and
+// the fares of a stop pair.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+#include "results.h"
+
+namespace tt {
+
+inline constexpr std::size_t kStopRows = 256;
+inline constexpr std::size_t kStopFields = 11;
+
+// Fields 0 to 3 of a StopTable row; 4 to 10 belong to the train detail.
+enum StopField : int {
+  kStopStation = 0,    // internal name
+  kStopArrival = 1,    // hh:mm
+  kStopDeparture = 2,  // hh:mm
+  kStopDistance = 3,   // km from the first stop
+};
+
+// The stops of one train at a time: 256 rows of 11 texts. One instance lives
+// for the whole run. Rows are filled from row 0 without gaps; the first row
+// whose station field is empty ends the used part. The offline operations
+// fill it in plain form; the train detail puts fields 0 to 3 of its rows in
+// stored form afterwards (EncodeStopTable).
+class StopTable {
+ public:
+  StopTable();
+
+  // A field; empty text for a row or field outside the table.
+  const std::string& At(std::size_t row, std::size_t field) const;
+  // A field to write; throws std::out_of_range outside the table.
+  std::string& Cell(std::size_t row, std::size_t field);
+
+  // Rows from row 0 whose station field is not empty.
+  std::size_t UsedRows() const;
+
+ private:
+  friend void ClearStopTable(StopTable& stops);
+  friend int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops);
+
+  std::vector<std::array<std::string, kStopFields>> rows_;
+  // Every row at or past this index is empty in all fields, so clearing the
+  // table only needs to walk the rows below it.
+  std::size_t touched_ = 0;
+};
+
+// Sets all 256 x 11 fields to empty text.
+void ClearStopTable(StopTable& stops);
+
+// Clears `stops` and splits the train's stop list into tokens at each blank
+// (the end of the text ends the last token; an empty list is one empty
+// token). Token k goes to row k / 4, field k % 4. Returns the index of the
+// last stop row, (tokens - 1) / 4.
+//
+// The list is read in the form it is in (TimetableDb::StopListsArePlain); a
+// stored list is decoded into a private buffer, never in place.
+// Beyond the data's limits: a list of more than 256 stops loads its first
+// 256 and returns 255; a train index outside the table loads as an empty list
+// (one stop with an empty name) and returns 0.
+int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops);
+
+// Minutes of the day of an "hh:mm" text: bytes 1-2 are the hours, bytes 4-5
+// the minutes (the separator is not looked at); midnight gives 1 instead of 0.
+// A text whose hour or minute part is missing or not all decimal digits
+// gives 0.
+int MinutesOfDay(std::string_view time);
+
+// Minutes from `earlier` to `later`, taken modulo one day: 0 when equal,
+// later - earlier when later is greater, else later - earlier + 1440.
+// 0 when either text does not read as a time.
+int MinutesBetween(std::string_view later, std::string_view earlier);
+
+// Selectors of TravelTime (GBK).
+inline constexpr std::string_view kTravelHours = "\xD0\xA1\xCA\xB1";    // 小时: "02小时05分钟"
+inline constexpr std::string_view kTravelColon = ":";                   // "02:05"
+inline constexpr std::string_view kTravelDot = ".";                     // "02.05"
+inline constexpr std::string_view kTravelMinutes = "\xB7\xD6\xD6\xD3";  // 分钟: "125"
+
+// Travel time between two stops of the train in `stops` (rows 0 to `last`),
+// as the sum of the legs (arrival minus previous departure) and the dwells at
+// the stops between (departure minus arrival), each modulo one day.
+// With both names empty the range is the whole run; otherwise it ends at the
+// first stop that is `to` (and not `from`) and starts at the last stop named
+// `from` before it; when `to` is not found the range is empty (0 minutes).
+// Formatted by the selector; an unknown selector gives empty text.
+std::string TravelTime(const StopTable& stops, std::string_view from, std::string_view to, int last,
+                       std::string_view selector);
+
+// The travel minutes behind TravelTime.
+int TravelMinutes(const StopTable& stops, std::string_view from, std::string_view to, int last);
+
+// 1-based position of the stop pair (from, to), from < to, in the order of
+// the fare keys: (0,1), (0,2) ... (0,n-1), (1,2) ... (n-2,n-1).
+std::int64_t FarePairIndex(std::int64_t from, std::int64_t to, std::int64_t stops);
+
+// Writes fields 11 to 14 of `row` (plain form) with the four fares of the
+// stop pair (from, to) of the train: the fare set whose number is the pair's
+// five-digit key; an empty fare is written as "-".
+// Beyond the data's limits every fare that cannot be found is written as
+// "-": a pair without a key (not 0 <= from < to <= last, keys too short), a
+// key that is not five decimal digits, a train index outside the table, a
+// fare entry past the end of the fare table.
+void FillFares(const TimetableDb& db, int train, int last, int from, ResultRow& row, int to);
+
+// Puts fields 0 to 3 of every used row (from row 0 while field 0 is not
+// empty) into stored form.
+void EncodeStopTable(StopTable& stops);
+
+}  // namespace tt
