@@ -2,6 +2,8 @@
 // the result grid of the desktop program would show.
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,10 +15,12 @@
 #include "query/dispatch.h"
 #include "query/filter.h"
 #include "query/sort.h"
+#include "query/transfer.h"
 #include "timetable/embedded.h"
 #include "timetable/gbk.h"
 #include "timetable/loader.h"
 #include "timetable/results.h"
+#include "timetable/stations.h"
 
 namespace {
 
@@ -34,6 +38,16 @@ const char kHelp[] =
     "                    3 longest, 4 shortest running time, 5 fastest, 6 slowest,\n"
     "                    7 most stops\n"
     "                      wexur-cli records 1\n"
+    "  transfer FROM TO  stations where a journey from FROM to TO can change trains,\n"
+    "                    shortest total time first: station, km before, km after,\n"
+    "                    total km, time before, time after, total time, trains from\n"
+    "                    FROM, trains to TO\n"
+    "                      wexur-cli transfer 北京 乌鲁木齐\n"
+    "  transfer FROM TO --via STATION\n"
+    "                    the trains of both halves through one of those stations,\n"
+    "                    ordered by their time there; second-half trains are the\n"
+    "                    ones leaving it\n"
+    "                      wexur-cli transfer 北京 乌鲁木齐 --via 兰州\n"
     "  info              version, base date and table sizes of the built-in timetable\n"
     "                      wexur-cli info\n"
     "\n"
@@ -50,14 +64,16 @@ const char kHelp[] =
     "                      wexur-cli zz 北京 上海 --sort 里程:UP\n"
     "Output:\n"
     "  --format tsv      one row per line, 14 fields joined by TAB (default when\n"
-    "                    output is not a terminal)\n"
+    "                    output is not a terminal); one change station per line,\n"
+    "                    its nine fields joined by TAB\n"
     "  --format text     an aligned table with a last line 查询结果：N (default on a\n"
-    "                    terminal)\n"
+    "                    terminal); for change stations a last line 共找到N个中转站\n"
     "                      wexur-cli cc G1 --format text\n"
     "  --gbk             write GBK instead of UTF-8; input arguments are UTF-8 either way\n"
     "                      wexur-cli cz 上海 --gbk > shanghai.txt\n"
     "\n"
-    "Exit codes: 0 answered (also with no rows), 2 bad input, 1 the timetable did not load.\n";
+    "Exit codes: 0 answered (also with no rows, or no change station: a message on\n"
+    "stderr), 2 bad input, 1 the timetable did not load.\n";
 
 // Column captions of the grid, fields 1 to 14.
 const char* const kCaptions[14] = {"车次", "始发站", "终点站", "列车类型", "发站", "发时", "到站",
@@ -71,6 +87,7 @@ struct Options {
   std::string date;
   std::optional<std::string> sort;
   std::optional<std::string> format;
+  std::optional<std::string> via;
   bool gbk = false;
 };
 
@@ -94,6 +111,7 @@ Options ParseArgs(int argc, char** argv) {
     else if (a == "--sort") o.sort = value("--sort");
     else if (a == "--format") o.format = value("--format");
     else if (a == "--gbk") o.gbk = true;
+    else if (a == "--via") o.via = value("--via");
     else if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw UsageError("unknown option " + a);
     else if (o.command.empty()) o.command = a;
     else o.args.push_back(a);
@@ -191,6 +209,87 @@ void PrintRows(const tt::ResultSet& results, bool text, Output& out) {
   out.Utf8("查询结果：" + std::to_string(n) + "\n");
 }
 
+// Column captions of the transfer list.
+const char* const kTransferCaptions[tt::kTransferFields] = {"中转站",     "中转前里程", "中转后里程",
+                                                            "总里程",     "中转前历时", "中转后历时",
+                                                            "总历时",     "发站车数",   "到站车数"};
+
+// The change stations as the transfer list shows them: the station through
+// DisplayStationName, the figures as they are.
+void PrintCandidates(const std::vector<tt::TransferCandidate>& candidates, bool text, Output& out) {
+  constexpr std::size_t kFields = tt::kTransferFields;
+  std::vector<std::array<std::string, kFields>> cells;
+  for (const auto& c : candidates) {
+    cells.push_back(c.texts);
+    cells.back()[tt::kTransferStation] = tt::DisplayStationName(c.texts[tt::kTransferStation]);
+  }
+  if (!text) {
+    for (const auto& row : cells) {
+      for (std::size_t f = 0; f < kFields; ++f) {
+        if (f) std::cout << '\t';
+        out.Gbk(row[f]);
+      }
+      std::cout << '\n';
+    }
+    return;
+  }
+  std::array<std::string, kFields> captions;
+  std::array<std::size_t, kFields> width{};
+  for (std::size_t f = 0; f < kFields; ++f) {
+    captions[f] = tt::Utf8ToGbkLossy(kTransferCaptions[f]);
+    width[f] = captions[f].size();
+  }
+  for (const auto& row : cells)
+    for (std::size_t f = 0; f < kFields; ++f) width[f] = std::max(width[f], row[f].size());
+  // The station left-aligned, the figures right-aligned (GBK byte length is
+  // the width on a terminal).
+  auto line = [&](const std::array<std::string, kFields>& row) {
+    std::string s;
+    for (std::size_t f = 0; f < kFields; ++f) {
+      const std::string pad(width[f] - row[f].size(), ' ');
+      if (f == 0) s += row[f] + pad;
+      else s += "  " + pad + row[f];
+    }
+    out.Gbk(s);
+    std::cout << '\n';
+  };
+  line(captions);
+  for (const auto& row : cells) line(row);
+  out.Utf8("共找到" + std::to_string(cells.size()) + "个中转站\n");
+}
+
+// transfer FROM TO [--via STATION]
+int RunTransfer(const tt::TimetableDb& db, const Options& o, bool text, Output& out) {
+  tt::PanelQuery q;
+  q.mode = tt::PanelMode::kBetweenStations;
+  q.from = ArgToGbk(o.args[0]);
+  q.to = ArgToGbk(o.args[1]);
+  const tt::PanelInputCheck check = tt::CheckPanelInput(db, q);
+  if (check.error != tt::PanelInputError::kNone) {
+    std::cerr << tt::GbkToUtf8(check.message) << '\n';
+    return 2;
+  }
+  if (!o.via) {
+    tt::TransferStations found = tt::FindTransferStations(db, q.from, q.to);
+    if (found.candidates.empty()) {
+      std::cerr << "两地间没有可以直接中转的车站。\n";
+      return 0;
+    }
+    tt::SortTransferCandidates(found.candidates, tt::kTransferTimeTotal);
+    PrintCandidates(found.candidates, text, out);
+    return 0;
+  }
+  // The change station is taken as the list shows it, not checked against
+  // the station names: the list merges all stations of the capital into 北京.
+  const std::string via = tt::TrimPanelText(ArgToGbk(*o.via));
+  if (via.empty()) throw UsageError("--via needs a station name");
+  tt::ResultSet results;
+  tt::StopTable stops;
+  tt::BuildTransferLegs(db, results, stops, q.from, q.to, via);
+  PrintRows(results, text, out);
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   Options o = ParseArgs(argc, argv);
   if (o.command == "help") {
@@ -207,6 +306,13 @@ int Run(int argc, char** argv) {
   for (auto code : tt::kFilterCodes) knownFilter = knownFilter || code == o.filter;
   if (!knownFilter) throw UsageError("unknown filter " + o.filter);
   if (!o.date.empty() && !ParseMonthDay(o.date)) throw UsageError("--date takes a day as M.d, such as 10.18");
+  if (o.command == "transfer") {
+    if (o.args.size() != 2) throw UsageError("transfer takes two stations: FROM TO");
+    if (o.filter != "All" || o.exact || !o.date.empty() || o.sort)
+      throw UsageError("transfer takes only --via, --format and --gbk");
+  } else if (o.via) {
+    throw UsageError("--via belongs to transfer");
+  }
 
   tt::TimetableDb db;
   auto loaded = tt::LoadTimetableFrom(tt::EmbeddedResource("TXT", "DUV"), db);
@@ -225,6 +331,8 @@ int Run(int argc, char** argv) {
              "\n票价条目：" + std::to_string(db.fares.size()) + "\n");
     return 0;
   }
+
+  if (o.command == "transfer") return RunTransfer(db, o, text, out);
 
   tt::ResultSet results;
   tt::StopTable stops;
