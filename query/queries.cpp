@@ -78,6 +78,26 @@ constexpr int kMaxRows = static_cast<int>(kResultRows);
 
 }  // namespace
 
+bool WriteJourneyRow(const TimetableDb& db, StopTable& stops, int n, std::string_view fromName,
+                     std::string_view toName, ResultRow& row) {
+  const int last = LoadTrainStops(db, n, stops);
+  const int i = FindStop(stops, 0, last, fromName);
+  const int k = i < 0 ? -1 : FindStop(stops, i + 1, last, toName);
+  if (k < 0) return false;
+  WriteTrainFields(db, n, row);
+  row[kFieldOrigin] = Stop(stops, 0, kStopStation);
+  row[kFieldTerminus] = Stop(stops, last, kStopStation);
+  row[kFieldFrom] = Stop(stops, i, kStopStation);
+  row[kFieldDeparture] = Stop(stops, i, kStopDeparture);
+  row[kFieldTo] = Stop(stops, k, kStopStation);
+  row[kFieldArrival] = Stop(stops, k, kStopArrival);
+  row[kFieldDistance] = std::to_string(std::llabs(StopDistance(stops, k) - StopDistance(stops, i)));
+  row[kFieldStopCount] = std::to_string(k - i);
+  row[kFieldTravelTime] = TravelTime(stops, row[kFieldFrom], row[kFieldTo], last, kTravelColon);
+  FillFares(db, n, last, i, row, k);
+  return true;
+}
+
 int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& stops,
                          std::string_view from, std::string_view to) {
   ClearResults(results);
@@ -96,24 +116,9 @@ int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& s
     const std::string fName = fromOnTrain.NameOf(hf.form);
     const std::string tName = toOnTrain.NameOf(ht.form);
 
-    const int last = LoadTrainStops(db, n, stops);
-    const int i = FindStop(stops, 0, last, fName);
-    const int k = i < 0 ? -1 : FindStop(stops, i + 1, last, tName);
-    if (k < 0) continue;  // the name found only begins a longer station name
-
     ResultRow& row = results.rows[static_cast<std::size_t>(r)];
-    WriteTrainFields(db, n, row);
-    row[kFieldOrigin] = Stop(stops, 0, kStopStation);
-    row[kFieldTerminus] = Stop(stops, last, kStopStation);
-    row[kFieldFrom] = Stop(stops, i, kStopStation);
-    row[kFieldDeparture] = Stop(stops, i, kStopDeparture);
-    row[kFieldTo] = Stop(stops, k, kStopStation);
-    row[kFieldArrival] = Stop(stops, k, kStopArrival);
-    row[kFieldDistance] = std::to_string(std::llabs(StopDistance(stops, k) - StopDistance(stops, i)));
-    row[kFieldStopCount] = std::to_string(k - i);
-    row[kFieldTravelTime] = TravelTime(stops, row[kFieldFrom], row[kFieldTo], last, kTravelColon);
+    if (!WriteJourneyRow(db, stops, n, fName, tName, row)) continue;
     if (row[kFieldFrom] == row[kFieldOrigin]) row[kFieldMarker].assign(1, 'Y');
-    FillFares(db, n, last, i, row, k);
     ++r;
   }
   return Finish(results, r);

@@ -29,6 +29,14 @@ namespace tt {
 int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& stops,
                          std::string_view from, std::string_view to);
 
+// The row of train n from its first stop named `fromName` to the next stop
+// after it named `toName` (plain names as the train stores them), written
+// as the station-to-station query writes it, without the "Y" mark. False,
+// with the row untouched, when the train has no such pair of stops (a
+// compass form found on the train only begins a longer station name).
+bool WriteJourneyRow(const TimetableDb& db, StopTable& stops, int train, std::string_view fromName,
+                     std::string_view toName, ResultRow& row);
+
 // Trains carrying the train number `number` (used unchanged; the panel trims
 // and upper-cases it), each with its whole run.
 int QueryTrainNumber(const TimetableDb& db, ResultSet& results, StopTable& stops, std::string_view number);

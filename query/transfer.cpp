@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "queries.h"
 #include "timetable/stations.h"
 
 namespace tt {
@@ -45,23 +46,6 @@ std::int64_t DistanceValue(std::string_view s) {
   if (negative) v = -v;
   if (v > 2147483647LL) return 0;
   return v;
-}
-
-// A distance field of a result row as the station-to-station query reads
-// it: an optional "-" and at most 15 decimal digits; anything else counts 0.
-std::int64_t RowDistanceValue(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && s.front() == '-') {
-    negative = true;
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.size() > 15) return 0;
-  std::int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  return negative ? -v : v;
 }
 
 // The text of a stop list as plain text: the list itself when the lists are
@@ -246,45 +230,6 @@ TransferCandidate MakeCandidate(const Side::Record& d, const Side::Record& a) {
 
 // --- legs --------------------------------------------------------------------
 
-const std::string& Stop(const StopTable& stops, int row, StopField field) {
-  return stops.At(static_cast<std::size_t>(row), static_cast<std::size_t>(field));
-}
-
-// The first stop from `start` whose station is `name`, or -1.
-int FindStop(const StopTable& stops, int start, int last, std::string_view name) {
-  for (int j = start; j <= last; ++j)
-    if (Stop(stops, j, kStopStation) == name) return j;
-  return -1;
-}
-
-// The station-to-station row of train n from the stop named `fromName` to
-// the next stop named `toName`, as the station-to-station query writes it
-// but without its "Y" mark. False (and the row untouched) when the train has
-// no such pair of stops: a compass form found only begins a longer name.
-bool WriteLeg(const TimetableDb& db, StopTable& stops, int n, std::string_view fromName, std::string_view toName,
-              ResultRow& row) {
-  const int last = LoadTrainStops(db, n, stops);
-  const int i = FindStop(stops, 0, last, fromName);
-  const int k = i < 0 ? -1 : FindStop(stops, i + 1, last, toName);
-  if (k < 0) return false;
-  const TrainRow& t = db.trains[static_cast<std::size_t>(n)];
-  row[kFieldTrain] = std::to_string(n);
-  row[kFieldNumber] = t.number;
-  row[kFieldType] = t.type;
-  row[kFieldOrigin] = Stop(stops, 0, kStopStation);
-  row[kFieldTerminus] = Stop(stops, last, kStopStation);
-  row[kFieldFrom] = Stop(stops, i, kStopStation);
-  row[kFieldDeparture] = Stop(stops, i, kStopDeparture);
-  row[kFieldTo] = Stop(stops, k, kStopStation);
-  row[kFieldArrival] = Stop(stops, k, kStopArrival);
-  row[kFieldDistance] = std::to_string(
-      std::llabs(RowDistanceValue(Stop(stops, k, kStopDistance)) - RowDistanceValue(Stop(stops, i, kStopDistance))));
-  row[kFieldStopCount] = std::to_string(k - i);
-  row[kFieldTravelTime] = TravelTime(stops, row[kFieldFrom], row[kFieldTo], last, kTravelColon);
-  FillFares(db, n, last, i, row, k);
-  return true;
-}
-
 struct Leg {
   int train;
   std::string fromName;
@@ -363,7 +308,7 @@ int BuildTransferLegs(const TimetableDb& db, ResultSet& results, StopTable& stop
     for (const Leg& leg : *half) {
       if (r == kMaxRows) break;
       ResultRow& row = results.rows[static_cast<std::size_t>(r)];
-      if (!WriteLeg(db, stops, leg.train, leg.fromName, leg.toName, row)) continue;
+      if (!WriteJourneyRow(db, stops, leg.train, leg.fromName, leg.toName, row)) continue;
       if (second) row[kFieldMarker].assign(1, 'C');
       marked.push_back(second);
       ++r;
