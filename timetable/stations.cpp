@@ -7,13 +7,8 @@
 namespace tt {
 namespace {
 
-struct NamePair {
-  std::string_view internal;
-  std::string_view display;
-};
-
 // Internal name (in stop lists) and the name shown for it, GBK.
-constexpr NamePair kNamePairs[] = {
+constexpr StationNamePair kNamePairs[] = {
     {"\xCE\xE4\xBA\xBA\xCE\xF7", "\xBA\xBA\xBF\xDA"},                  // 武汉西 / 汉口
     {"\xCE\xE4\xBA\xBA\xC4\xCF", "\xCE\xE4\xB2\xFD"},                  // 武汉南 / 武昌
     {"\xC2\xE5\xD1\xF4\xC4\xCF", "\xC2\xE5\xD1\xF4\xC1\xFA\xC3\xC5"},  // 洛阳南 / 洛阳龙门
@@ -28,6 +23,8 @@ constexpr NamePair kNamePairs[] = {
 };
 
 }  // namespace
+
+std::span<const StationNamePair> StationNamePairs() { return kNamePairs; }
 
 std::string DisplayStationName(std::string_view name) {
   for (const auto& p : kNamePairs)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,14 @@ inline constexpr std::array<std::string_view, 4> kCompassSuffixes = {
     "\xC4\xCF",  // 南
     "\xB1\xB1",  // 北
 };
+
+struct StationNamePair {
+  std::string_view internal;  // as the stop lists hold it
+  std::string_view display;   // as users type and see it
+};
+
+// The eleven stations stored under an internal compass name, GBK, in order.
+std::span<const StationNamePair> StationNamePairs();
 
 // The display name when `name` is one of the eleven internal names, else `name`.
 std::string DisplayStationName(std::string_view name);

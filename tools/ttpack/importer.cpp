@@ -14,15 +14,10 @@
 #include "timetable/gbk.h"
 #include "timetable/parser.h"
 #include "timetable/resource.h"
+#include "timetable/stations.h"
 #include "tsv.h"
 
 namespace ttpack {
-
-const NamePair kInternalNames[11] = {
-    {"汉口", "武汉西"},     {"武昌", "武汉南"},     {"洛阳龙门", "洛阳南"}, {"上海虹桥", "上海东"},
-    {"苏州新区", "苏州西"}, {"苏州园区", "苏州东"}, {"无锡新区", "无锡南"}, {"泰安", "泰山西"},
-    {"厦门高崎", "厦门西"}, {"咸阳秦都", "咸阳西"}, {"平遥古城", "平遥东"},
-};
 
 namespace {
 
@@ -461,11 +456,15 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
 
   // Names that are internal forms must not occur as stations of their own:
   // the program would show them under the display name.
+  // The source data is UTF-8; the program's table of these names is GBK.
+  std::vector<std::pair<std::string, std::string>> utf8Pairs;  // display, internal
+  for (const tt::StationNamePair& p : tt::StationNamePairs())
+    utf8Pairs.emplace_back(tt::GbkToUtf8(p.display), tt::GbkToUtf8(p.internal));
   std::unordered_map<std::string_view, std::string_view> internalOf;
   std::unordered_set<std::string_view> internalNames;
-  for (const NamePair& p : kInternalNames) {
-    internalOf.emplace(p.display, p.internal);
-    internalNames.insert(p.internal);
+  for (const auto& [display, internal] : utf8Pairs) {
+    internalOf.emplace(display, internal);
+    internalNames.insert(internal);
   }
 
   // Merge trains with equal stop lists; rows keep the order of first appearance.
@@ -661,10 +660,8 @@ void ValidateTimetable(const BuiltTimetable& t, const ImportLimits& limits) {
   }
 
   std::unordered_map<std::string, std::string> displayOf;
-  for (const NamePair& p : kInternalNames) {
-    std::string internal, display;
-    if (tt::Utf8ToGbk(p.internal, internal) && tt::Utf8ToGbk(p.display, display)) displayOf.emplace(internal, display);
-  }
+  for (const tt::StationNamePair& p : tt::StationNamePairs())
+    displayOf.emplace(std::string(p.internal), std::string(p.display));
 
   for (const tt::TrainRow& r : t.trains) {
     const std::string train = "train " + (r.number.empty() ? std::string("(no number)") : U(r.number));

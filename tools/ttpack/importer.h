@@ -108,14 +108,6 @@ struct ImportResult {
   ImportReport report;
 };
 
-// The eleven stations stored under an internal compass-form name: the
-// name users see (as the source data spells it) and the internal name.
-struct NamePair {
-  std::string_view display;
-  std::string_view internal;
-};
-extern const NamePair kInternalNames[11];
-
 // Builds and validates the timetable. Throws ImportError with a message that
 // names the file line, or the train and stop, of the first broken rule.
 ImportResult ImportTimetable(const SourceData& source, const ImportOptions& options = {});
