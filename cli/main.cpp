@@ -152,11 +152,11 @@ bool ParseMonthDay(const std::string& s) {
 }
 
 // "FIELD:DIR" with FIELD a caption or 1..13.
-void ApplySort(tt::ResultSet& results, const std::string& spec) {
-  const auto colon = spec.rfind(':');
+void ApplySort(tt::ResultSet& results, const std::string& arg) {
+  const auto colon = arg.rfind(':');
   if (colon == std::string::npos) throw UsageError("--sort takes FIELD:UP or FIELD:DOWN");
-  const std::string name = spec.substr(0, colon);
-  const std::string dir = spec.substr(colon + 1);
+  const std::string name = arg.substr(0, colon);
+  const std::string dir = arg.substr(colon + 1);
   if (dir != "UP" && dir != "DOWN") throw UsageError("--sort direction must be UP or DOWN");
   int field = 0;
   for (int f = 1; f <= 13; ++f)

@@ -5,20 +5,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "timetable/records.h"
 #include "timetable/stations.h"
 
 namespace tt {
 namespace {
-
-std::optional<int> ReadDigits(std::string_view s) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
 
 // " " + text + " ".
 std::string Padded(std::string_view text) {

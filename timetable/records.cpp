@@ -10,16 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxTokens = kStopRows * 4;
 
-// A run of 1 or more decimal digits (at most 9, so it fits an int).
-std::optional<int> ReadDigits(std::string_view s) {
-  if (s.empty() || s.size() > 9) return std::nullopt;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
 
 std::optional<int> ReadClock(std::string_view t) {
   const auto h = ReadDigits(t.substr(0, 2));
@@ -85,6 +75,16 @@ int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops) {
   }
   stops.touched_ = (tokens + 3) / 4;
   return static_cast<int>((tokens - 1) / 4);
+}
+
+std::optional<int> ReadDigits(std::string_view s) {
+  if (s.empty() || s.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
 }
 
 int MinutesOfDay(std::string_view time) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,9 @@ void ClearStopTable(StopTable& stops);
 // 256 and returns 255; a train index outside the table loads as an empty list
 // (one stop with an empty name) and returns 0.
 int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops);
+
+// A run of 1 to 9 decimal digits as a number; nothing for any other text.
+std::optional<int> ReadDigits(std::string_view s);
 
 // Minutes of the day of an "hh:mm" text: bytes 1-2 are the hours, bytes 4-5
 // the minutes (the separator is not looked at); midnight gives 1 instead of 0.
