@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include "TextCodec.h"
+#include "WindowOutline.h"
 
 #include "DateStrip.h"
 #include "FlatButton.h"
@@ -559,14 +560,7 @@ void TFrm_Main::LayoutMainWindow() {
   update();
 }
 
-void TFrm_Main::ApplyOutline() {
-  const int W = width();
-  const int H = height();
-  const QPolygon outline({QPoint(0, 4), QPoint(1, 3), QPoint(1, 2), QPoint(2, 1), QPoint(3, 1), QPoint(4, 0),
-                          QPoint(W - 4, 0), QPoint(W - 3, 1), QPoint(W - 2, 1), QPoint(W - 1, 2), QPoint(W - 1, 3),
-                          QPoint(W, 4), QPoint(W, H), QPoint(0, H), QPoint(0, 4)});
-  setMask(QRegion(outline, Qt::WindingFill));
-}
+void TFrm_Main::ApplyOutline() { ApplyWindowOutline(*this); }
 
 void TFrm_Main::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

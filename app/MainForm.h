@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "AppContext.h"
 #include "MainMenu.h"
@@ -80,6 +81,11 @@ class TFrm_Main final : public QWidget {
   void Btn_FindClick();
   void Btn_FCClick();
   void ApplyResultFilter(bool inverted);
+  // Runs the transfer search for a journey and lets the user pick the change
+  // station; returns when the list window closes (at once without candidates).
+  void ShowTransferChoice(const std::string& from, const std::string& to);
+  // Test hook: called with the transfer window just before it runs modally.
+  std::function<void(class TFrm_ZZZList&)> transferWindowHookForTest;
   void SetFilter(const std::string& code);
 
   // --- grid headers

@@ -20,9 +20,11 @@
 #include "SoftKeyboard.h"
 #include "StationBox.h"
 #include "TextCodec.h"
+#include "ZZZList.h"
 #include "query/dispatch.h"
 #include "query/filter.h"
 #include "query/sort.h"
+#include "query/transfer.h"
 
 namespace {
 
@@ -236,8 +238,7 @@ void TFrm_Main::Btn_FindClick() {
       return;
     }
     if (chkQZZZ_->isChecked()) {
-      // The transfer list window comes later; the forced-transfer path ends
-      // at the common end with the previous rows.
+      ShowTransferChoice(q.from, q.to);
       CommonEnd(static_cast<int>(mode));
       return;
     }
@@ -267,7 +268,37 @@ void TFrm_Main::Btn_FindClick() {
     }
   }
   tt::SortResults(ctx_.results, tt::kFieldDeparture, "UP", "Str");
+  if (mode == tt::PanelMode::kBetweenStations && found == 0) ShowTransferChoice(q.from, q.to);
   CommonEnd(static_cast<int>(mode));
+}
+
+void TFrm_Main::ShowTransferChoice(const std::string& from, const std::string& to) {
+  tt::TransferStations found = tt::FindTransferStations(ctx_.db, from, to);
+  if (found.candidates.empty()) {
+    ctx_.ui->Inform(this, QStringLiteral("信息提示"), QStringLiteral("两地间没有可以直接中转的车站。"));
+    grid_->Refresh();
+    fb_[6]->setText(QStringLiteral("发时"));
+    return;
+  }
+  grid_->Refresh();
+  auto* w = new TFrm_ZZZList(this);
+  w->SetCandidates(std::move(found.candidates));
+  w->onChoose = [this](const std::string& station) {
+    const bool reversed = btnFC_->text() == QStringLiteral("←");
+    const std::string boxFrom = tt::TrimPanelText(ToGbk(cbFZ_->currentText()));
+    const std::string boxTo = tt::TrimPanelText(ToGbk(cbDZ_->currentText()));
+    const int count = reversed ? tt::BuildTransferLegs(ctx_.db, ctx_.results, ctx_.stops, boxTo, boxFrom, station)
+                               : tt::BuildTransferLegs(ctx_.db, ctx_.results, ctx_.stops, boxFrom, boxTo, station);
+    ctx_.results.resultCount = count;
+    lblResult_->setText(QStringLiteral("查询结果：") + QString::number(count));
+    lblResult_->adjustSize();
+    grid_->SetRowCount(std::max(count, minGridRows_));
+    grid_->Refresh();
+  };
+  // Centred on the main window.
+  w->move(geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+  if (transferWindowHookForTest) transferWindowHookForTest(*w);
+  w->exec();
 }
 
 void TFrm_Main::CommonEnd(int mode) {

@@ -15,6 +15,7 @@
 #include "ResultGrid.h"
 #include "SoftKeyboard.h"
 #include "StationBox.h"
+#include "ZZZList.h"
 #include "gui_test_util.h"
 
 using testutil::G;
@@ -62,6 +63,7 @@ class MainWindowTest final : public QObject {
  private:
   std::unique_ptr<TestContext> tc_;
   std::unique_ptr<TFrm_Main> w_;
+  int transferWindows_ = 0;
 
   void Query(const QString& from, const QString& to) {
     w_->RD_ZZCX()->setChecked(true);
@@ -72,11 +74,17 @@ class MainWindowTest final : public QObject {
 
  private slots:
   void init() {
+    transferWindows_ = 0;
     QStandardPaths::setTestModeEnabled(true);
     Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
     tc_ = std::make_unique<TestContext>(kTimetable);
     w_ = std::make_unique<TFrm_Main>(tc_->ctx);
     w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
+    // An answer without trains opens the transfer list; close it unchosen.
+    w_->transferWindowHookForTest = [this](TFrm_ZZZList& list) {
+      ++transferWindows_;
+      QTimer::singleShot(0, &list, &QDialog::reject);
+    };
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
   }
@@ -194,6 +202,7 @@ class MainWindowTest final : public QObject {
     QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京 北京 上海"));
     Query(QStringLiteral("天津"), QStringLiteral("保定"));  // no train: not recorded
     QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京 北京 上海"));
+    QCOMPARE(transferWindows_, 1);  // the transfer list opened for it
     for (int i = 0; i < 40; ++i) Query(QStringLiteral("北京"), QStringLiteral("上海"));
     QCOMPARE(tc_->settings->values["ZZ"].size(), size_t(300));
     QVERIFY(w_->Settings().zz.size() > 300);  // the copy in memory is not cut
