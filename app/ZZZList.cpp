@@ -80,7 +80,8 @@ TFrm_ZZZList::TFrm_ZZZList(QWidget* parent)
   list_->header()->setSectionsClickable(true);
   list_->header()->setSectionsMovable(false);
   list_->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(254,249,233); color: rgb(40,40,40); }"
-                                      "QTreeView::item { border-right: 1px solid #d8d4c8; border-bottom: 1px solid #d8d4c8; }"));
+                                      "QTreeView::item { border-right: 1px solid #d8d4c8; border-bottom: 1px solid #d8d4c8; }"
+                                      "QTreeView::item:selected { background: rgb(58,110,165); color: white; }"));
   QFont lf = font();
   lf.setPixelSize(13);
   list_->setFont(lf);
