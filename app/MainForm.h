@@ -5,6 +5,7 @@
 // query, filter and sort logic lives in the core.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "PriceMode.h"
 #include "ResultGridModel.h"
 #include "Settings.h"
+#include "StnForm.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -102,6 +104,14 @@ class TFrm_Main final : public QWidget {
   void EnterBox(QWidget* box);
   QWidget* EntryTarget() const { return entryTarget_; }
   void SetSoftKeyboard(bool on);
+
+  // --- train detail
+  void SG_TrnMouseUp(int row, const QPoint& pos, Qt::MouseButton button);
+  void SG_TrnDblClick(int row);
+  void ShowTrainDetail();
+  void OpenBookingPage();
+  TFrm_Stn* StationWindow() const { return stnWindow_; }
+  void CloseStationWindow();
 
   // --- popup menu
   QMenu* PM() const { return pm_; }
@@ -204,4 +214,5 @@ class TFrm_Main final : public QWidget {
   QMenu* pm_ = nullptr;
   MainMenuActions menu_;
   QString desktopFolder_, startMenuFolder_;
+  QPointer<TFrm_Stn> stnWindow_;
 };

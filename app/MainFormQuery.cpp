@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "Clock.h"
 #include "DateStrip.h"
@@ -20,11 +22,13 @@
 #include "SoftKeyboard.h"
 #include "StationBox.h"
 #include "TextCodec.h"
+#include "StnForm.h"
 #include "ZZZList.h"
 #include "query/dispatch.h"
 #include "query/filter.h"
 #include "query/sort.h"
 #include "query/transfer.h"
+#include "query/detail.h"
 
 namespace {
 
@@ -106,6 +110,7 @@ void TFrm_Main::WireEntry() {
 
   connect(sgDay_, &TSg_Day::DayPressed, this, [this](int col) {
     grid_->Refresh();
+    CloseStationWindow();
     if (col >= 0 && chkShowAll_->isChecked()) {
       chkShowAll_->setChecked(false);
       ApplyResultFilter(false);
@@ -115,6 +120,9 @@ void TFrm_Main::WireEntry() {
       grid_->Refresh();
     }
   });
+
+  grid_->onMouseUp = [this](int row, const QPoint& pos, Qt::MouseButton b) { SG_TrnMouseUp(row, pos, b); };
+  grid_->onDoubleClick = [this](int row) { SG_TrnDblClick(row); };
 
   // The on-screen keyboard writes into the box that last had the focus.
   pnlInput_->onType = [this](const QString& key) {
@@ -196,6 +204,7 @@ void TFrm_Main::SetSoftKeyboard(bool on) {
 void TFrm_Main::Btn_FindClick() {
   // Common start.
   sgDay_->ClearMarkedDays();
+  CloseStationWindow();
   grid_->SetRowSelect(true);
 
   const tt::PanelMode mode = ModeOf(*this);
@@ -466,4 +475,77 @@ void TFrm_Main::Timer3Timer() {
     if (timer3_) timer3_->stop();
   }
   ++timer3Ticks_;
+}
+
+// ---------------------------------------------------------------- train detail
+
+void TFrm_Main::SG_TrnMouseUp(int, const QPoint&, Qt::MouseButton button) {
+  if (button != Qt::LeftButton) return;
+  const int row = grid_->CurrentRow();
+  if (row < 0 || row >= static_cast<int>(ctx_.results.rows.size())) return;
+  const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
+  if (r[tt::kFieldTrain].empty() && r[tt::kFieldOnline3].empty()) return;
+  if (settings_.click != "0") return;
+  // The grid shows the hand pointer while the mouse is over a buy icon.
+  if (grid_->viewport()->cursor().shape() == Qt::PointingHandCursor) OpenBookingPage();
+  else ShowTrainDetail();
+}
+
+void TFrm_Main::SG_TrnDblClick(int) {
+  sgDay_->ClearMarkedDays();
+  if (settings_.click != "1") return;
+  const int row = grid_->CurrentRow();
+  if (row < 0 || row >= static_cast<int>(ctx_.results.rows.size())) return;
+  const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
+  if (!r[tt::kFieldOnline3].empty() || !r[tt::kFieldTrain].empty()) ShowTrainDetail();
+}
+
+void TFrm_Main::CloseStationWindow() {
+  if (stnWindow_) stnWindow_->close();
+}
+
+void TFrm_Main::ShowTrainDetail() {
+  const int row = grid_->CurrentRow();
+  if (row < 0 || row >= static_cast<int>(ctx_.results.rows.size())) return;
+  const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
+  // Rows of the online query open their stops from the ticketing service,
+  // which this build does not ask yet.
+  if (!r[tt::kFieldOnline3].empty() || r[tt::kFieldTrain].empty()) return;
+  const tt::TrainDetail d = tt::FillOfflineDetail(ctx_.db, ctx_.stops, r);
+  if (d.train < 0) return;
+  sgDay_->SetMarkedDays(FromGbk(tt::ExpandRunningDays(ctx_.db, ctx_.db.trains[static_cast<std::size_t>(d.train)].days)));
+  if (!stnWindow_) stnWindow_ = new TFrm_Stn(ctx_.stops, *ctx_.settings, *ctx_.ui, this);
+  if (d.complete) {
+    stnWindow_->Lbl_CC()->setText(FromGbk(d.trainLine));
+    stnWindow_->Lbl_QCYX()->setText(FromGbk(d.whole));
+    stnWindow_->Lbl_QJYX()->setText(FromGbk(d.section));
+  }
+  stnWindow_->ShowBeside(*this, pnl_->x() + fb_[3]->x(), std::max(d.lastStop + 1, 18));
+  stnWindow_->SG_Stn()->viewport()->update();
+}
+
+void TFrm_Main::OpenBookingPage() {
+  std::string from, to, code;
+  const int row = grid_->CurrentRow();
+  if (ctx_.results.resultCount > 0 && row >= 0 && row < static_cast<int>(ctx_.results.rows.size())) {
+    const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
+    from = tt::ReadableField(r, tt::kFieldFrom);
+    to = tt::ReadableField(r, tt::kFieldTo);
+    code = tt::DecodeStoredText(r[tt::kFieldNumber]);
+    if (!code.empty() && code.back() == '*') code.pop_back();
+  }
+  const QDateTime now = Clock::Now();
+  QUrl url;
+  url.setScheme(QStringLiteral("https"));
+  url.setHost(QStringLiteral("www.wexur.org"));
+  url.setPath(QStringLiteral("/buy_now.php"));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("from"), FromGbk(from));
+  query.addQueryItem(QStringLiteral("to"), FromGbk(to));
+  query.addQueryItem(QStringLiteral("checi"), FromGbk(code));
+  query.addQueryItem(QStringLiteral("ymd"), sgDay_->TravelDateRequestText());
+  query.addQueryItem(QStringLiteral("time"), now.toString(QStringLiteral("MMss")));
+  query.addQueryItem(QStringLiteral("hezuo"), QStringLiteral("wexur"));
+  url.setQuery(query);
+  ctx_.ui->OpenUrl(url.toString(QUrl::FullyEncoded));
 }

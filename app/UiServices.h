@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
+class QPrinter;
 class QWidget;
 
 class UiServices {
@@ -17,6 +19,11 @@ class UiServices {
   virtual void Fail(QWidget* parent, const QString& text) = 0;
   // Opens a web address in the user's browser.
   virtual void OpenUrl(const QString& url) = 0;
+  // The print dialog: a printer set up by the user, or nothing when cancelled.
+  virtual std::unique_ptr<QPrinter> ChoosePrinter(QWidget* parent) = 0;
+  // The file-save dialog: the chosen path, or an empty text when cancelled.
+  virtual QString SaveFileName(QWidget* parent, const QString& filter, const QString& proposedName,
+                               const QString& defaultSuffix) = 0;
 };
 
 class QtUiServices final : public UiServices {
@@ -25,4 +32,7 @@ class QtUiServices final : public UiServices {
   void Inform(QWidget* parent, const QString& caption, const QString& text) override;
   void Fail(QWidget* parent, const QString& text) override;
   void OpenUrl(const QString& url) override;
+  std::unique_ptr<QPrinter> ChoosePrinter(QWidget* parent) override;
+  QString SaveFileName(QWidget* parent, const QString& filter, const QString& proposedName,
+                       const QString& defaultSuffix) override;
 };

@@ -1,6 +1,7 @@
 // Seams for window tests: captured message boxes and settings in memory.
 #pragma once
 
+#include <QPrinter>
 #include <QStringList>
 #include <map>
 #include <memory>
@@ -19,6 +20,17 @@ class CapturingUi final : public UiServices {
   void Inform(QWidget*, const QString& caption, const QString& text) override { infos << caption + QLatin1Char('|') + text; }
   void Fail(QWidget*, const QString& text) override { failures << text; }
   void OpenUrl(const QString& url) override { urls << url; }
+  int printDialogs = 0;
+  std::unique_ptr<QPrinter> ChoosePrinter(QWidget*) override {
+    ++printDialogs;
+    return nullptr;  // the user cancels
+  }
+  QString saveAs;  // what the save dialog answers; empty: cancelled
+  QStringList saveDialogs;
+  QString SaveFileName(QWidget*, const QString& filter, const QString& proposedName, const QString& suffix) override {
+    saveDialogs << filter + QLatin1Char('|') + proposedName + QLatin1Char('|') + suffix;
+    return saveAs;
+  }
 };
 
 class MemorySettings final : public SettingsBackend {

@@ -1,0 +1,139 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "Clock.h"
+#include "DateStrip.h"
+#include "MainForm.h"
+#include "ResultGrid.h"
+#include "StationBox.h"
+#include "StnForm.h"
+#include "ZZZList.h"
+#include "gui_test_util.h"
+
+namespace {
+
+const char kTimetable[] = R"(t
+#
+2019-10-17
+#
+北京 BJ
+天津 TJ
+上海 SH
+#
+K1|快速|0110|北京 08:00 08:00 0 天津 09:30 09:40 137 上海 20:00 20:00 1463|000000000000000
+#
+1|2|||
+)";
+
+}  // namespace
+
+class StationWindowTest final : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestContext> tc_;
+  std::unique_ptr<TFrm_Main> w_;
+
+ private slots:
+  void init() {
+    QStandardPaths::setTestModeEnabled(true);
+    Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
+    tc_ = std::make_unique<TestContext>(kTimetable);
+    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
+    w_->show();
+    w_->Cb_FZ()->setEditText("北京");
+    w_->CB_DZ()->setEditText("上海");
+    w_->Btn_FindClick();
+    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+  }
+
+  void cleanup() {
+    w_.reset();
+    tc_.reset();
+  }
+
+  void singleClickOpensTheStops() {
+    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::LeftButton);
+    TFrm_Stn* s = w_->StationWindow();
+    QVERIFY(s);
+    QVERIFY(s->isVisible());
+    QCOMPARE(s->SG_Stn()->RowCount(), 18);
+    QCOMPARE(QString::fromStdString(testutil::U(s->SG_Stn()->CellText(1, 1))), QStringLiteral("天津"));
+    QCOMPARE(QString::fromStdString(s->SG_Stn()->CellText(1, 5)), QStringLiteral("01:30"));
+    QVERIFY(s->SG_Stn()->CellText(3, 1).empty());  // below the last stop
+    QCOMPARE(s->Lbl_CC()->text(), QStringLiteral("车次：K1 全程1463公里 平均时速：121.9公里"));
+    QCOMPARE(s->Lbl_QCYX()->text(), QStringLiteral("12小时00分钟 共3站"));
+    // The date strip marks the train's running days: 10.18 and 10.19.
+    QVERIFY(w_->Sg_Day()->IsMarked(1));
+    QVERIFY(w_->Sg_Day()->IsMarked(2));
+    QVERIFY(!w_->Sg_Day()->IsMarked(3));
+    // A new query closes it.
+    w_->Btn_FindClick();
+    QTRY_VERIFY(!w_->StationWindow());
+  }
+
+  void clickModes() {
+    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::RightButton);
+    QVERIFY(!w_->StationWindow());
+    w_->SetClickMode("1");
+    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::LeftButton);
+    QVERIFY(!w_->StationWindow());
+    w_->SG_TrnDblClick(0);
+    QVERIFY(w_->StationWindow());
+    w_->CloseStationWindow();
+    QTRY_VERIFY(!w_->StationWindow());
+    w_->SetClickMode("2");  // neither gesture opens the detail
+    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::LeftButton);
+    w_->SG_TrnDblClick(0);
+    QVERIFY(!w_->StationWindow());
+  }
+
+  void buyIconOpensTheBookingPage() {
+    w_->SG_Trn()->viewport()->setCursor(Qt::PointingHandCursor);
+    w_->SG_TrnMouseUp(0, QPoint(90, 5), Qt::LeftButton);
+    QCOMPARE(tc_->ui->urls.size(), 1);
+    const QUrl url(tc_->ui->urls.first());
+    QCOMPARE(url.path(), QStringLiteral("/buy_now.php"));
+    const QUrlQuery q(url);
+    QCOMPARE(q.queryItemValue("from", QUrl::FullyDecoded), QStringLiteral("北京"));
+    QCOMPARE(q.queryItemValue("to", QUrl::FullyDecoded), QStringLiteral("上海"));
+    QCOMPARE(q.queryItemValue("checi"), QStringLiteral("K1"));
+    QCOMPARE(q.queryItemValue("ymd"), QStringLiteral("2019-10-18"));
+    QCOMPARE(q.queryItemValue("time"), QStringLiteral("1000"));  // month and second
+    QCOMPARE(q.queryItemValue("hezuo"), QStringLiteral("wexur"));
+    QVERIFY(!w_->StationWindow());
+  }
+
+  void widthToggleIsStored() {
+    w_->ShowTrainDetail();
+    TFrm_Stn* s = w_->StationWindow();
+    QCOMPARE(s->width(), 395);
+    QCOMPARE(s->Btn_Size()->text(), QStringLiteral(">"));
+    s->Btn_SizeClick();
+    QCOMPARE(s->width(), 558);
+    QCOMPARE(s->Btn_Size()->text(), QStringLiteral("<"));
+    QCOMPARE(tc_->settings->values["ShowStnInfo"], std::string("1"));
+    QCOMPARE(s->SG_Stn()->ColumnWidth(6), 43);
+    // The next window opens wide; Escape closes it.
+    w_->CloseStationWindow();
+    QTRY_VERIFY(!w_->StationWindow());
+    w_->ShowTrainDetail();
+    QCOMPARE(w_->StationWindow()->width(), 558);
+    QTest::keyClick(w_->StationWindow(), Qt::Key_Escape);
+    QTRY_VERIFY(!w_->StationWindow());
+  }
+
+  void cancelledPrintChangesNothing() {
+    w_->ShowTrainDetail();
+    TFrm_Stn* s = w_->StationWindow();
+    const QSize before = s->size();
+    s->Btn_PrintAllClick();
+    s->Btn_PrintClick();
+    QCOMPARE(tc_->ui->printDialogs, 2);
+    QCOMPARE(s->size(), before);
+  }
+};
+
+QTEST_MAIN(StationWindowTest)
+#include "tst_stationwindow.moc"
