@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -32,6 +33,8 @@
 #include "Shortcuts.h"
 #include "ThrdInit.h"
 #include "query/filter.h"
+#include "output/export.h"
+#include "output/print_layout.h"
 
 namespace {
 
@@ -680,10 +683,19 @@ void TFrm_Main::BuildMenu() {
   connect(menu_.clearHistory, &QAction::triggered, this, [this] { N16Click(); });
   connect(menu_.desktopShortcut, &QAction::triggered, this, [this] { CreateShortcut(true); });
   connect(menu_.startMenuShortcut, &QAction::triggered, this, [this] { CreateShortcut(false); });
-  // Printing, export, the agents pane, the error report, the records and the
-  // history panel come with their own windows; until then they stay disabled.
-  for (QAction* a : {menu_.print, menu_.exportInfo, menu_.agents, menu_.errorReport, menu_.records, menu_.history})
-    a->setEnabled(false);
+  connect(menu_.exportTxt, &QAction::triggered, this, [this] { ExportResults(static_cast<int>(tt::ExportKind::kTxt)); });
+  connect(menu_.exportCsv, &QAction::triggered, this, [this] { ExportResults(static_cast<int>(tt::ExportKind::kCsv)); });
+  connect(menu_.exportHtml, &QAction::triggered, this, [this] { ExportResults(static_cast<int>(tt::ExportKind::kHtm)); });
+  connect(menu_.print, &QAction::triggered, this, [this] { PrintClick(); });
+  // Printing and export need a result; they are enabled whenever the menu opens.
+  connect(pm_, &QMenu::aboutToShow, this, [this] {
+    const bool present = tt::ResultPresent(ctx_.results);
+    menu_.print->setEnabled(present);
+    menu_.exportInfo->setEnabled(present);
+  });
+  // The agents pane, the error report, the records and the history panel
+  // come with their own windows; until then they stay disabled.
+  for (QAction* a : {menu_.agents, menu_.errorReport, menu_.records, menu_.history}) a->setEnabled(false);
   UpdateMenuChecks();
 }
 
@@ -729,4 +741,66 @@ void TFrm_Main::CreateShortcut(bool desktop) {
   }
   ctx_.ui->Inform(this, QStringLiteral("快捷方式"),
                   desktop ? QStringLiteral("在桌面创建快捷方式成功  ") : QStringLiteral("在开始菜单中创建快捷方式成功  "));
+}
+
+// ---------------------------------------------------------------- export and print
+
+void TFrm_Main::ExportResults(int kindValue) {
+  const auto kind = static_cast<tt::ExportKind>(kindValue);
+  const std::string fz = ToGbk(cbFZ_->currentText()), dz = ToGbk(cbDZ_->currentText());
+  const std::string cc = ToGbk(edtCC_->text()), cz = ToGbk(cbCZ_->currentText());
+  tt::ExportNameSource source;
+  source.betweenStations = rdZZCX_->isChecked();
+  source.trainNumber = rdCCCX_->isChecked();
+  source.station = rdSYCX_->isChecked();
+  source.direction = btnFC_->text() == QStringLiteral("→")   ? tt::ExportDirection::kForward
+                     : btnFC_->text() == QStringLiteral("←") ? tt::ExportDirection::kBackward
+                                                              : tt::ExportDirection::kOther;
+  source.fromBox = fz;
+  source.toBox = dz;
+  source.trainNumberBox = cc;
+  source.stationBox = cz;
+  if (auto name = tt::ProposedExportFileName(source)) lastExportName_ = FromGbk(*name);
+  const tt::ExportFormat& f = tt::ExportFormatOf(kind);
+  const QString filter = FromGbk(f.filterDescription) + QStringLiteral(" (") +
+                         QString::fromLatin1(f.filterPattern.data(), static_cast<qsizetype>(f.filterPattern.size())) +
+                         QLatin1Char(')');
+  const QString suffix = QString::fromLatin1(f.defaultExtension.substr(1).data(),
+                                             static_cast<qsizetype>(f.defaultExtension.size() - 1));
+  const QString path = ctx_.ui->SaveFileName(this, filter, lastExportName_, suffix);
+  if (path.isEmpty()) return;
+  const tt::ExportOutcome out = tt::ExportToFile(kind, ctx_.results, path.toStdString());
+  if (out.status == tt::ExportOutcome::Status::kForbiddenName)
+    ctx_.ui->Warn(this, FromGbk(tt::kForbiddenFileNameMessage));
+  else if (out.status == tt::ExportOutcome::Status::kWriteFailed)
+    ctx_.ui->Fail(this, QString::fromStdString(out.error));
+}
+
+void TFrm_Main::PrintClick() {
+  if (!tt::ResultPresent(ctx_.results)) return;
+  std::unique_ptr<QPrinter> printer = ctx_.ui->ChoosePrinter(this);
+  if (!printer) return;
+  printer->setPageOrientation(QPageLayout::Landscape);
+  printer->setDocName(FromGbk(tt::kPrintJobTitle));
+  const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+  const tt::PrintLayout layout = tt::LayoutPrintPages(ctx_.results, page.width(), page.height());
+  QPainter p;
+  if (!p.begin(printer.get())) {
+    ctx_.ui->Fail(this, QStringLiteral("打印机无法开始打印。"));
+    return;
+  }
+  QFont font(FromGbk(tt::kPrintFontFamily));
+  font.setPointSize(tt::kPrintFontPoints);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  bool first = true;
+  for (const tt::PrintPage& pg : layout.pages) {
+    if (!first) printer->newPage();
+    first = false;
+    for (const tt::PrintLine& l : pg.lines) p.drawLine(l.x1, l.y1, l.x2, l.y2);
+    for (const tt::PrintText& t : pg.texts)
+      p.drawText(QRect(t.x, t.y, page.width(), page.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
+                 FromGbk(t.text));
+  }
+  p.end();
 }

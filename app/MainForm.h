@@ -119,6 +119,8 @@ class TFrm_Main final : public QWidget {
   void Btn_ExportClick();
   void SetClickMode(const std::string& mode);
   void N16Click();
+  void ExportResults(int kind);  // tt::ExportKind
+  void PrintClick();
   void CreateShortcut(bool desktop);
   // Folders for the shortcuts; tests set their own.
   void SetShortcutFoldersForTest(const QString& desktop, const QString& startMenu);
@@ -215,4 +217,5 @@ class TFrm_Main final : public QWidget {
   MainMenuActions menu_;
   QString desktopFolder_, startMenuFolder_;
   QPointer<TFrm_Stn> stnWindow_;
+  QString lastExportName_;
 };

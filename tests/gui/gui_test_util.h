@@ -21,9 +21,14 @@ class CapturingUi final : public UiServices {
   void Fail(QWidget*, const QString& text) override { failures << text; }
   void OpenUrl(const QString& url) override { urls << url; }
   int printDialogs = 0;
+  QString printToPdf;  // empty: the user cancels the print dialog
   std::unique_ptr<QPrinter> ChoosePrinter(QWidget*) override {
     ++printDialogs;
-    return nullptr;  // the user cancels
+    if (printToPdf.isEmpty()) return nullptr;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(printToPdf);
+    return printer;
   }
   QString saveAs;  // what the save dialog answers; empty: cancelled
   QStringList saveDialogs;

@@ -17,6 +17,7 @@
 #include "StationBox.h"
 #include "ZZZList.h"
 #include "gui_test_util.h"
+#include "output/export.h"
 
 using testutil::G;
 
@@ -451,6 +452,46 @@ class MainWindowTest final : public QObject {
     QCOMPARE(w_->Mode(), PriceMode::OfflineFares);
     QCOMPARE(w_->Fb(14)->text(), QStringLiteral("软卧下"));
     QVERIFY(w_->Chk_ShowAll()->isEnabled());
+  }
+
+  void exportThroughTheMenu() {
+    QVERIFY(!tt::ResultPresent(tc_->ctx.results));
+    emit w_->PM()->aboutToShow();
+    QVERIFY(!w_->MenuActions().exportInfo->isEnabled());
+    QVERIFY(!w_->MenuActions().print->isEnabled());
+    Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    emit w_->PM()->aboutToShow();
+    QVERIFY(w_->MenuActions().exportInfo->isEnabled());
+
+    QTemporaryDir dir;
+    tc_->ui->saveAs = dir.path() + "/北京-上海.csv";
+    w_->MenuActions().exportCsv->trigger();
+    QCOMPARE(tc_->ui->saveDialogs.size(), 1);
+    QVERIFY(tc_->ui->saveDialogs.first().endsWith("|北京-上海|csv"));
+    QFile f(tc_->ui->saveAs);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.contains(QByteArray::fromStdString(G("\"上海虹桥\""))));
+    QVERIFY(bytes.endsWith("\r\n"));
+
+    // A name with a forbidden character writes nothing and says why.
+    tc_->ui->saveAs = dir.path() + "/a|b.txt";
+    w_->MenuActions().exportTxt->trigger();
+    QVERIFY(!QFile::exists(tc_->ui->saveAs));
+    QCOMPARE(tc_->ui->warnings.size(), 1);
+    QVERIFY(tc_->ui->warnings.first().startsWith("文件名中不能有"));
+
+    // A cancelled print dialog prints nothing.
+    w_->MenuActions().print->trigger();
+    QCOMPARE(tc_->ui->printDialogs, 1);
+    // Printed to a file: one landscape page for three rows.
+    tc_->ui->printToPdf = dir.path() + "/out.pdf";
+    w_->MenuActions().print->trigger();
+    QFile pdf(tc_->ui->printToPdf);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray doc = pdf.readAll();
+    QVERIFY(doc.startsWith("%PDF"));
+    QCOMPARE(doc.count("/Type /Page\n"), 1);
   }
 
   void settingsAreReadAtShow() {
