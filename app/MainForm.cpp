@@ -27,12 +27,14 @@
 
 #include "DateStrip.h"
 #include "FlatButton.h"
+#include "HistoryPanel.h"
 #include "ResultGrid.h"
 #include "SoftKeyboard.h"
 #include "StationBox.h"
 #include "Shortcuts.h"
 #include "ThrdInit.h"
 #include "query/filter.h"
+#include "query/dispatch.h"
 #include "output/export.h"
 #include "output/print_layout.h"
 
@@ -693,9 +695,42 @@ void TFrm_Main::BuildMenu() {
     menu_.print->setEnabled(present);
     menu_.exportInfo->setEnabled(present);
   });
-  // The agents pane, the error report, the records and the history panel
-  // come with their own windows; until then they stay disabled.
-  for (QAction* a : {menu_.agents, menu_.errorReport, menu_.records, menu_.history}) a->setEnabled(false);
+  connect(menu_.records, &QAction::triggered, this, [this] { N14Click(); });
+  connect(menu_.history, &QAction::triggered, this, [this] { N15Click(); });
+  // The agents pane and the error report show web pages in the side browser
+  // pane, which this build does not have.
+  for (QAction* a : {menu_.agents, menu_.errorReport}) a->setEnabled(false);
+
+  pnlCC_ = new TPnl_CC(pnl_);
+  pnlCC_->onPanelClick = [this] { ShutSidePanel(); };
+  pnlCC_->onRecord = [this](char mode) {
+    SetPriceMode(PriceMode::OfflineFares);
+    ctx_.results.resultCount = tt::RunRecordsQuery(ctx_.db, ctx_.results, ctx_.stops, std::string(1, mode));
+    grid_->SetRowCount(std::max(ctx_.results.resultCount, minGridRows_));
+    grid_->Refresh();
+  };
+  pnlCC_->onStationPair = [this](const std::string& from, const std::string& to) {
+    SetPriceMode(PriceMode::OfflineFares);
+    cbFZ_->setEditText(FromGbk(from));
+    cbDZ_->setEditText(FromGbk(to));
+    ShutSidePanel();
+    rdZZCX_->setChecked(true);
+    Btn_FindClick();
+  };
+  pnlCC_->onTrainNumber = [this](const std::string& number) {
+    SetPriceMode(PriceMode::OfflineFares);
+    edtCC_->setText(FromGbk(number));
+    rdCCCX_->setChecked(true);
+    ShutSidePanel();
+    Btn_FindClick();
+  };
+  pnlCC_->onStation = [this](const std::string& station) {
+    SetPriceMode(PriceMode::OfflineFares);
+    cbCZ_->setEditText(FromGbk(station));
+    ShutSidePanel();
+    rdSYCX_->setChecked(true);
+    Btn_FindClick();
+  };
   UpdateMenuChecks();
 }
 
@@ -714,7 +749,28 @@ void TFrm_Main::SetClickMode(const std::string& mode) {
   WriteSetting(*ctx_.settings, "Click", mode);
 }
 
+void TFrm_Main::OpenSidePanel() {
+  pnlCC_->setGeometry(fb_[11]->x() + 1, fb_[17]->y() + 1, 10,
+                      pnl_->height() - fb_[11]->height() - fb_[17]->height() + 2);
+  pnlCC_->SlideOpen(fb_[17]->width() + fb_[18]->width() + fb_[19]->width() - 3);
+}
+
+void TFrm_Main::ShutSidePanel() {
+  if (pnlCC_->isVisible()) pnlCC_->SlideShut(fb_[17]->width() + fb_[18]->width() + fb_[19]->width());
+}
+
+void TFrm_Main::N14Click() {
+  pnlCC_->BuildRecords();
+  OpenSidePanel();
+}
+
+void TFrm_Main::N15Click() {
+  pnlCC_->BuildHistory(settings_.zz, settings_.cc, settings_.cz, fb_[17]->width(), fb_[18]->width(), fb_[19]->width());
+  OpenSidePanel();
+}
+
 void TFrm_Main::N16Click() {
+  pnlCC_->hide();
   settings_.zz.clear();
   settings_.cc.clear();
   settings_.cz.clear();

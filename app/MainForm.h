@@ -120,6 +120,9 @@ class TFrm_Main final : public QWidget {
   void SetClickMode(const std::string& mode);
   void N16Click();
   void ExportResults(int kind);  // tt::ExportKind
+  void N14Click();
+  void N15Click();
+  class TPnl_CC* HistoryPanel() const { return pnlCC_; }
   void PrintClick();
   void CreateShortcut(bool desktop);
   // Folders for the shortcuts; tests set their own.
@@ -218,4 +221,7 @@ class TFrm_Main final : public QWidget {
   QString desktopFolder_, startMenuFolder_;
   QPointer<TFrm_Stn> stnWindow_;
   QString lastExportName_;
+  class TPnl_CC* pnlCC_ = nullptr;
+  void OpenSidePanel();
+  void ShutSidePanel();
 };

@@ -17,6 +17,7 @@
 #include "Clock.h"
 #include "DateStrip.h"
 #include "FlatButton.h"
+#include "HistoryPanel.h"
 #include "MainForm.h"
 #include "ResultGrid.h"
 #include "SoftKeyboard.h"
@@ -339,6 +340,7 @@ void TFrm_Main::CommonEnd(int mode) {
     cbCZ_->SelectAllText();
   }
   pnlInput_->hide();
+  pnlCC_->hide();
 }
 
 void TFrm_Main::Btn_FCClick() {
