@@ -1,6 +1,5 @@
 #include "StnForm.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,27 +7,22 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTime>
-#include <QWindow>
 
 #include "Clock.h"
 #include "FlatButton.h"
 #include "TextCodec.h"
 #include "UiServices.h"
-#include "WindowOutline.h"
 #include "query/detail.h"
 #include "timetable/stations.h"
 
 namespace {
 
-constexpr int kTitleHeight = 25;
 constexpr int kBottomHeight = 22;
 constexpr int kHeadingTop = 30;
 constexpr int kGridTop = kHeadingTop + 20;
 const QColor kBackground(0xFE, 0xF9, 0xE9);
 const QColor kSelected(0x3A, 0x6E, 0xA5);
 const QColor kRunning(0x3B, 0x8B, 0xD4);
-const QColor kBar(0x4A, 0x6E, 0xA8);
-const QColor kBarLight(0x7C, 0x9C, 0xCE);
 const QColor kBarText(0xFC, 0xFA, 0xEA);
 
 struct Heading {
@@ -154,7 +148,7 @@ void TSG_Stn::mousePressEvent(QMouseEvent* e) {
 // ---------------------------------------------------------------- window
 
 TFrm_Stn::TFrm_Stn(const tt::StopTable& stops, SettingsBackend& settings, UiServices& ui, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : SkinnedDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint, kBottomHeight),
       settings_(settings),
       ui_(ui),
       grid_(new TSG_Stn(stops, this)),
@@ -173,11 +167,9 @@ TFrm_Stn::TFrm_Stn(const tt::StopTable& stops, SettingsBackend& settings, UiServ
       legend_(new QWidget(this)),
       legendText_(new QLabel(QStringLiteral("当前时间列车运行区间"), this)) {
   setObjectName(QStringLiteral("Frm_Stn"));
-  setAttribute(Qt::WA_DeleteOnClose);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, kBackground);
   setPalette(pal);
-  setAutoFillBackground(true);
   resize(550, 462);
 
   lblCC_->setObjectName(QStringLiteral("Lbl_CC"));
@@ -185,11 +177,11 @@ TFrm_Stn::TFrm_Stn(const tt::StopTable& stops, SettingsBackend& settings, UiServ
   bold.setBold(true);
   lblCC_->setFont(bold);
   lblCC_->setStyleSheet(QStringLiteral("color: white;"));
-  lblCC_->setGeometry(8, 0, 480, kTitleHeight);
+  lblCC_->setGeometry(8, 0, 480, SkinnedDialog::kTitleHeight);
   imgClose_->setObjectName(QStringLiteral("Img_Close"));
   imgClose_->setFlat(true);
   imgClose_->setStyleSheet(QStringLiteral("color: white; font-weight: bold; border: none;"));
-  imgClose_->resize(26, kTitleHeight);
+  imgClose_->resize(26, SkinnedDialog::kTitleHeight);
   connect(imgClose_, &QPushButton::clicked, this, &QWidget::close);
 
   pnl_->setObjectName(QStringLiteral("Pnl"));
@@ -268,7 +260,6 @@ void TFrm_Stn::ApplyLayout(bool wide) {
   lblQC_->move(L.qc, bottomTop + 3);
   lblQCYX_->setGeometry(L.qcyx, bottomTop + 3, L.window - L.qcyx - 4, 16);
   imgClose_->move(width() - imgClose_->width(), 0);
-  ApplyWindowOutline(*this);
   update();
 }
 
@@ -322,34 +313,10 @@ void TFrm_Stn::Btn_PrintAllClick() {
     w->show();
 }
 
-void TFrm_Stn::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QDialog::keyPressEvent(e);
-}
-
-void TFrm_Stn::mousePressEvent(QMouseEvent* e) {
-  if (e->position().y() < kTitleHeight && windowHandle()) {
-    windowHandle()->startSystemMove();
-    return;
-  }
-  QDialog::mousePressEvent(e);
-}
-
-void TFrm_Stn::paintEvent(QPaintEvent*) {
+void TFrm_Stn::paintEvent(QPaintEvent* e) {
+  SkinnedDialog::paintEvent(e);
   QPainter p(this);
-  QLinearGradient g(0, 0, 0, kTitleHeight);
-  g.setColorAt(0, kBarLight);
-  g.setColorAt(1, kBar);
-  p.fillRect(0, 0, width(), kTitleHeight, g);
-  p.fillRect(0, height() - kBottomHeight, width(), kBottomHeight, kBar);
   p.setPen(kBarText);
   p.drawLine(imgSplit_->x(), height() - kBottomHeight + 4, imgSplit_->x(), height() - 4);
 }
 
-void TFrm_Stn::resizeEvent(QResizeEvent* e) {
-  QDialog::resizeEvent(e);
-  ApplyWindowOutline(*this);
-}

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QDialog>
 #include <array>
 #include <functional>
 
 #include "Settings.h"
+#include "SkinnedDialog.h"
 #include "timetable/records.h"
 
 class QLabel;
@@ -47,7 +47,7 @@ class TSG_Stn final : public QAbstractScrollArea {
   int current_ = 0;
 };
 
-class TFrm_Stn final : public QDialog {
+class TFrm_Stn final : public SkinnedDialog {
   Q_OBJECT
  public:
   TFrm_Stn(const tt::StopTable& stops, SettingsBackend& settings, UiServices& ui, QWidget* parent = nullptr);
@@ -67,10 +67,7 @@ class TFrm_Stn final : public QDialog {
   void Btn_PrintAllClick();
 
  protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void ApplyLayout(bool wide);

@@ -1,23 +1,16 @@
 #include "ZZZList.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QWindow>
 
 #include "TextCodec.h"
-#include "WindowOutline.h"
 #include "timetable/stations.h"
 
 namespace {
 
-constexpr int kTitleHeight = 25;
 const QColor kBackground(254, 249, 233);
-const QColor kTitleBar(0x4A, 0x6E, 0xA8);
-const QColor kTitleBarLight(0x7C, 0x9C, 0xCE);
 
 struct Column {
   const char16_t* caption;
@@ -31,7 +24,7 @@ constexpr Column kColumns[tt::kTransferFields] = {
 }  // namespace
 
 TFrm_ZZZList::TFrm_ZZZList(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+    : SkinnedDialog(parent, Qt::Dialog, 24),
       list_(new QTreeWidget(this)),
       title_(new QLabel(this)),
       lblResult_(new QLabel(this)),
@@ -40,12 +33,10 @@ TFrm_ZZZList::TFrm_ZZZList(QWidget* parent)
   setObjectName(QStringLiteral("Frm_ZZZList"));
   setWindowTitle(QStringLiteral("中转站"));
   setModal(true);
-  setAttribute(Qt::WA_DeleteOnClose);
   resize(697, 396);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, kBackground);
   setPalette(pal);
-  setAutoFillBackground(true);
 
   title_->setObjectName(QStringLiteral("Label2"));
   title_->setText(QStringLiteral("请选择中转站：       ↓↓↓ 点击标题栏,可以根据各种条件进行排序. ↓↓↓"));
@@ -105,7 +96,6 @@ TFrm_ZZZList::TFrm_ZZZList(QWidget* parent)
   notice->setObjectName(QStringLiteral("Label1"));
   notice->setGeometry(170, 396 - 22, 520, 20);
   notice->setStyleSheet(QStringLiteral("color: white;"));
-  ApplyWindowOutline(*this);
 }
 
 void TFrm_ZZZList::SetCandidates(std::vector<tt::TransferCandidate> candidates) {
@@ -150,32 +140,3 @@ void TFrm_ZZZList::Btn_OKClick() {
   accept();
 }
 
-void TFrm_ZZZList::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape) {
-    reject();
-    return;
-  }
-  QDialog::keyPressEvent(e);
-}
-
-void TFrm_ZZZList::mousePressEvent(QMouseEvent* e) {
-  if (e->position().y() < kTitleHeight && windowHandle()) {
-    windowHandle()->startSystemMove();
-    return;
-  }
-  QDialog::mousePressEvent(e);
-}
-
-void TFrm_ZZZList::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  QLinearGradient g(0, 0, 0, kTitleHeight);
-  g.setColorAt(0, kTitleBarLight);
-  g.setColorAt(1, kTitleBar);
-  p.fillRect(0, 0, width(), kTitleHeight, g);
-  p.fillRect(0, height() - 24, width(), 24, kTitleBar);
-}
-
-void TFrm_ZZZList::resizeEvent(QResizeEvent* e) {
-  QDialog::resizeEvent(e);
-  ApplyWindowOutline(*this);
-}

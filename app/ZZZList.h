@@ -3,7 +3,7 @@
 // the main grid behind it.
 #pragma once
 
-#include <QDialog>
+#include "SkinnedDialog.h"
 #include <functional>
 #include <vector>
 
@@ -13,7 +13,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-class TFrm_ZZZList final : public QDialog {
+class TFrm_ZZZList final : public SkinnedDialog {
   Q_OBJECT
  public:
   explicit TFrm_ZZZList(QWidget* parent = nullptr);
@@ -36,12 +36,6 @@ class TFrm_ZZZList final : public QDialog {
 
   // Called with the trimmed caption of the clicked station.
   std::function<void(const std::string& station)> onChoose;
-
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void Fill();

@@ -1,0 +1,50 @@
+#include "SkinnedDialog.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "WindowOutline.h"
+
+namespace {
+const QColor kBar(0x4A, 0x6E, 0xA8);
+const QColor kBarLight(0x7C, 0x9C, 0xCE);
+}  // namespace
+
+SkinnedDialog::SkinnedDialog(QWidget* parent, Qt::WindowFlags flags, int bottomBarHeight)
+    : QDialog(parent, flags | Qt::FramelessWindowHint), bottomBarHeight_(bottomBarHeight) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAutoFillBackground(true);
+}
+
+void SkinnedDialog::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void SkinnedDialog::mousePressEvent(QMouseEvent* e) {
+  // The title bar moves the window.
+  if (e->position().y() < kTitleHeight && windowHandle()) {
+    windowHandle()->startSystemMove();
+    return;
+  }
+  QDialog::mousePressEvent(e);
+}
+
+void SkinnedDialog::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, kTitleHeight);
+  g.setColorAt(0, kBarLight);
+  g.setColorAt(1, kBar);
+  p.fillRect(0, 0, width(), kTitleHeight, g);
+  p.fillRect(0, height() - bottomBarHeight_, width(), bottomBarHeight_, kBar);
+}
+
+void SkinnedDialog::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  ApplyWindowOutline(*this);
+}

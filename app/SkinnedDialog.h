@@ -1,0 +1,22 @@
+// A borderless dialog of the program: a title bar that moves the window, a
+// bottom bar, the shared outline and Escape to close.
+#pragma once
+
+#include <QDialog>
+
+class SkinnedDialog : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kTitleHeight = 25;
+
+  SkinnedDialog(QWidget* parent, Qt::WindowFlags flags, int bottomBarHeight);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  int bottomBarHeight_;
+};
