@@ -1,0 +1,350 @@
+#include "scan.h"
+
+#include <array>
+#include <initializer_list>
+#include <string>
+
+#include "timetable/gbk.h"
+#include "timetable/model.h"
+
+namespace tt {
+namespace {
+
+// GBK texts written into rows.
+constexpr std::string_view kNone = "\xCE\xDE";                  // 无
+constexpr std::string_view kSoldOut = "\xCA\xDB\xCD\xEA";       // 售完
+constexpr std::string_view kStanding = "\xD5\xBE\xC6\xB1:";     // 站票:
+constexpr std::string_view kTickets = "\xD5\xC5";               // 张
+constexpr std::string_view kYuan = "\xD4\xAA";                  // 元
+constexpr std::string_view kBullet = "\xB6\xAF\xB3\xB5";        // 动车
+constexpr std::string_view kHighSpeed = "\xB8\xDF\xCC\xFA";     // 高铁
+constexpr std::string_view kIntercity = "\xB3\xC7\xBC\xCA\xB8\xDF\xCB\xD9";  // 城际高速
+constexpr std::string_view kExpress = "\xCC\xD8\xBF\xEC";       // 特快
+constexpr std::string_view kFast = "\xBF\xEC\xCB\xD9";          // 快速
+constexpr std::string_view kOrdinary = "\xC6\xD5\xBF\xEC";      // 普快
+
+// Yen signs as UTF-8: full width (U+FFE5) and the one the service sends
+// (U+00A5, which GBK cannot hold).
+constexpr std::string_view kFullWidthYen = "\xEF\xBF\xA5";
+constexpr std::string_view kYen = "\xC2\xA5";
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Every occurrence of `what` replaced by `with`, left to right, in one pass.
+std::string ReplaceAll(std::string_view s, std::string_view what, std::string_view with) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t from = 0;
+  for (std::size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, from)) {
+    out.append(s.substr(from, at - from));
+    out.append(with);
+    from = at + what.size();
+  }
+  out.append(s.substr(from));
+  return out;
+}
+
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (auto p : parts) out += p;
+  return out;
+}
+
+// A key as it is looked for, and how many characters after it are skipped
+// before the value.
+struct Key {
+  std::string_view match;
+  std::size_t skip;
+};
+
+// The scan over one answer text: position by position, a key at the
+// position takes its value and the scan goes on after the value's closing
+// quote.
+class PatternScan {
+ public:
+  explicit PatternScan(std::string_view text) : t_(text) {}
+
+  // True while there is a position to look at; the last character of the
+  // text is never one.
+  bool More() const { return pos_ + 1 < t_.size(); }
+  std::size_t Pos() const { return pos_; }
+  char At() const { return t_[pos_]; }
+  void Step() { ++pos_; }
+
+  // Index of the first key of `keys` that stands at the position, or -1.
+  template <std::size_t N>
+  int KeyHere(const std::array<Key, N>& keys) const {
+    const std::string_view rest = t_.substr(pos_);
+    for (std::size_t i = 0; i < N; ++i)
+      if (rest.starts_with(keys[i].match)) return static_cast<int>(i);
+    return -1;
+  }
+
+  // The value of `key` standing at the position; moves past it.
+  std::string_view TakeValue(const Key& key) {
+    const std::size_t start = pos_ + key.match.size() + key.skip;
+    if (start >= t_.size()) {
+      pos_ = start + 1;
+      return {};
+    }
+    // Once no quote follows some position, none follows any later one.
+    const std::size_t quote = quotesLeft_ ? t_.find('"', start) : std::string_view::npos;
+    std::string_view value;
+    if (quote == std::string_view::npos) {
+      quotesLeft_ = false;
+      value = t_.substr(start);
+      pos_ = start + 1;
+    } else {
+      value = t_.substr(start, quote - start);
+      pos_ = quote + 1;
+    }
+    return value.substr(0, GbkPrefixLength(value, kMaxAnswerValueBytes));
+  }
+
+ private:
+  std::string_view t_;
+  std::size_t pos_ = 0;
+  bool quotesLeft_ = true;
+};
+
+// ---------------------------------------------------------------- remaining tickets
+
+enum TicketKey : int {
+  kTrainNo, kTrainCode, kStartStation, kEndStation, kFromStation, kToStation, kFromNo, kToNo,
+  kStartTime, kArriveTime, kClassName, kLishi, kNote, kFromTelecode, kToTelecode, kSeatTypes,
+  kWz, kYz, kYw, kRz, kRw, kZe, kZy, kTicketKeyCount
+};
+
+// In the order they are tried. "wz_num" with its opening quote, so that it is
+// not the tail of a longer key; "lishi" and "note" with their closing quote,
+// so that they are not the head of one.
+constexpr std::array<Key, kTicketKeyCount> kTicketKeys = {{
+    {"train_no", 3},
+    {"station_train_code", 3},
+    {"start_station_name", 3},
+    {"end_station_name", 3},
+    {"from_station_name", 3},
+    {"to_station_name", 3},
+    {"from_station_no", 3},
+    {"to_station_no", 3},
+    {"start_time", 3},
+    {"arrive_time", 3},
+    {"train_class_name", 3},
+    {"lishi\"", 2},
+    {"note\"", 2},
+    {"from_station_telecode", 3},
+    {"to_station_telecode", 3},
+    {"seat_types", 3},
+    {"\"wz_num", 3},
+    {"yz_num", 3},
+    {"yw_num", 3},
+    {"rz_num", 3},
+    {"rw_num", 3},
+    {"ze_num", 3},
+    {"zy_num", 3},
+}};
+
+std::string NormalisedCount(std::string_view count) {
+  if (count == "--") return "-";
+  if (count == kNone) return std::string(kSoldOut);
+  return std::string(count);
+}
+
+void WriteTicketRow(const std::array<std::string_view, kTicketKeyCount>& v, const std::string& note,
+                    ResultRow& row) {
+  row[kFieldTrain] = "0";
+  row[kFieldNumber] = v[kTrainCode];
+  row[kFieldOrigin] = v[kStartStation];
+  row[kFieldTerminus] = v[kEndStation];
+  row[kFieldType] = Trimmed(v[kClassName]).empty() ? TrainClassFromCode(v[kTrainCode]) : std::string(v[kClassName]);
+  row[kFieldFrom] = v[kFromStation];
+  row[kFieldDeparture] = v[kStartTime];
+  row[kFieldTo] = v[kToStation];
+  row[kFieldArrival] = v[kArriveTime];
+  row[kFieldDistance] = "-";
+  row[kFieldTravelTime] = v[kLishi];
+
+  const std::string wz = NormalisedCount(v[kWz]);
+  const std::string yz = NormalisedCount(v[kYz]);
+  const std::string yw = NormalisedCount(v[kYw]);
+  const std::string rz = NormalisedCount(v[kRz]);
+  const std::string rw = NormalisedCount(v[kRw]);
+  const std::string ze = NormalisedCount(v[kZe]);
+  const std::string zy = NormalisedCount(v[kZy]);
+  // Second and first class where the train has either, else hard and soft seat.
+  const bool classes = ze != "-" || zy != "-";
+  const std::string& first = classes ? ze : yz;
+  const std::string& second = classes ? zy : rz;
+
+  if (first == "*") row[kFieldHardSeat] = note;
+  else if (first == kSoldOut) row[kFieldHardSeat] = Cat({kStanding, wz});
+  else if (first == "-" || first.empty()) row[kFieldHardSeat] = first;
+  else row[kFieldHardSeat] = Cat({first, kTickets});
+
+  row[kFieldSoftSeat] = second == "*" ? note : second;
+
+  if (yw == "*") row[kFieldHardSleeper] = note;
+  else if (yw == "-" || yw == kSoldOut || yw.empty()) row[kFieldHardSleeper] = yw;
+  else row[kFieldHardSleeper] = Cat({yw, kTickets});
+
+  row[kFieldSoftSleeper] = rw == "*" ? note : rw;
+
+  row[kFieldMarker].clear();
+  row[kFieldStopCount].clear();
+  row[kFieldOnline1] = v[kTrainNo];
+  row[kFieldOnline2] = Cat({"train_no=", v[kTrainNo], "&from_station_no=", v[kFromNo], "&to_station_no=", v[kToNo],
+                            "&seat_types=", v[kSeatTypes]});
+  row[kFieldOnline3] = Cat({"train_no=", v[kTrainNo], "&from_station_telecode=", v[kFromTelecode],
+                            "&to_station_telecode=", v[kToTelecode]});
+}
+
+// ---------------------------------------------------------------- stop lists
+
+// Fields of a StopTable row beyond the four of the timetable.
+constexpr std::size_t kStopDayField = 5;
+constexpr std::size_t kStopTravelledField = 6;
+constexpr std::size_t kStopNumberField = 7;
+
+enum StopKey : int { kStationName, kStopStart, kStopArrive, kStopKeyCount };
+
+constexpr std::array<Key, kStopKeyCount> kStopKeys = {{
+    {"\"station_name", 3},
+    {"\"start_time", 3},
+    {"\"arrive_time", 3},
+}};
+
+// ---------------------------------------------------------------- fares
+
+enum FareKey : int { kA1, kA2, kA3, kA4, kO, kM, kFareKeyCount };
+
+// Each with both quotes and the colon; the value's opening quote is skipped.
+constexpr std::array<Key, kFareKeyCount> kFareKeys = {{
+    {"\"A1\":", 1},
+    {"\"A2\":", 1},
+    {"\"A3\":", 1},
+    {"\"A4\":", 1},
+    {"\"O\":", 1},
+    {"\"M\":", 1},
+}};
+
+// The fare answer as it is scanned: yen signs out, then every ".0".
+std::string FareAnswerText(std::string_view bodyUtf8) {
+  const std::string noYen = ReplaceAll(ReplaceAll(Trimmed(bodyUtf8), kFullWidthYen, ""), kYen, "");
+  return ReplaceAll(Utf8ToGbkLossy(noYen), ".0", "");
+}
+
+}  // namespace
+
+std::string AnswerText(std::string_view bodyUtf8) { return Utf8ToGbkLossy(Trimmed(bodyUtf8)); }
+
+std::string TrainClassFromCode(std::string_view code) {
+  const char c = code.empty() ? '\0' : code.front();
+  switch (c) {
+    case 'D': return std::string(kBullet);
+    case 'G': return std::string(kHighSpeed);
+    case 'C': return std::string(kIntercity);
+    case 'T':
+    case 'Z': return std::string(kExpress);
+    case 'K':
+    case 'Y': return std::string(kFast);
+    default: return std::string(kOrdinary);
+  }
+}
+
+std::optional<StationCodes> ParseStationCodeAnswer(std::string_view answer) {
+  if (answer.size() != 7 || answer.find("Info") != std::string_view::npos) return std::nullopt;
+  return StationCodes{std::string(answer.substr(0, 3)), std::string(answer.substr(4, 3))};
+}
+
+int ScanRemainingTickets(std::string_view answerUtf8, ResultSet& results) {
+  const std::string t = AnswerText(answerUtf8);
+  if (t.size() < 10) return 0;
+  ClearResults(results);
+
+  std::array<std::string_view, kTicketKeyCount> values{};
+  std::string note;
+  std::size_t rows = 0;
+  PatternScan scan(t);
+  while (scan.More() && rows < results.rows.size()) {
+    const int k = scan.KeyHere(kTicketKeys);
+    if (k >= 0) {
+      values[static_cast<std::size_t>(k)] = scan.TakeValue(kTicketKeys[static_cast<std::size_t>(k)]);
+      if (k == kNote) note = ReplaceAll(values[kNote], "<br/>", "");
+      continue;
+    }
+    if (scan.At() == '}' && !values[kTrainCode].empty()) {
+      WriteTicketRow(values, note, results.rows[rows]);
+      ++rows;
+      values[kTrainCode] = {};
+    }
+    scan.Step();
+  }
+  if (rows > 0) EncodeResults(results);
+  return static_cast<int>(rows);
+}
+
+int ScanTrainStops(std::string_view answerUtf8, StopTable& stops) {
+  ClearStopTable(stops);
+  const std::string t = AnswerText(answerUtf8);
+  std::array<std::string_view, kStopKeyCount> values{};
+  std::size_t n = 0;
+  PatternScan scan(t);
+  while (scan.More() && n < kStopRows) {
+    const int k = scan.KeyHere(kStopKeys);
+    if (k >= 0) {
+      values[static_cast<std::size_t>(k)] = scan.TakeValue(kStopKeys[static_cast<std::size_t>(k)]);
+      continue;
+    }
+    if (scan.At() == '}' && !values[kStationName].empty()) {
+      stops.Cell(n, kStopStation) = values[kStationName];
+      stops.Cell(n, kStopArrival) = ReplaceAll(values[kStopArrive], "----", "-");
+      stops.Cell(n, kStopDeparture) = ReplaceAll(values[kStopStart], "----", "-");
+      stops.Cell(n, kStopDistance) = "-";
+      stops.Cell(n, kStopDayField) = "-";
+      stops.Cell(n, kStopTravelledField).clear();
+      stops.Cell(n, kStopNumberField) = std::to_string(n + 1);
+      ++n;
+      values[kStationName] = {};
+    }
+    scan.Step();
+  }
+  if (n > 0) stops.Cell(n - 1, kStopDeparture) = "-";
+  return static_cast<int>(n);
+}
+
+bool ScanRowFares(std::string_view answerUtf8, ResultRow& row) {
+  const std::string t = FareAnswerText(answerUtf8);
+  std::array<std::string_view, kFareKeyCount> values{};
+  auto anyFare = [&values] {
+    for (auto v : values)
+      if (!v.empty()) return true;
+    return false;
+  };
+  PatternScan scan(t);
+  while (scan.More()) {
+    const int k = scan.KeyHere(kFareKeys);
+    if (k >= 0) {
+      values[static_cast<std::size_t>(k)] = scan.TakeValue(kFareKeys[static_cast<std::size_t>(k)]);
+      continue;
+    }
+    if (scan.At() == '}' && anyFare()) {
+      std::array<std::string, kFareKeyCount> fare;
+      for (std::size_t i = 0; i < kFareKeyCount; ++i) fare[i] = values[i].empty() ? "-" : std::string(values[i]);
+      row[kFieldHardSeat] = EncodeStoredText(fare[kO] != "-" ? fare[kO] : fare[kA1]);
+      row[kFieldSoftSeat] = EncodeStoredText(fare[kM] != "-" ? fare[kM] : fare[kA2]);
+      row[kFieldHardSleeper] = EncodeStoredText(fare[kA3] != "-" ? Cat({fare[kA3], kYuan}) : std::string("-"));
+      row[kFieldSoftSleeper] = EncodeStoredText(fare[kA4] != "-" ? Cat({fare[kA4], kYuan}) : std::string("-"));
+      return true;
+    }
+    scan.Step();
+  }
+  return false;
+}
+
+}  // namespace tt

@@ -1,0 +1,79 @@
+// Readers of the ticketing service's and the vendor's answers. They are pure
+// functions over the answer text and never fetch anything themselves.
+//
+// The service answers in UTF-8 JSON, but nothing here parses JSON: an answer
+// is converted to GBK text (AnswerText) and read by a fixed character-pattern
+// scan. At each position the keys are tried in a fixed order; a key that
+// matches is followed by a fixed number of characters that are skipped
+// unchecked, and its value runs from there to the next double quote. So a
+// compact answer ("key":"value") is read and a pretty-printed one
+// ("key": "value") gives empty values. A value without a closing quote runs
+// to the end of the text. Values are cut to kMaxAnswerValueBytes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "timetable/records.h"
+#include "timetable/results.h"
+
+namespace tt {
+
+// Longest value kept from an answer (a cut never splits a GBK character).
+// Real values are a few dozen bytes; the cut only bounds the memory that a
+// malformed answer can take.
+inline constexpr std::size_t kMaxAnswerValueBytes = 1024;
+
+// The body read as UTF-8, blanks and control characters (bytes up to 0x20)
+// removed at both ends, converted to GBK; a character GBK cannot hold and a
+// byte that is not UTF-8 become "?".
+std::string AnswerText(std::string_view bodyUtf8);
+
+// The class of a train from the first character of its code (GBK):
+// D 动车, G 高铁, C 城际高速, T 特快, K and Y 快速, Z 特快, anything else 普快.
+std::string TrainClassFromCode(std::string_view code);
+
+// The vendor's station-code lookup answer: exactly 7 bytes without "Info",
+// bytes 1-3 the departure code and 5-7 the arrival code (byte 4 is not
+// read). Nothing for any other answer.
+struct StationCodes {
+  std::string from;
+  std::string to;
+};
+std::optional<StationCodes> ParseStationCodeAnswer(std::string_view answer);
+
+// Scans a remaining-ticket answer into `results`, one row per train object
+// of the answer, in the answer's order, and returns the number of rows.
+// An answer text shorter than 10 bytes returns 0 and leaves `results` as it
+// was; otherwise the set is cleared (ClearResults) first. Rows are written
+// in plain form and then, when there is at least one, put into stored form
+// (EncodeResults). Field 0 of each row is "0". Trains beyond the last row of
+// the set are left out. resultCount is not changed.
+//
+// Row fields: 1 station_train_code, 2 start_station_name, 3
+// end_station_name, 4 train_class_name (or TrainClassFromCode when blank), 5
+// from_station_name, 6 start_time, 7 to_station_name, 8 arrive_time, 9 "-",
+// 10 lishi, 11 to 14 the seat columns, 15 and 16 empty, 17 train_no, 18 the
+// fare-query arguments, 19 the stop-list arguments. Collected values are
+// kept from one train to the next; a train object ends at a "}" while a
+// train code has been collected.
+int ScanRemainingTickets(std::string_view answerUtf8, ResultSet& results);
+
+// Scans a stop-list answer into `stops` (cleared first), one row per stop
+// object, and returns the number of stops (at most kStopRows; further stops
+// are left out). Fields: 0 station, 1 arrival, 2 departure (each with
+// "----" replaced by "-"), 3 and 5 "-", 6 empty, 7 the stop number from 1;
+// the last stop's departure becomes "-". The rows are in plain form.
+int ScanTrainStops(std::string_view answerUtf8, StopTable& stops);
+
+// Scans a fare answer into the seat fields 11 to 14 of `row`, each written in
+// stored form, and returns true; returns false and leaves the row alone
+// when the answer holds no fare. Yen signs and every ".0" are removed from
+// the text before the scan (the removal is textual: 10.05 reads 105).
+// At the first "}" after at least one of A1, A2, A3, A4, O, M: 11 = O, else
+// A1; 12 = M, else A2; 13 = A3 + "元"; 14 = A4 + "元"; a missing fare is "-".
+bool ScanRowFares(std::string_view answerUtf8, ResultRow& row);
+
+}  // namespace tt

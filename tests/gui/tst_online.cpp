@@ -1,0 +1,141 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "Clock.h"
+#include "DateStrip.h"
+#include "FlatButton.h"
+#include "MainForm.h"
+#include "StationBox.h"
+#include "StnForm.h"
+#include "ZZZList.h"
+#include "gui_test_util.h"
+#include "online/urls.h"
+
+namespace {
+
+const char kTimetable[] = R"(t
+#
+2019-10-17
+#
+北京西 BJX
+长沙 CS
+#
+K1|快速|Q|北京西 08:00 08:00 0 长沙 20:00 20:00 1587|00000
+#
+1|2|||
+)";
+
+std::string Fixture(const char* name) {
+  QFile f(QStringLiteral(WEXUR_SOURCE_DIR "/tests/fixtures/online/") + QString::fromLatin1(name));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+}  // namespace
+
+class OnlineTest final : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestContext> tc_;
+  std::unique_ptr<TFrm_Main> w_;
+  QStringList asked_;
+  std::string codes_ = "BXP|CSQ";
+
+ private slots:
+  void init() {
+    QStandardPaths::setTestModeEnabled(true);
+    Clock::SetSourceForTest([] { return QDateTime(QDate(2016, 9, 23), QTime(9, 0)); });
+    tc_ = std::make_unique<TestContext>(kTimetable);
+    tc_->ctx.hosts.ticketing = "https://ticketing.test";
+    tc_->ctx.hosts.vendor = "https://vendor.test";
+    asked_.clear();
+    tc_->ctx.fetch = [this](const std::string& url) -> std::string {
+      asked_ << QString::fromStdString(url);
+      if (url.find("/yupiao_20140101/yupiao.asp") != std::string::npos) return codes_;
+      if (url.find("/otn/lcxxcx/query") != std::string::npos) return "{}";
+      if (url.find("/otn/leftTicket/query?") != std::string::npos) return Fixture("lefttk-02-reassembled.json");
+      if (url.find("/otn/leftTicket/queryTicketPrice") != std::string::npos) return Fixture("price-03-reassembled.json");
+      return {};
+    };
+    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
+    w_->transferWindowHookForTest = [](TFrm_ZZZList& l) { QTimer::singleShot(0, &l, &QDialog::reject); };
+    w_->show();
+    w_->Cb_FZ()->setEditText("北京西");
+    w_->CB_DZ()->setEditText("长沙");
+  }
+
+  void cleanup() {
+    w_.reset();
+    tc_.reset();
+  }
+
+  void remainingTicketsFillTheGrid() {
+    w_->Fb_18Click();
+    QCOMPARE(w_->Mode(), PriceMode::OnlineTickets);
+    // The station codes first, then the first endpoint, then (its answer
+    // being short) the second one, for tomorrow.
+    QCOMPARE(asked_.size(), 3);
+    QVERIFY(asked_[0].startsWith("https://vendor.test/yupiao_20140101/yupiao.asp?FZ=%b1%b1%be%a9%ce%f7&DZ="));
+    QVERIFY(asked_[1].contains("queryDate=2016-09-24&from_station=BXP&to_station=CSQ"));
+    QVERIFY(asked_[2].startsWith("https://ticketing.test/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24"));
+    QVERIFY(tc_->ctx.results.resultCount > 1);
+    QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K599"));
+    QCOMPARE(w_->GridModel().CellText(0, 4), QStringLiteral("北京西"));
+    QVERIFY(tc_->ui->infos.isEmpty());
+    QVERIFY(!w_->Chk_ShowAll()->isEnabled());
+    QVERIFY(w_->Fb(19)->isEnabled());
+    // No history for online queries.
+    QVERIFY(tc_->settings->values.find("ZZ") == tc_->settings->values.end());
+  }
+
+  void unusableLookupChangesNothingAndEmptyAnswerExplainsOnce() {
+    codes_ = "Info:no such station";
+    w_->Fb_18Click();
+    QCOMPARE(asked_.size(), 1);  // the ticketing service is not asked
+    QCOMPARE(tc_->ctx.results.resultCount, 0);
+    QVERIFY(tc_->ui->infos.isEmpty());
+
+    codes_ = "BXP|CSQ";
+    tc_->ctx.fetch = [](const std::string& url) -> std::string {
+      return url.find("yupiao.asp") != std::string::npos ? "BXP|CSQ" : "";
+    };
+    w_->Btn_FindClick();
+    w_->Btn_FindClick();
+    QCOMPARE(tc_->ui->infos.size(), 1);
+    QVERIFY(tc_->ui->infos.first().startsWith("无法看到余票？|1、到12306首页下载安装《根证书》；\r\n"));
+  }
+
+  void onlineFaresReplaceTheSeatCounts() {
+    w_->Fb_18Click();
+    const int rows = tc_->ctx.results.resultCount;
+    asked_.clear();
+    w_->Fb_19Click();
+    QCOMPARE(w_->Mode(), PriceMode::OnlineFares);
+    QCOMPARE(asked_.size(), rows);  // one fetch per online row
+    QVERIFY(asked_.first().contains("/otn/leftTicket/queryTicketPrice?"));
+    QVERIFY(asked_.first().endsWith("&train_date=2016-09-24"));
+    QVERIFY(!w_->Chk_QZZZ()->isEnabled());
+  }
+
+  void onlineDetailAsksForTheStops() {
+    w_->Fb_18Click();
+    tc_->ctx.fetch = [this](const std::string& url) -> std::string {
+      asked_ << QString::fromStdString(url);
+      return Fixture("bytrainno-05.json");
+    };
+    asked_.clear();
+    w_->ShowTrainDetail();
+    QCOMPARE(asked_.size(), 1);
+    QVERIFY(asked_.first().startsWith("https://ticketing.test/otn/czxx/queryByTrainNo?"));
+    QVERIFY(asked_.first().endsWith("&depart_date=2016-09-24"));
+    QVERIFY(w_->StationWindow());
+    QCOMPARE(w_->StationWindow()->Lbl_CC()->text(), QStringLiteral("车次：K599"));
+  }
+};
+
+QTEST_MAIN(OnlineTest)
+#include "tst_online.moc"

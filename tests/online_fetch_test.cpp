@@ -1,0 +1,712 @@
+// The HTTP fetch and the online operations against a real HTTP server on
+// 127.0.0.1 that each test starts in-process: recorded answers, an error
+// page, slow, stalled and broken answers, a refused connection, a redirect
+// and, with OpenSSL, HTTPS with a self-signed certificate. Nothing here
+// leaves the loopback interface.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#ifdef WEXUR_TEST_TLS
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#endif
+
+#include "online/fetch.h"
+#include "online/urls.h"
+#include "online/workflow.h"
+#include "test_util.h"
+#include "timetable/model.h"
+
+using testutil::G;
+using testutil::U;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Recorded(const std::string& name) {
+  const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing fixture " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// ---------------------------------------------------------------- the loopback server
+
+// What the server writes for one request: pieces, each after a pause.
+struct Piece {
+  std::string bytes;
+  std::chrono::milliseconds pauseBefore{0};
+};
+using Reply = std::vector<Piece>;
+
+std::string Head(int status, const std::string& reason, std::size_t length, const std::string& extra = {}) {
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: text/html\r\nContent-Length: " +
+         std::to_string(length) + "\r\nConnection: close\r\n" + extra + "\r\n";
+}
+
+Reply Page(const std::string& body, int status = 200, const std::string& reason = "OK") {
+  return {{Head(status, reason, body.size()) + body, 0ms}};
+}
+
+struct Request {
+  std::string target;  // as in the request line
+  std::string head;    // request line and headers
+};
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  virtual long Read(char* buf, std::size_t n) = 0;
+  virtual bool Write(const std::string& bytes) = 0;
+};
+
+class PlainStream final : public Stream {
+ public:
+  explicit PlainStream(int fd) : fd_(fd) {}
+  long Read(char* buf, std::size_t n) override { return recv(fd_, buf, n, 0); }
+  bool Write(const std::string& bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t w = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (w <= 0) return false;
+      done += static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+#ifdef WEXUR_TEST_TLS
+class TlsStream final : public Stream {
+ public:
+  TlsStream(SSL_CTX* ctx, int fd) : ssl_(SSL_new(ctx)) {
+    SSL_set_fd(ssl_, fd);
+    ok_ = SSL_accept(ssl_) == 1;
+  }
+  ~TlsStream() override {
+    if (ok_) SSL_shutdown(ssl_);
+    SSL_free(ssl_);
+  }
+  bool Ok() const { return ok_; }
+  long Read(char* buf, std::size_t n) override { return SSL_read(ssl_, buf, static_cast<int>(n)); }
+  bool Write(const std::string& bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const int w = SSL_write(ssl_, bytes.data() + done, static_cast<int>(bytes.size() - done));
+      if (w <= 0) return false;
+      done += static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+
+ private:
+  SSL* ssl_;
+  bool ok_ = false;
+};
+#endif
+
+// Serves `routes` on 127.0.0.1, one connection at a time, until it is
+// destroyed or a minute has passed. A request is answered by the route of
+// its whole target, else of its path, else by a 404 page.
+class LoopbackServer {
+ public:
+  using Wrap = std::function<std::unique_ptr<Stream>(int fd)>;
+
+  explicit LoopbackServer(std::map<std::string, Reply> routes, Wrap wrap = {}, bool tls = false)
+      : routes_(std::move(routes)), wrap_(std::move(wrap)), tls_(tls) {
+    signal(SIGPIPE, SIG_IGN);  // a client that hung up must not end the test
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (listen_ < 0) throw std::runtime_error("socket");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_, 16) != 0 ||
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      close(listen_);
+      throw std::runtime_error("cannot listen on loopback");
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  ~LoopbackServer() {
+    stop_ = true;
+    thread_.join();
+    close(listen_);
+  }
+
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  std::string Base() const { return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_); }
+
+  std::vector<Request> Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+
+  std::vector<std::string> Targets() const {
+    std::vector<std::string> out;
+    for (const auto& r : Requests()) out.push_back(r.target);
+    return out;
+  }
+
+ private:
+  void Run() {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{listen_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const int fd = accept(listen_, nullptr, nullptr);
+      if (fd < 0) continue;
+      timeval tv{5, 0};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+      Serve(fd);
+      close(fd);
+    }
+  }
+
+  void Serve(int fd) {
+    std::unique_ptr<Stream> stream = wrap_ ? wrap_(fd) : std::make_unique<PlainStream>(fd);
+    if (!stream) return;
+    std::string head;
+    char buf[2048];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+      const long n = stream->Read(buf, sizeof buf);
+      if (n <= 0) return;
+      head.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::size_t sp1 = head.find(' ');
+    const std::size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
+    if (sp2 == std::string::npos) return;
+    const std::string target = head.substr(sp1 + 1, sp2 - sp1 - 1);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back({target, head.substr(0, head.find("\r\n\r\n") + 2)});
+    }
+    auto it = routes_.find(target);
+    if (it == routes_.end()) it = routes_.find(target.substr(0, target.find('?')));
+    const Reply reply = it != routes_.end() ? it->second : Page("<html>no such page</html>", 404, "Not Found");
+    for (const Piece& piece : reply) {
+      if (!Pause(piece.pauseBefore) || !stream->Write(piece.bytes)) return;
+    }
+  }
+
+  // Waits, but not past the server's end.
+  bool Pause(std::chrono::milliseconds d) {
+    const auto until = std::chrono::steady_clock::now() + d;
+    while (!stop_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    return !stop_;
+  }
+
+  std::map<std::string, Reply> routes_;
+  Wrap wrap_;
+  bool tls_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<Request> requests_;
+};
+
+// A loopback port on which nothing listens.
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+// The fetches go straight to the loopback server even where the
+// environment names a proxy.
+class Loopback : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  }
+};
+
+// ---------------------------------------------------------------- FetchUrlText
+
+using Fetch = Loopback;
+
+TEST_F(Fetch, RecordedAnswerComesBackByteForByte) {
+  const std::string answer = Recorded("lefttk-02-reassembled.json");  // longer than one read chunk
+  LoopbackServer server({{"/otn/leftTicket/query", Page(answer)}});
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/otn/leftTicket/query?x=1"), answer);
+}
+
+TEST_F(Fetch, SendsTheFixedUserAgentAndNoHeaderOfItsOwn) {
+  LoopbackServer server({{"/echo", Page("ok")}});
+  ASSERT_EQ(tt::FetchUrlText(server.Base() + "/echo?a=1&b=%b1%b1+c"), "ok");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target, "/echo?a=1&b=%b1%b1+c");
+  EXPECT_EQ(requests[0].head.rfind("GET ", 0), 0u);
+  EXPECT_NE(requests[0].head.find(
+                "\r\nUser-Agent: Mozilla/5.0 (Windows NT 6.3; WOW64; Trident/7.0; rv:11.0) like Gecko\r\n"),
+            std::string::npos)
+      << requests[0].head;
+  for (const char* header : {"Accept-Encoding:", "Cookie:", "Cache-Control:", "Pragma:", "Range:"})
+    EXPECT_EQ(requests[0].head.find(header), std::string::npos) << header;
+}
+
+TEST_F(Fetch, ErrorPageIsReturnedAsItCame) {
+  const std::string page = "<html><body>\xB4\xED\xCE\xF3 404</body></html>";  // GBK, not UTF-8
+  LoopbackServer server({{"/missing", Page(page, 404, "Not Found")}});
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/missing"), page);
+}
+
+std::string Pattern(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  return s;
+}
+
+TEST_F(Fetch, BodyOfManyChunksArrivesWholeAndInOrder) {
+  const std::string body = Pattern(25000);
+  Reply reply = {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n", 0ms}};
+  for (std::size_t at = 0; at < body.size(); at += 1000) {
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", std::min<std::size_t>(1000, body.size() - at));
+    reply.push_back({size + body.substr(at, 1000) + "\r\n", 0ms});
+  }
+  reply.push_back({"0\r\n\r\n", 0ms});
+  LoopbackServer server({{"/big", reply}});
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/big"), body);
+}
+
+TEST_F(Fetch, SlowAnswerIsWaitedFor) {
+  const std::string body = Pattern(400);
+  Reply reply = {{Head(200, "OK", body.size()), 1000ms}};
+  for (std::size_t at = 0; at < body.size(); at += 100) reply.push_back({body.substr(at, 100), 400ms});
+  LoopbackServer server({{"/slow", reply}});
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/slow"), body);
+}
+
+TEST_F(Fetch, StalledAnswerGivesWhatArrivedBeforeTheStall) {
+  const std::string body = Pattern(200);
+  LoopbackServer server({{"/stall", {{Head(200, "OK", body.size()) + body.substr(0, 100), 0ms},
+                                     {body.substr(100), 20000ms}}}});
+  tt::FetchOptions options;
+  options.stallSeconds = 1;
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/stall", options), body.substr(0, 100));
+}
+
+TEST_F(Fetch, BrokenConnectionGivesWhatArrived) {
+  const std::string part = Pattern(300);
+  LoopbackServer server({{"/broken", {{Head(200, "OK", 1000) + part, 0ms}}}});
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/broken"), part);
+}
+
+TEST_F(Fetch, RefusedConnectionGivesNothing) {
+  EXPECT_EQ(tt::FetchUrlText("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/otn/lcxxcx/query"), "");
+}
+
+TEST_F(Fetch, RedirectIsFollowed) {
+  LoopbackServer server({{"/old", {{Head(302, "Found", 0, "Location: /new?k=v\r\n"), 0ms}}},
+                         {"/new", Page("moved here")}});
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/old"), "moved here");
+  EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/old", "/new?k=v"}));
+}
+
+TEST_F(Fetch, OnlyHttpAndHttpsAreFetched) {
+  const std::string path = ::testing::TempDir() + "wexur_fetch_local_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    out << "local file";
+  }
+  EXPECT_EQ(tt::FetchUrlText("file://" + path), "");
+  std::remove(path.c_str());
+  // A redirect to a local file is not followed either.
+  LoopbackServer server({{"/to-file", {{Head(302, "Found", 0, "Location: file:///etc/hostname\r\n"), 0ms}}}});
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/to-file"), "");
+}
+
+TEST_F(Fetch, MalformedAddressGivesNothing) {
+  for (const char* url : {"", "http://", "http://127.0.0.1:99999/"}) EXPECT_EQ(tt::FetchUrlText(url), "");
+}
+
+TEST_F(Fetch, BodyIsCutAtTheLimit) {
+  const std::string body = Pattern(25000);
+  LoopbackServer server({{"/big", Page(body)}});
+  tt::FetchOptions options;
+  options.maxBodyBytes = 1000;
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/big", options), body.substr(0, 1000));
+}
+
+#ifdef WEXUR_TEST_TLS
+
+// A key and a self-signed certificate for 127.0.0.1, made when the tests
+// run, and a server context that uses them.
+class SelfSigned {
+ public:
+  SelfSigned() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (!key || !cert) throw std::runtime_error("no key");
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+    const std::pair<int, const char*> extensions[] = {{NID_basic_constraints, "critical,CA:TRUE"},
+                                                      {NID_subject_key_identifier, "hash"},
+                                                      {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"}};
+    for (const auto& [nid, value] : extensions) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
+      if (!ext) throw std::runtime_error("extension");
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    if (X509_sign(cert, key, EVP_sha256()) <= 0) throw std::runtime_error("sign");
+
+    certFile_ = ::testing::TempDir() + "wexur_loopback_" + std::to_string(getpid()) + ".pem";
+    FILE* f = std::fopen(certFile_.c_str(), "w");
+    if (!f) throw std::runtime_error("cert file");
+    PEM_write_X509(f, cert);
+    std::fclose(f);
+
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate(ctx_, cert);
+    SSL_CTX_use_PrivateKey(ctx_, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  ~SelfSigned() {
+    SSL_CTX_free(ctx_);
+    std::remove(certFile_.c_str());
+  }
+  SelfSigned(const SelfSigned&) = delete;
+  SelfSigned& operator=(const SelfSigned&) = delete;
+
+  const std::string& CertFile() const { return certFile_; }
+
+  LoopbackServer::Wrap Wrap() const {
+    SSL_CTX* ctx = ctx_;
+    return [ctx](int fd) -> std::unique_ptr<Stream> {
+      auto s = std::make_unique<TlsStream>(ctx, fd);
+      if (!s->Ok()) return nullptr;
+      return s;
+    };
+  }
+
+ private:
+  std::string certFile_;
+  SSL_CTX* ctx_ = nullptr;
+};
+
+TEST_F(Fetch, SelfSignedCertificateIsRejected) {
+  SelfSigned tls;
+  LoopbackServer server({{"/otn/lcxxcx/query", Page("secret answer")}}, tls.Wrap(), true);
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/otn/lcxxcx/query"), "");
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(Fetch, HttpsAnswerArrivesWhenTheCertificateIsTrusted) {
+  SelfSigned tls;
+  LoopbackServer server({{"/otn/lcxxcx/query", Page("secure answer")}}, tls.Wrap(), true);
+  tt::FetchOptions options;
+  options.caFile = tls.CertFile();
+  EXPECT_EQ(tt::FetchUrlText(server.Base() + "/otn/lcxxcx/query", options), "secure answer");
+  EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/otn/lcxxcx/query"}));
+}
+
+#else
+
+TEST_F(Fetch, SelfSignedCertificateIsRejected) { GTEST_SKIP() << "built without OpenSSL"; }
+
+#endif
+
+// ---------------------------------------------------------------- UrlEncode
+
+struct EncodeCase {
+  std::string in;
+  std::string out;
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.in); }
+
+class UrlEncoding : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(UrlEncoding, EncodesByteByByte) { EXPECT_EQ(tt::UrlEncode(GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(Texts, UrlEncoding,
+                         ::testing::Values(EncodeCase{"", ""}, EncodeCase{G("北京"), "%b1%b1%be%a9"},
+                                           EncodeCase{G("上海"), "%c9%cf%ba%a3"}, EncodeCase{"a b", "a+b"},
+                                           EncodeCase{"a+b", "a%2bb"}, EncodeCase{"~", "%7e"},
+                                           EncodeCase{"AZaz09*@._-$!'()", "AZaz09*@._-$!'()"},
+                                           EncodeCase{"/&=%?#\"", "%2f%26%3d%25%3f%23%22"},
+                                           EncodeCase{std::string("\x01\x7f\x80\xff", 4), "%01%7f%80%ff"},
+                                           EncodeCase{std::string("a\0b", 3), "a%00b"}));
+
+// ---------------------------------------------------------------- the online operations
+
+class OnlineQuery : public Loopback {
+ protected:
+  tt::OnlineHosts HostsOf(const LoopbackServer& server) {
+    tt::OnlineHosts hosts;
+    hosts.ticketing = server.Base();
+    hosts.vendor = server.Base();
+    hosts.partner = server.Base();
+    return hosts;
+  }
+  tt::Fetcher fetch = tt::HttpFetcher();
+  tt::ResultSet results;
+};
+
+const char kLookupPath[] = "/yupiao_20140101/yupiao.asp";
+const char kFirstPath[] = "/otn/lcxxcx/query";
+const char kSecondPath[] = "/otn/leftTicket/query";
+
+TEST_F(OnlineQuery, LooksUpTheCodesThenAsksTheSecondEndpointAfterAShortFirstAnswer) {
+  LoopbackServer server({{kLookupPath, Page("BXP|CSQ")},
+                         {kFirstPath, Page(std::string(19, ' '))},
+                         {kSecondPath, Page(Recorded("lefttk-02-reassembled.json"))}});
+  const tt::OnlineTicketOutcome outcome = tt::QueryRemainingTicketsBetween(
+      fetch, HostsOf(server), G("北京西"), G("长沙"), "2016-09-24", "2016-09-23T10:00:00", results);
+  EXPECT_TRUE(outcome.asked);
+  EXPECT_EQ(outcome.rows, 34);
+  EXPECT_EQ(results.resultCount, 34);
+  EXPECT_EQ(U(tt::DecodeStoredText(results.rows[33][tt::kFieldNumber])), "T289");
+  EXPECT_EQ(server.Targets(),
+            (std::vector<std::string>{
+                "/yupiao_20140101/yupiao.asp?FZ=%b1%b1%be%a9%ce%f7&DZ=%b3%a4%c9%b3&time=2016-09-23T10:00:00",
+                "/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=BXP&to_station=CSQ",
+                "/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=BXP"
+                "&leftTicketDTO.to_station=CSQ&purpose_codes=ADULT"}));
+}
+
+TEST_F(OnlineQuery, FirstAnswerOfTwentyBytesIsTheAnswer) {
+  const std::string twenty = R"({"status":false,"x"})";
+  ASSERT_EQ(twenty.size(), 20u);
+  LoopbackServer server({{kFirstPath, Page(twenty)}, {kSecondPath, Page(Recorded("lcxxcx-01.fragment.json"))}});
+  results.rows[0][tt::kFieldTrain] = "7";
+  EXPECT_EQ(tt::QueryRemainingTickets(fetch, HostsOf(server), "2015-05-23", "NCG", "CZQ", results), 0);
+  EXPECT_TRUE(results.rows[0][tt::kFieldTrain].empty());
+  EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2015-05-23"
+                                                        "&from_station=NCG&to_station=CZQ"}));
+}
+
+TEST_F(OnlineQuery, FirstEndpointAnswerIsScanned) {
+  LoopbackServer server({{kFirstPath, Page(Recorded("lcxxcx-01.fragment.json"))}});
+  EXPECT_EQ(tt::QueryRemainingTickets(fetch, HostsOf(server), "2015-05-23", "NCG", "CZQ", results), 1);
+  EXPECT_EQ(U(tt::DecodeStoredText(results.rows[0][tt::kFieldNumber])), "G1401");
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(OnlineQuery, UnusableLookupAnswerAsksNothingAndChangesNothing) {
+  for (const char* answer : {"BXPCSQ", "Info:1", "BXP|CSQ\r\n"}) {
+    LoopbackServer server({{kLookupPath, Page(answer)}, {kFirstPath, Page(Recorded("lcxxcx-01.fragment.json"))}});
+    tt::ResultSet set;
+    set.rows[0][tt::kFieldTrain] = "12";
+    set.resultCount = 5;
+    const auto outcome =
+        tt::QueryRemainingTicketsBetween(fetch, HostsOf(server), G("北京"), G("上海"), "2016-09-24", "t", set);
+    EXPECT_FALSE(outcome.asked) << answer;
+    EXPECT_EQ(set.rows[0][tt::kFieldTrain], "12") << answer;
+    EXPECT_EQ(set.resultCount, 5) << answer;
+    EXPECT_EQ(server.Requests().size(), 1u) << answer;
+  }
+}
+
+TEST_F(OnlineQuery, NoNetworkAsksNothing) {
+  tt::OnlineHosts hosts;
+  hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  hosts.ticketing = hosts.vendor;
+  results.resultCount = 5;
+  EXPECT_FALSE(tt::QueryRemainingTicketsBetween(fetch, hosts, G("北京"), G("上海"), "2016-09-24", "t", results).asked);
+  EXPECT_EQ(results.resultCount, 5);
+}
+
+TEST_F(OnlineQuery, EmptyTicketAnswerGivesNoRows) {
+  LoopbackServer server({{kLookupPath, Page("BJP,SHH")}, {kFirstPath, Page("")}, {kSecondPath, Page("")}});
+  results.rows[0][tt::kFieldTrain] = "3";
+  results.resultCount = 1;
+  const auto outcome =
+      tt::QueryRemainingTicketsBetween(fetch, HostsOf(server), G("北京"), G("上海"), "2016-09-24", "t", results);
+  EXPECT_TRUE(outcome.asked);
+  EXPECT_EQ(outcome.rows, 0);
+  EXPECT_EQ(results.resultCount, 0);
+  // Too short to be scanned: the rows themselves are not touched.
+  EXPECT_EQ(results.rows[0][tt::kFieldTrain], "3");
+  EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+tt::ResultRow OnlineRow(const std::string& code, const std::string& from, const std::string& to,
+                        const std::string& trainNo, const std::string& fareArgs, const std::string& stopArgs) {
+  tt::ResultRow row;
+  row[tt::kFieldTrain] = "0";
+  row[tt::kFieldNumber] = tt::EncodeStoredText(code);
+  row[tt::kFieldFrom] = tt::EncodeStoredText(G(from));
+  row[tt::kFieldTo] = tt::EncodeStoredText(G(to));
+  row[tt::kFieldHardSeat] = tt::EncodeStoredText(G("有张"));
+  row[tt::kFieldOnline1] = tt::EncodeStoredText(trainNo);
+  row[tt::kFieldOnline2] = tt::EncodeStoredText(fareArgs);
+  row[tt::kFieldOnline3] = tt::EncodeStoredText(stopArgs);
+  return row;
+}
+
+TEST_F(OnlineQuery, DetailFetchesTheStopsAndMarksTheJourney) {
+  LoopbackServer server({{"/otn/czxx/queryByTrainNo", Page(Recorded("bytrainno-05.json"))}});
+  const tt::ResultRow row =
+      OnlineRow("G129", "天津南", "南京南", "240000G1290N", "",
+                "train_no=240000G1290N&from_station_telecode=TIP&to_station_telecode=NKH");
+  ASSERT_TRUE(tt::IsOnlineRow(row));
+  tt::StopTable stops;
+  const tt::OnlineDetail d = tt::FillOnlineDetail(fetch, HostsOf(server), row, "2017-01-01", stops);
+  EXPECT_EQ(d.stops, 10);
+  EXPECT_EQ(U(d.trainLine), "车次：G129");
+  EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/otn/czxx/queryByTrainNo?train_no=240000G1290N"
+                                                        "&from_station_telecode=TIP&to_station_telecode=NKH"
+                                                        "&depart_date=2017-01-01"}));
+  std::string marks;
+  for (std::size_t i = 0; i < 10; ++i) marks += stops.At(i, 6) == "Y" ? 'Y' : '.';
+  EXPECT_EQ(marks, ".YYYYYY...");
+  // Fields 0 to 3 are at rest in stored form.
+  EXPECT_EQ(stops.At(1, 0), tt::EncodeStoredText(G("天津南")));
+  EXPECT_EQ(tt::DecodeStoredText(stops.At(9, 2)), "-");
+  EXPECT_EQ(tt::DecodeStoredText(stops.At(0, 1)), "-");
+  EXPECT_EQ(stops.At(9, 7), "10");
+}
+
+TEST_F(OnlineQuery, DetailWithoutAnswerHasNoStops) {
+  tt::OnlineHosts hosts;
+  hosts.ticketing = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  tt::StopTable stops;
+  stops.Cell(0, 0) = "X";
+  const tt::ResultRow row = OnlineRow("K1", "甲", "乙", "1", "", "train_no=1");
+  const tt::OnlineDetail d = tt::FillOnlineDetail(fetch, hosts, row, "2017-01-01", stops);
+  EXPECT_EQ(d.stops, 0);
+  EXPECT_EQ(stops.UsedRows(), 0u);
+  EXPECT_EQ(U(d.trainLine), "车次：K1");
+}
+
+TEST_F(OnlineQuery, FaresAreFetchedRowByRowForOnlineRowsOnly) {
+  const std::string g101 = "train_no=240000G1010C&from_station_no=01&to_station_no=11&seat_types=OM9";
+  const std::string t167 = "train_no=240000T1670N&from_station_no=01&to_station_no=03&seat_types=1413";
+  LoopbackServer server(
+      {{"/otn/leftTicket/queryTicketPrice?" + g101 + "&train_date=2016-12-08",
+        Page(Recorded("price-03-reassembled.json"))},
+       {"/otn/leftTicket/queryTicketPrice?" + t167 + "&train_date=2016-12-08",
+        Page(R"({"status":true,"data":{"A1":"￥43.5","A4":"￥141.5","A3":"￥94.5","OT":[]},"messages":[]})")},
+       {"/otn/leftTicket/queryTicketPrice", Page(R"({"status":true,"data":{"A1":"1"},"messages":[]})")}});
+  results.rows[0] = OnlineRow("G101", "北京南", "上海虹桥", "240000G1010C", g101, "train_no=240000G1010C");
+  results.rows[1] = OnlineRow("X1", "甲", "乙", "", "train_no=X", "train_no=X");
+  results.rows[2] = OnlineRow("T167", "北京西", "保定", "240000T1670N", t167, "train_no=240000T1670N");
+  results.rows[3] = OnlineRow("T3", "甲", "乙", "3", "train_no=3", "train_no=3");
+  results.resultCount = 3;
+  ASSERT_TRUE(tt::RowsAreOnline(results));
+  EXPECT_EQ(tt::QueryOnlineFares(fetch, HostsOf(server), "2016-12-08", results), 2);
+  EXPECT_EQ(server.Targets(),
+            (std::vector<std::string>{"/otn/leftTicket/queryTicketPrice?" + g101 + "&train_date=2016-12-08",
+                                      "/otn/leftTicket/queryTicketPrice?" + t167 + "&train_date=2016-12-08"}));
+  auto field = [&](int r, int f) {
+    return U(tt::DecodeStoredText(results.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(f)]));
+  };
+  EXPECT_EQ(field(0, 11), "553");
+  EXPECT_EQ(field(0, 12), "933");
+  EXPECT_EQ(field(0, 13), "-");
+  EXPECT_EQ(field(2, 11), "43.5");
+  EXPECT_EQ(field(2, 12), "-");
+  EXPECT_EQ(field(2, 13), "94.5元");
+  EXPECT_EQ(field(2, 14), "141.5元");
+  EXPECT_EQ(field(1, 11), "有张");  // no train number: not asked
+  EXPECT_EQ(field(3, 11), "有张");  // beyond the result count
+}
+
+TEST_F(OnlineQuery, RowWhoseAnswerHasNoFareKeepsItsCounts) {
+  LoopbackServer server({{"/otn/leftTicket/queryTicketPrice", Page(Recorded("error-02.json"))}});
+  results.rows[0] = OnlineRow("G1", "甲", "乙", "1", "train_no=1", "train_no=1");
+  results.resultCount = 1;
+  const tt::ResultRow before = results.rows[0];
+  EXPECT_EQ(tt::QueryOnlineFares(fetch, HostsOf(server), "2016-12-08", results), 0);
+  EXPECT_EQ(results.rows[0], before);
+}
+
+TEST(OnlineRows, OfflineRowsAreNotOnline) {
+  tt::ResultSet results;
+  results.rows[0][tt::kFieldTrain] = "12";
+  results.rows[0][tt::kFieldNumber] = tt::EncodeStoredText("K1");
+  EXPECT_FALSE(tt::RowsAreOnline(results));
+  EXPECT_FALSE(tt::IsOnlineRow(results.rows[0]));
+}
+
+// ---------------------------------------------------------------- addresses
+
+TEST(OnlineAddresses, EveryServerComesFromTheHosts) {
+  tt::OnlineHosts hosts;
+  hosts.ticketing = "https://t.example";
+  hosts.vendor = "https://v.example";
+  hosts.partner = "https://p.example";
+  EXPECT_EQ(tt::AdvertUrl(hosts, "A", "B", "2024-01-02T03:04:05"),
+            "https://v.example/ad_new/ad_k.asp?u=f&t=ZZ&c1=A&c2=B&time=2024-01-02T03:04:05");
+  EXPECT_EQ(tt::TicketingLoginUrl(hosts), "https://t.example/otn/login/init");
+  EXPECT_EQ(tt::BookingUrl(hosts, "F", "T", "G1", "2024-01-02", "0105"),
+            "https://p.example/buy_now.php?from=F&to=T&checi=G1&ymd=2024-01-02&time=0105&hezuo=wexur");
+  EXPECT_EQ(tt::RowFaresUrl(hosts, "train_no=1", "2024-01-02"),
+            "https://t.example/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2024-01-02");
+  // The defaults are the real servers.
+  EXPECT_EQ(tt::OnlineHosts{}.ticketing, "https://kyfw.12306.cn");
+}
+
+TEST(OnlineAddresses, RequestTimeHasNoBlank) {
+  std::tm t{};
+  t.tm_year = 124;
+  t.tm_mon = 0;
+  t.tm_mday = 2;
+  t.tm_hour = 3;
+  t.tm_min = 4;
+  t.tm_sec = 5;
+  EXPECT_EQ(tt::RequestTimeText(t), "2024-01-02T03:04:05");
+}
+
+}  // namespace
