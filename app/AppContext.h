@@ -6,6 +6,8 @@
 
 #include "Settings.h"
 #include "UiServices.h"
+#include "online/fetch.h"
+#include "online/urls.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
 #include "timetable/results.h"
@@ -19,4 +21,7 @@ struct AppContext {
   tt::StopTable stops;
   std::unique_ptr<SettingsBackend> settings;
   std::unique_ptr<UiServices> ui;
+  // Where and how the online operations go; tests serve their own answers.
+  tt::OnlineHosts hosts;
+  tt::Fetcher fetch = tt::HttpFetcher();
 };

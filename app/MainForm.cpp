@@ -182,6 +182,9 @@ void TFrm_Main::BuildTitleBar() {
     b->setCursor(Qt::PointingHandCursor);
     channelButtons_[static_cast<std::size_t>(k)] = b;
   }
+  // Online booking opens the ticketing service's login page in the user's browser.
+  connect(channelButtons_[3], &QAbstractButton::clicked, this,
+          [this] { ctx_.ui->OpenUrl(QString::fromStdString(tt::TicketingLoginUrl(ctx_.hosts))); });
   connect(channelButtons_[0], &QAbstractButton::clicked, this, [this] {
     channel_ = "Train";
     HighlightChannel(1);
@@ -237,7 +240,8 @@ void TFrm_Main::BuildResultPanel() {
   }
   fb_[19]->setEnabled(false);
   connect(fb_[17], &QAbstractButton::clicked, this, [this] { Fb_17Click(); });
-  // The online modes' buttons get their actions with the online queries.
+  connect(fb_[18], &QAbstractButton::clicked, this, [this] { Fb_18Click(); });
+  connect(fb_[19], &QAbstractButton::clicked, this, [this] { Fb_19Click(); });
 
   grid_ = new TSG_Trn(gridModel_, pnl_);
   grid_->onMouseMove = [this] { sgDay_->ClearHover(); };
@@ -358,10 +362,14 @@ void TFrm_Main::BuildBottomBar() {
     l->setStyleSheet(QStringLiteral("color: white;"));
     l->adjustSize();
   }
-  imgAPK_ = new QLabel(QStringLiteral("Android"), this);
+  imgAPK_ = new ClickImage(QStringLiteral("Android"), this, [this] {
+    ctx_.ui->OpenUrl(QString::fromStdString(ctx_.hosts.vendor + "/android.htm"));
+  });
   imgAPK_->setObjectName(QStringLiteral("Img_APK"));
   imgAPK_->resize(68, 22);
-  imgIOS_ = new QLabel(QStringLiteral("iPhone"), this);
+  imgIOS_ = new ClickImage(QStringLiteral("iPhone"), this, [this] {
+    ctx_.ui->OpenUrl(QString::fromStdString(ctx_.hosts.vendor + "/ios.htm"));
+  });
   imgIOS_->setObjectName(QStringLiteral("Img_IOS"));
   imgIOS_->resize(78, 22);
   for (QLabel* l : {imgAPK_, imgIOS_}) {

@@ -96,6 +96,8 @@ class TFrm_Main final : public QWidget {
   void SetPriceMode(PriceMode mode);
   void Fb_17Click();
   void Fb_18Click();
+  void Fb_19Click();
+  void RunOnlineTicketQuery();
   // One step of the start-up animation of the price-mode buttons.
   void Timer3Timer();
   int Timer3Ticks() const { return timer3Ticks_; }
@@ -163,6 +165,7 @@ class TFrm_Main final : public QWidget {
   std::string channel_ = "Train";
   int minGridRows_ = 17;
   int timer3Ticks_ = 0;
+  bool firstOnlineQueryDone_ = false;
   QTimer* timer3_ = nullptr;
   bool maximised_ = false;
   bool shown_ = false;

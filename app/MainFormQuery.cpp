@@ -30,6 +30,7 @@
 #include "query/sort.h"
 #include "query/transfer.h"
 #include "query/detail.h"
+#include "online/workflow.h"
 
 namespace {
 
@@ -119,6 +120,10 @@ void TFrm_Main::WireEntry() {
     if (priceMode_ == PriceMode::OfflineFares) {
       ApplyResultFilter(false);
       grid_->Refresh();
+    } else if (!cbFZ_->TrimmedText().isEmpty() && !cbDZ_->TrimmedText().isEmpty()) {
+      // A new travel date asks the ticketing service again.
+      if (priceMode_ == PriceMode::OnlineTickets) Btn_FindClick();
+      else Fb_18Click();
     }
   });
 
@@ -242,8 +247,7 @@ void TFrm_Main::Btn_FindClick() {
   if (mode == tt::PanelMode::kBetweenStations) {
     if (reversed) std::swap(q.from, q.to);
     if (priceMode_ != PriceMode::OfflineFares) {
-      // The online remaining-ticket query is not in this build: as with an
-      // unusable answer, the rows stay as they were.
+      RunOnlineTicketQuery();
       CommonEnd(static_cast<int>(mode));
       return;
     }
@@ -454,7 +458,38 @@ void TFrm_Main::Fb_18Click() {
   chkShowAll_->setEnabled(false);
   fb_[19]->setEnabled(true);
   SetPriceMode(PriceMode::OnlineTickets);
-  if (!cbFZ_->TrimmedText().isEmpty() && !cbDZ_->TrimmedText().isEmpty()) Btn_FindClick();
+  if (!cbFZ_->TrimmedText().isEmpty() && !cbDZ_->TrimmedText().isEmpty()) {
+    CloseStationWindow();
+    Btn_FindClick();
+  }
+}
+
+void TFrm_Main::RunOnlineTicketQuery() {
+  if (priceMode_ == PriceMode::OnlineFares) SetPriceMode(PriceMode::OnlineTickets);
+  const bool reversed = btnFC_->text() == QStringLiteral("←");
+  std::string d = tt::TrimPanelText(ToGbk(cbFZ_->currentText()));
+  std::string a = tt::TrimPanelText(ToGbk(cbDZ_->currentText()));
+  if (reversed) std::swap(d, a);
+  const std::string timeText = Clock::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+  const tt::OnlineTicketOutcome out = tt::QueryRemainingTicketsBetween(
+      ctx_.fetch, ctx_.hosts, d, a, sgDay_->TravelDateRequestText().toStdString(), timeText, ctx_.results);
+  if (!out.asked) return;
+  if (out.rows == 0 && !firstOnlineQueryDone_)
+    ctx_.ui->Inform(this, QStringLiteral("无法看到余票？"),
+                    QStringLiteral("1、到12306首页下载安装《根证书》；\r\n2、查询日期所有列车已出发；\r\n3、网络故障；"));
+  firstOnlineQueryDone_ = true;
+}
+
+void TFrm_Main::Fb_19Click() {
+  chkQZZZ_->setEnabled(false);
+  CloseStationWindow();
+  if (tt::RowsAreOnline(ctx_.results)) {
+    tt::QueryOnlineFares(ctx_.fetch, ctx_.hosts, sgDay_->TravelDateRequestText().toStdString(), ctx_.results);
+  } else {
+    Fb_18Click();
+  }
+  grid_->Refresh();
+  SetPriceMode(PriceMode::OnlineFares);
 }
 
 void TFrm_Main::Timer3Timer() {
@@ -510,9 +545,16 @@ void TFrm_Main::ShowTrainDetail() {
   const int row = grid_->CurrentRow();
   if (row < 0 || row >= static_cast<int>(ctx_.results.rows.size())) return;
   const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
-  // Rows of the online query open their stops from the ticketing service,
-  // which this build does not ask yet.
-  if (!r[tt::kFieldOnline3].empty() || r[tt::kFieldTrain].empty()) return;
+  if (tt::IsOnlineRow(r)) {
+    const tt::OnlineDetail od =
+        tt::FillOnlineDetail(ctx_.fetch, ctx_.hosts, r, sgDay_->TravelDateRequestText().toStdString(), ctx_.stops);
+    if (!stnWindow_) stnWindow_ = new TFrm_Stn(ctx_.stops, *ctx_.settings, *ctx_.ui, this);
+    stnWindow_->Lbl_CC()->setText(FromGbk(od.trainLine));
+    stnWindow_->ShowBeside(*this, pnl_->x() + fb_[3]->x(), std::max(od.stops, 18));
+    sgDay_->viewport()->update();
+    return;
+  }
+  if (r[tt::kFieldTrain].empty()) return;
   const tt::TrainDetail d = tt::FillOfflineDetail(ctx_.db, ctx_.stops, r);
   if (d.train < 0) return;
   sgDay_->SetMarkedDays(FromGbk(tt::ExpandRunningDays(ctx_.db, ctx_.db.trains[static_cast<std::size_t>(d.train)].days)));
@@ -538,9 +580,7 @@ void TFrm_Main::OpenBookingPage() {
   }
   const QDateTime now = Clock::Now();
   QUrl url;
-  url.setScheme(QStringLiteral("https"));
-  url.setHost(QStringLiteral("www.wexur.org"));
-  url.setPath(QStringLiteral("/buy_now.php"));
+  url = QUrl(QString::fromStdString(ctx_.hosts.partner) + QStringLiteral("/buy_now.php"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("from"), FromGbk(from));
   query.addQueryItem(QStringLiteral("to"), FromGbk(to));
