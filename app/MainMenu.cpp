@@ -124,12 +124,12 @@ QMenu* BuildMainMenu(QWidget* parent, MainMenuActions& a) {
   n5->setObjectName(QStringLiteral("N5"));
   n5->setStyle(style);
   n5->setSeparatorsCollapsible(false);
-  a.desktopShortcut = Item(n5, "N6", QStringLiteral("桌面快捷方式"), GlyphIcon(QStringLiteral("▣"), QColor(0, 120, 0)));
+  a.desktopShortcut = Item(n5, "N6", QStringLiteral("桌面快捷方式"), GlyphIcon(QStringLiteral("桌"), QColor(0, 120, 0)));
   n5->addSeparator();
   a.startMenuShortcut =
-      Item(n5, "N1", QStringLiteral("开始菜单快捷方式"), GlyphIcon(QStringLiteral("☰"), QColor(0, 90, 160)));
+      Item(n5, "N1", QStringLiteral("开始菜单快捷方式"), GlyphIcon(QStringLiteral("始"), QColor(0, 90, 160)));
   pm->addSeparator();
-  a.print = Item(pm, "Print", QStringLiteral("打印查询结果"), GlyphIcon(QStringLiteral("⎙"), Qt::black));
+  a.print = Item(pm, "Print", QStringLiteral("打印查询结果"), GlyphIcon(QStringLiteral("印"), Qt::black));
   pm->addSeparator();
   QMenu* exportInfo = pm->addMenu(QStringLiteral("导出查询结果               "));
   exportInfo->setObjectName(QStringLiteral("ExportInfo"));
