@@ -46,18 +46,10 @@
 
 using testutil::G;
 using testutil::U;
+using testutil::Recorded;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string Recorded(const std::string& name) {
-  const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // ---------------------------------------------------------------- the loopback server
 

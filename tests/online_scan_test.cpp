@@ -17,17 +17,9 @@
 
 using testutil::G;
 using testutil::U;
+using testutil::Recorded;
 
 namespace {
-
-std::string Recorded(const std::string& name) {
-  const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A field of a result row as UTF-8: field 0 as it is, the others decoded
 // from stored form.

@@ -1,5 +1,7 @@
 #include "test_util.h"
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "timetable/gbk.h"
@@ -25,5 +27,18 @@ std::string G(std::string_view utf8) {
 }
 
 std::string U(std::string_view gbk) { return tt::GbkToUtf8(gbk); }
+
+}  // namespace testutil
+
+namespace testutil {
+
+std::string Recorded(const std::string& name) {
+  const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online/" + name;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing fixture " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 }  // namespace testutil

@@ -16,6 +16,9 @@ std::string PackReadable(std::string_view readable);
 // stop lists end up in stored form and the train count is published.
 void LoadReadable(std::string_view readable, tt::TimetableDb& db);
 
+// A recorded answer of the ticketing service from tests/fixtures/online.
+std::string Recorded(const std::string& name);
+
 // UTF-8 literal to GBK bytes, and back.
 std::string G(std::string_view utf8);
 std::string U(std::string_view gbk);

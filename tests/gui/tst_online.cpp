@@ -28,11 +28,7 @@ K1|快速|Q|北京西 08:00 08:00 0 长沙 20:00 20:00 1587|00000
 1|2|||
 )";
 
-std::string Fixture(const char* name) {
-  QFile f(QStringLiteral(WEXUR_SOURCE_DIR "/tests/fixtures/online/") + QString::fromLatin1(name));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.readAll().toStdString();
-}
+std::string Fixture(const char* name) { return testutil::Recorded(name); }
 
 }  // namespace
 
