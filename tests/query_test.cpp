@@ -10,6 +10,8 @@
 #include "test_util.h"
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
+#include "timetable/parser.h"
+#include "timetable/textform.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
 #include "timetable/results.h"
@@ -426,3 +428,17 @@ TEST(EmbeddedTimetable, SameAnswersAtRestAndInsideTheBracket) {
 }
 
 }  // namespace
+
+// While the loader is still filling the tables the train count is 0, and a
+// query sees no train at all.
+TEST(QueryBeforeLoad, FindsNothingUntilTheCountIsPublished) {
+  tt::TimetableDb db;
+  tt::ParseTimetableText(tt::TimetableTextFromReadable("v\n#\nd\n#\n甲 J\n乙 Y\n#\nK1|t|Q|甲 08:00 08:00 0 乙 09:00 09:00 10|00000\n"), db);
+  ASSERT_EQ(db.trains.size(), 1u);
+  tt::ResultSet results;
+  tt::StopTable stops;
+  EXPECT_EQ(tt::QueryBetweenStations(db, results, stops, G("甲"), G("乙")), 0);
+  EXPECT_EQ(tt::QueryTrainNumber(db, results, stops, "K1"), 0);
+  db.PublishTrainCount(1);
+  EXPECT_EQ(tt::QueryTrainNumber(db, results, stops, "K1"), 1);
+}
