@@ -83,8 +83,7 @@ TPnl_CC::TPnl_CC(QWidget* parent) : QFrame(parent), header_(new QLabel(this)) {
 QList<QLabel*> TPnl_CC::Labels() const {
   QList<QLabel*> out;
   for (QObject* o : children())
-    if (auto* l = qobject_cast<QLabel*>(o); l && l->property("tag").toInt() == kLabelTag && l->cursor().shape() == Qt::PointingHandCursor)
-      out << l;
+    if (auto* l = dynamic_cast<LinkLabel*>(o)) out << l;
   return out;
 }
 
