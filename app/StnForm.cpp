@@ -13,7 +13,6 @@
 #include "TextCodec.h"
 #include "UiServices.h"
 #include "query/detail.h"
-#include "timetable/stations.h"
 
 namespace {
 
@@ -33,8 +32,6 @@ constexpr Heading kHeadings[TSG_Stn::kColumns] = {
     {u"站序", 35}, {u"车  站", 78}, {u"到时", 45},    {u"发时", 45},     {u"天数", 52},
     {u"历时", 45}, {u"里程", 45},   {u"区间历时", 55}, {u"区间均速", 55}, {u"区间里程", 67},
 };
-// Stop-table field shown by each column.
-constexpr int kColumnField[TSG_Stn::kColumns] = {7, 0, 1, 2, 5, 4, 3, 9, 8, 10};
 
 // Positions that change with the width: narrow, wide.
 struct WidthLayout {
@@ -47,6 +44,8 @@ constexpr WidthLayout kWide{558, 511, 516, 45, 264, 280, 316, 334, 401, 468, "<"
 }  // namespace
 
 // ---------------------------------------------------------------- grid
+
+static_assert(TSG_Stn::kColumns == tt::kStopColumns);
 
 TSG_Stn::TSG_Stn(const tt::StopTable& stops, QWidget* parent) : QAbstractScrollArea(parent), stops_(stops) {
   setObjectName(QStringLiteral("SG_Stn"));
@@ -84,16 +83,7 @@ void TSG_Stn::resizeEvent(QResizeEvent* e) {
   SetRowCount(rows_);
 }
 
-std::string TSG_Stn::CellText(int row, int column) const {
-  if (row < 0 || column < 0 || column >= kColumns) return {};
-  const auto r = static_cast<std::size_t>(row);
-  if (stops_.At(r, tt::kStopDeparture).empty()) return {};
-  const int field = kColumnField[column];
-  const std::string& text = stops_.At(r, static_cast<std::size_t>(field));
-  if (field > 3) return text;
-  std::string plain = tt::DecodeStoredText(text);
-  return field == 0 ? tt::DisplayStationName(plain) : plain;
-}
+std::string TSG_Stn::CellText(int row, int column) const { return tt::StopColumnText(stops_, row, column); }
 
 void TSG_Stn::paintEvent(QPaintEvent*) {
   QPainter p(viewport());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "query/dispatch.h"
+#include "query/detail.h"
 #include "query/filter.h"
 #include "query/sort.h"
 #include "query/transfer.h"
@@ -34,6 +35,9 @@ const char kHelp[] =
     "                      wexur-cli cc G1\n"
     "  cz STATION        all trains at a station or city\n"
     "                      wexur-cli cz 汉口\n"
+    "  stops NUMBER      the stops of the trains of a train number, as the station\n"
+    "                    window shows them (tsv: the train number first on each line)\n"
+    "                      wexur-cli stops Z1 --format text\n"
     "  records MODE      train records, MODE 1..7: 1 longest, 2 shortest distance,\n"
     "                    3 longest, 4 shortest running time, 5 fastest, 6 slowest,\n"
     "                    7 most stops\n"
@@ -166,6 +170,50 @@ void ApplySort(tt::ResultSet& results, const std::string& arg) {
   tt::SortResults(results, field, dir, numeric ? "Float" : "Str");
 }
 
+// Rows of GBK cells: TAB-separated lines, or an aligned table under its
+// captions followed by `lastLine`. Columns from `rightFrom` on are aligned
+// to the right. GBK byte length is the width on a terminal: two columns for
+// a Chinese character.
+void PrintTable(const std::vector<const char*>& captionsUtf8, const std::vector<std::vector<std::string>>& cells,
+                bool text, Output& out, const std::string& lastLineUtf8, std::size_t rightFrom) {
+  const std::size_t n = captionsUtf8.size();
+  if (!text) {
+    for (const auto& row : cells) {
+      for (std::size_t f = 0; f < n; ++f) {
+        if (f) std::cout << '\t';
+        out.Gbk(row[f]);
+      }
+      std::cout << '\n';
+    }
+    return;
+  }
+  std::vector<std::string> captions;
+  std::vector<std::size_t> width(n);
+  for (std::size_t f = 0; f < n; ++f) {
+    captions.push_back(tt::Utf8ToGbkLossy(captionsUtf8[f]));
+    width[f] = captions.back().size();
+  }
+  for (const auto& row : cells)
+    for (std::size_t f = 0; f < n; ++f) width[f] = std::max(width[f], row[f].size());
+  auto line = [&](const std::vector<std::string>& row) {
+    std::string s;
+    for (std::size_t f = 0; f < n; ++f) {
+      const std::string pad(width[f] - row[f].size(), ' ');
+      if (f >= rightFrom) {
+        s += "  " + pad + row[f];
+      } else {
+        s += row[f];
+        if (f + 1 < n) s += pad + "  ";
+      }
+    }
+    out.Gbk(s);
+    std::cout << '\n';
+  };
+  line(captions);
+  for (const auto& row : cells) line(row);
+  out.Utf8(lastLineUtf8);
+}
+
 void PrintRows(const tt::ResultSet& results, bool text, Output& out) {
   const int n = results.resultCount;
   std::vector<std::vector<std::string>> cells;
@@ -174,39 +222,8 @@ void PrintRows(const tt::ResultSet& results, bool text, Output& out) {
     for (int f = 1; f <= 14; ++f) row.push_back(tt::ReadableField(results.rows[static_cast<std::size_t>(r)], f));
     cells.push_back(std::move(row));
   }
-  if (!text) {
-    for (const auto& row : cells) {
-      for (int f = 0; f < 14; ++f) {
-        if (f) std::cout << '\t';
-        out.Gbk(row[static_cast<std::size_t>(f)]);
-      }
-      std::cout << '\n';
-    }
-    return;
-  }
-  // GBK byte length is the width on a terminal: two columns for a Chinese character.
-  std::vector<std::size_t> width(14);
-  std::vector<std::string> captions;
-  for (int f = 0; f < 14; ++f) {
-    captions.push_back(tt::Utf8ToGbkLossy(kCaptions[f]));
-    width[static_cast<std::size_t>(f)] = captions.back().size();
-  }
-  for (const auto& row : cells)
-    for (int f = 0; f < 14; ++f)
-      width[static_cast<std::size_t>(f)] = std::max(width[static_cast<std::size_t>(f)], row[static_cast<std::size_t>(f)].size());
-  auto line = [&](const std::vector<std::string>& row) {
-    std::string s;
-    for (int f = 0; f < 14; ++f) {
-      const std::string& c = row[static_cast<std::size_t>(f)];
-      s += c;
-      if (f < 13) s += std::string(width[static_cast<std::size_t>(f)] - c.size() + 2, ' ');
-    }
-    out.Gbk(s);
-    std::cout << '\n';
-  };
-  line(captions);
-  for (const auto& row : cells) line(row);
-  out.Utf8("查询结果：" + std::to_string(n) + "\n");
+  PrintTable(std::vector<const char*>(std::begin(kCaptions), std::end(kCaptions)), cells, text, out,
+             "查询结果：" + std::to_string(n) + "\n", 14);
 }
 
 // Column captions of the transfer list.
@@ -217,45 +234,48 @@ const char* const kTransferCaptions[tt::kTransferFields] = {"中转站",     "�
 // The change stations as the transfer list shows them: the station through
 // DisplayStationName, the figures as they are.
 void PrintCandidates(const std::vector<tt::TransferCandidate>& candidates, bool text, Output& out) {
-  constexpr std::size_t kFields = tt::kTransferFields;
-  std::vector<std::array<std::string, kFields>> cells;
+  std::vector<std::vector<std::string>> cells;
   for (const auto& c : candidates) {
-    cells.push_back(c.texts);
+    cells.emplace_back(c.texts.begin(), c.texts.end());
     cells.back()[tt::kTransferStation] = tt::DisplayStationName(c.texts[tt::kTransferStation]);
   }
-  if (!text) {
-    for (const auto& row : cells) {
-      for (std::size_t f = 0; f < kFields; ++f) {
-        if (f) std::cout << '\t';
-        out.Gbk(row[f]);
-      }
+  // The station left-aligned, the figures right-aligned.
+  PrintTable(std::vector<const char*>(std::begin(kTransferCaptions), std::end(kTransferCaptions)), cells, text, out,
+             "共找到" + std::to_string(cells.size()) + "个中转站\n", 1);
+}
+
+// Captions of the stop list, as the station window heads its columns.
+const char* const kStopCaptions[tt::kStopColumns] = {"站序", "车站", "到时", "发时", "天数",
+                                                      "历时", "里程", "区间历时", "区间均速", "区间里程"};
+
+// The stops of every train the number finds, one table per train under its
+// summary line (text) or one line per stop with the train number first (tsv).
+void PrintStops(const tt::TimetableDb& db, tt::ResultSet& results, tt::StopTable& stops, bool text, Output& out) {
+  for (int r = 0; r < results.resultCount; ++r) {
+    const tt::ResultRow& row = results.rows[static_cast<std::size_t>(r)];
+    const tt::TrainDetail d = tt::FillOfflineDetail(db, stops, row);
+    if (d.train < 0) continue;
+    std::vector<std::vector<std::string>> cells;
+    for (int i = 0; i <= d.lastStop; ++i) {
+      std::vector<std::string> line;
+      for (int c = 0; c < tt::kStopColumns; ++c) line.push_back(tt::StopColumnText(stops, i, c));
+      cells.push_back(std::move(line));
+    }
+    if (text) {
+      if (r > 0) std::cout << '\n';
+      out.Gbk(d.trainLine);
+      out.Utf8("  全程：");
+      out.Gbk(d.whole);
       std::cout << '\n';
+      PrintTable(std::vector<const char*>(std::begin(kStopCaptions), std::end(kStopCaptions)), cells, true, out, "", 2);
+    } else {
+      const std::string number = tt::DecodeStoredText(row[tt::kFieldNumber]);
+      for (auto& line : cells) line.insert(line.begin(), number);
+      std::vector<const char*> captions{"车次"};
+      captions.insert(captions.end(), std::begin(kStopCaptions), std::end(kStopCaptions));
+      PrintTable(captions, cells, false, out, "", 0);
     }
-    return;
   }
-  std::array<std::string, kFields> captions;
-  std::array<std::size_t, kFields> width{};
-  for (std::size_t f = 0; f < kFields; ++f) {
-    captions[f] = tt::Utf8ToGbkLossy(kTransferCaptions[f]);
-    width[f] = captions[f].size();
-  }
-  for (const auto& row : cells)
-    for (std::size_t f = 0; f < kFields; ++f) width[f] = std::max(width[f], row[f].size());
-  // The station left-aligned, the figures right-aligned (GBK byte length is
-  // the width on a terminal).
-  auto line = [&](const std::array<std::string, kFields>& row) {
-    std::string s;
-    for (std::size_t f = 0; f < kFields; ++f) {
-      const std::string pad(width[f] - row[f].size(), ' ');
-      if (f == 0) s += row[f] + pad;
-      else s += "  " + pad + row[f];
-    }
-    out.Gbk(s);
-    std::cout << '\n';
-  };
-  line(captions);
-  for (const auto& row : cells) line(row);
-  out.Utf8("共找到" + std::to_string(cells.size()) + "个中转站\n");
 }
 
 // transfer FROM TO [--via STATION]
@@ -345,7 +365,13 @@ int Run(int argc, char** argv) {
   }
 
   tt::PanelQuery q;
-  if (o.command == "zz" && o.args.size() == 2) {
+  const bool stopList = o.command == "stops";
+  if (stopList && o.args.size() == 1) {
+    if (o.filter != "All" || o.exact || !o.date.empty() || o.sort)
+      throw UsageError("stops takes only --format and --gbk");
+    q.mode = tt::PanelMode::kTrainNumber;
+    q.number = ArgToGbk(o.args[0]);
+  } else if (o.command == "zz" && o.args.size() == 2) {
     q.mode = tt::PanelMode::kBetweenStations;
     q.from = ArgToGbk(o.args[0]);
     q.to = ArgToGbk(o.args[1]);
@@ -364,6 +390,10 @@ int Run(int argc, char** argv) {
     return 2;
   }
   tt::RunPanelQuery(db, results, stops, q);
+  if (stopList) {
+    PrintStops(db, results, stops, text, out);
+    return 0;
+  }
 
   tt::ResultFilterOptions f;
   f.code = o.filter;

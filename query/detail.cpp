@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "timetable/stations.h"
+
 namespace tt {
 namespace {
 
@@ -157,6 +159,21 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
   }
   EncodeStopTable(stops);
   return out;
+}
+
+std::string StopColumnText(const StopTable& stops, int row, int column) {
+  // Stop-table field shown by each column.
+  static constexpr int kColumnField[kStopColumns] = {kStopNumber,    kStopStation,     kStopArrival,   kStopDeparture,
+                                                     kStopDay,       kStopRunningTime, kStopDistance,  kStopLegTime,
+                                                     kStopLegSpeed,  kStopLegLength};
+  if (row < 0 || column < 0 || column >= kStopColumns) return {};
+  const auto r = static_cast<std::size_t>(row);
+  if (stops.At(r, kStopDeparture).empty()) return {};
+  const int field = kColumnField[column];
+  const std::string& text = stops.At(r, static_cast<std::size_t>(field));
+  if (field > kStopDistance) return text;
+  std::string plain = DecodeStoredText(text);
+  return field == kStopStation ? DisplayStationName(plain) : plain;
 }
 
 bool TrainNearStop(const StopTable& stops, int b, std::string_view now) {

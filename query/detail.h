@@ -39,6 +39,14 @@ struct TrainDetail {
 // time of zero) ends the work there; what was written stays.
 TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const ResultRow& row);
 
+// The station window's ten columns: 站序, 车站, 到时, 发时, 天数, 历时, 里程,
+// 区间历时, 区间均速, 区间里程. The text of a cell (GBK): the stop table field
+// of its column, decoded where the table holds it in stored form, station
+// names as shown; empty for a row without a departure time (below the last
+// stop) or a column outside 0 to 9.
+inline constexpr int kStopColumns = 10;
+std::string StopColumnText(const StopTable& stops, int row, int column);
+
 // Whether the train of `stops` is at stop `b` or running next to it at clock
 // time `now` ("hh:mm"): standing there, running towards it from the
 // previous stop, or away from it to the next one. Times are compared as
