@@ -159,7 +159,10 @@ bool ParseMonthDay(const std::string& s) {
 void ApplySort(tt::ResultSet& results, const std::string& arg) {
   const auto colon = arg.rfind(':');
   if (colon == std::string::npos) throw UsageError("--sort takes FIELD:UP or FIELD:DOWN");
-  const std::string name = arg.substr(0, colon);
+  // Captions may be given as the headers spell them ("车  次"): blanks do not count.
+  std::string name;
+  for (char c : arg.substr(0, colon))
+    if (c != ' ') name += c;
   const std::string dir = arg.substr(colon + 1);
   if (dir != "UP" && dir != "DOWN") throw UsageError("--sort direction must be UP or DOWN");
   int field = 0;
