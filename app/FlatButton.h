@@ -10,6 +10,10 @@
 inline QColor FromBgr(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 inline int ToBgr(const QColor& c) { return c.red() | c.green() << 8 | c.blue() << 16; }
 
+// A sort header at rest, and the header of the column last sorted by.
+inline const QColor kHeaderRestColour{242, 242, 249};
+inline const QColor kHeaderSortedColour{141, 198, 254};
+
 class FlatButton final : public QAbstractButton {
   Q_OBJECT
  public:
@@ -27,7 +31,7 @@ class FlatButton final : public QAbstractButton {
   void leaveEvent(QEvent* e) override;
 
  private:
-  QColor colour_{242, 242, 249};
+  QColor colour_ = kHeaderRestColour;
   QColor textColour_{Qt::black};
   bool hover_ = false;
 };

@@ -50,10 +50,6 @@ constexpr int kGroupHeight = 68;
 const QColor kWindowColour(0xFF, 0xFB, 0xEA);
 const QColor kBarColour(0x4A, 0x6E, 0xA8);
 const QColor kBarColourLight(0x7C, 0x9C, 0xCE);
-const QColor kHeaderRest(242, 242, 249);
-const int kOfflineColour = 13929275;
-const int kOnlineTicketsColour = 4957543;
-const int kOnlineFaresColour = 5995775;
 
 // Header fractions of the width of the lower group box, Fb_1 to Fb_13.
 constexpr double kHeaderFractions[13] = {0.10, 0.08, 0.08, 0.06, 0.08, 0.046, 0.08,
@@ -226,18 +222,17 @@ void TFrm_Main::BuildResultPanel() {
     }
     if (n <= 13) connect(b, &QAbstractButton::clicked, this, [this, n] { SortButtonClick(n); });
   }
-  fb_[6]->SetColour(QColor(141, 198, 254));
-  for (int n = 11; n <= 14; ++n) {
-    fb_[static_cast<std::size_t>(n)]->SetColour(FromBgr(kOfflineColour));
-    fb_[static_cast<std::size_t>(n)]->SetTextColour(Qt::white);
-  }
-  fb_[17]->SetColour(FromBgr(kOfflineColour));
-  fb_[18]->SetColour(FromBgr(kOnlineTicketsColour));
-  fb_[19]->SetColour(FromBgr(kOnlineFaresColour));
+  fb_[6]->SetColour(kHeaderSortedColour);
+  for (int n = 11; n <= 14; ++n) fb_[static_cast<std::size_t>(n)]->SetTextColour(Qt::white);
   for (int n = 17; n <= 19; ++n) {
     fb_[static_cast<std::size_t>(n)]->SetTextColour(Qt::white);
     fb_[static_cast<std::size_t>(n)]->setCursor(Qt::PointingHandCursor);
   }
+  // The seat headers and the mode buttons in the colours of the offline fares.
+  for (int n = 11; n <= 14; ++n) fb_[static_cast<std::size_t>(n)]->SetColour(FromBgr(kOfflineFaresColour));
+  fb_[17]->SetColour(FromBgr(kOfflineFaresColour));
+  fb_[18]->SetColour(FromBgr(kOnlineTicketsColour));
+  fb_[19]->SetColour(FromBgr(kOnlineFaresColour));
   fb_[19]->setEnabled(false);
   connect(fb_[17], &QAbstractButton::clicked, this, [this] { Fb_17Click(); });
   connect(fb_[18], &QAbstractButton::clicked, this, [this] { Fb_18Click(); });

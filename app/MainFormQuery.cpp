@@ -34,11 +34,6 @@
 
 namespace {
 
-const int kOfflineColour = 13929275;
-const int kOnlineTicketsColour = 4957543;
-const int kOnlineFaresColour = 5995775;
-const int kSortedColour = 16696973;  // RGB 8DC6FE
-const QColor kHeaderRest(242, 242, 249);
 
 const char16_t* const kSortCaptions[11] = {u"", u"车次", u"始发站", u"终点站", u"列车类型", u"发站",
                                            u"发时", u"到站", u"到时", u"里程", u"历时"};
@@ -324,7 +319,7 @@ void TFrm_Main::CommonEnd(int mode) {
     tt::ClearStopTable(ctx_.stops);
     ResetSortHeaders();
     fb_[6]->setText(QStringLiteral("发时↓"));
-    fb_[6]->SetColour(FromBgr(kSortedColour));
+    fb_[6]->SetColour(kHeaderSortedColour);
   }
   filters_[0]->setChecked(true);
   chkZMPP_->setChecked(false);
@@ -390,7 +385,7 @@ void TFrm_Main::ResetSortHeaders() {
   for (int n = 1; n <= 10; ++n) {
     FlatButton* b = fb_[static_cast<std::size_t>(n)];
     b->setText(Caption(n));
-    b->SetColour(kHeaderRest);
+    b->SetColour(kHeaderRestColour);
     b->SetPixelFont(12, false);
   }
 }
@@ -401,7 +396,7 @@ void TFrm_Main::SortButtonClick(int n) {
   ResetSortHeaders();
   if (n <= 10) {
     FlatButton* b = fb_[static_cast<std::size_t>(n)];
-    b->SetColour(QColor(141, 198, 254));
+    b->SetColour(kHeaderSortedColour);
     const char* kind = n == 9 ? "Float" : "Str";
     bool& flag = sortFlags_[static_cast<std::size_t>(n)];
     if (!flag) {
@@ -427,11 +422,9 @@ void TFrm_Main::SortButtonClick(int n) {
 
 void TFrm_Main::SetPriceMode(PriceMode mode) {
   priceMode_ = mode;
-  const int colour = mode == PriceMode::OfflineFares    ? kOfflineColour
-                     : mode == PriceMode::OnlineTickets ? kOnlineTicketsColour
-                                                        : kOnlineFaresColour;
+  const int colour = PriceModeColour(mode);
   for (int n = 11; n <= 14; ++n) fb_[static_cast<std::size_t>(n)]->SetColour(FromBgr(colour));
-  fb_[17]->SetColour(FromBgr(kOfflineColour));
+  fb_[17]->SetColour(FromBgr(kOfflineFaresColour));
   fb_[18]->SetColour(FromBgr(kOnlineTicketsColour));
   fb_[19]->SetColour(FromBgr(kOnlineFaresColour));
   if (mode == PriceMode::OfflineFares) {
@@ -495,7 +488,7 @@ void TFrm_Main::Fb_19Click() {
 void TFrm_Main::Timer3Timer() {
   const QColor idle = FromBgr(12576511);
   FlatButton* modes[3] = {fb_[17], fb_[18], fb_[19]};
-  const int own[3] = {kOfflineColour, kOnlineTicketsColour, kOnlineFaresColour};
+  const int own[3] = {kOfflineFaresColour, kOnlineTicketsColour, kOnlineFaresColour};
   if (timer3Ticks_ <= 7) {
     const int lit = timer3Ticks_ % 3;
     for (int i = 0; i < 3; ++i) {

@@ -11,11 +11,6 @@
 namespace tt {
 namespace {
 
-// Trains a query scans: the published count, never past the table.
-int TrainLimit(const TimetableDb& db) {
-  return std::clamp(db.TrainCount(), 0, static_cast<int>(db.trains.size()));
-}
-
 // A distance field as a decimal integer (an optional "-", then digits);
 // anything else counts 0.
 std::int64_t IntValue(std::string_view s) {
@@ -105,7 +100,7 @@ int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& s
   const std::string t = InternalStationName(to);
   const bool stored = !db.StopListsArePlain();
   const StationResolver fromOnTrain(f, stored), toOnTrain(t, stored);
-  const int limit = TrainLimit(db);
+  const int limit = db.TrainsToScan();
   int r = 0;
   for (int n = 0; n < limit && r < kMaxRows; ++n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
@@ -153,7 +148,7 @@ bool MatchesTrainNumber(std::string_view numberField, std::string_view query) {
 
 int QueryTrainNumber(const TimetableDb& db, ResultSet& results, StopTable& stops, std::string_view number) {
   ClearResults(results);
-  const int limit = TrainLimit(db);
+  const int limit = db.TrainsToScan();
   int r = 0;
   for (int n = 0; n < limit && r < kMaxRows; ++n) {
     if (!MatchesTrainNumber(db.trains[static_cast<std::size_t>(n)].number, number)) continue;
@@ -167,7 +162,7 @@ int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, st
   const std::string s = InternalStationName(station);
   ClearResults(results);
   const StationResolver onTrain(s, !db.StopListsArePlain());
-  const int limit = TrainLimit(db);
+  const int limit = db.TrainsToScan();
   int r = 0;
   for (int n = 0; n < limit && r < kMaxRows; ++n) {
     const auto hit = onTrain.Find(db.trains[static_cast<std::size_t>(n)].stops);
@@ -300,7 +295,7 @@ int TrainRunningMinutes(const TimetableDb& db, int train) {
 int QuerySuperlative(const TimetableDb& db, ResultSet& results, StopTable& stops, std::string_view mode) {
   ClearResults(results);
   if (mode.size() != 1 || mode[0] < '1' || mode[0] > '7') return 0;
-  const int limit = TrainLimit(db);
+  const int limit = db.TrainsToScan();
   if (limit == 0) return 0;
   const char m = mode[0];
   const bool stored = !db.StopListsArePlain();

@@ -18,11 +18,6 @@ namespace {
 constexpr std::string_view kBeijing = "\xB1\xB1\xBE\xA9";  // 北京
 constexpr int kMaxRows = static_cast<int>(kResultRows);
 
-// Trains a search scans: the published count, never past the table.
-int TrainLimit(const TimetableDb& db) {
-  return std::clamp(db.TrainCount(), 0, static_cast<int>(db.trains.size()));
-}
-
 // All stations of the capital are one change point.
 std::string_view MergeCity(std::string_view name) {
   return name.find(kBeijing) != std::string_view::npos ? kBeijing : name;
@@ -247,7 +242,7 @@ TransferStations FindTransferStations(const TimetableDb& db, std::string_view fr
     const StationResolver aOnTrain(a, stored), bOnTrain(b, stored);
     Side departures, arrivals;
     std::string buffer;
-    const int limit = TrainLimit(db);
+    const int limit = db.TrainsToScan();
     for (int n = 0; n < limit; ++n) {
       const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
       if (const auto ha = aOnTrain.Find(list); ha.position > 0) {
@@ -290,7 +285,7 @@ int BuildTransferLegs(const TimetableDb& db, ResultSet& results, StopTable& stop
   const bool stored = !db.StopListsArePlain();
   const StationResolver aOnTrain(a, stored), bOnTrain(b, stored), sOnTrain(s, stored);
   std::vector<Leg> firstHalf, secondHalf;
-  const int limit = TrainLimit(db);
+  const int limit = db.TrainsToScan();
   for (int n = 0; n < limit; ++n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
     const auto hs = sOnTrain.Find(list);

@@ -37,6 +37,13 @@ class TimetableDb {
   // Published train count: 0 until the loader has finished.
   int TrainCount() const { return trainCount_.load(std::memory_order_acquire); }
   bool Ready() const { return ready_.load(std::memory_order_acquire); }
+  // Trains a scan over the timetable looks at: the published count, never
+  // past the table.
+  int TrainsToScan() const {
+    const int n = TrainCount();
+    const int rows = static_cast<int>(trains.size());
+    return n < 0 ? 0 : n < rows ? n : rows;
+  }
 
   // Loader side. PublishTrainCount must come after the stop lists are in stored form.
   void PublishTrainCount(int n) { trainCount_.store(n, std::memory_order_release); }
