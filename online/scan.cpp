@@ -233,10 +233,33 @@ constexpr std::array<Key, kFareKeyCount> kFareKeys = {{
     {"\"M\":", 1},
 }};
 
-// The fare answer as it is scanned: yen signs out, then every ".0".
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Amounts whose fraction is only zeros lose it ("54.0" and "100.00" become
+// "54" and "100"); any other text, "10.05" among it, stays as it is.
+std::string WithoutZeroFractions(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == '.' && i > 0 && IsDigit(s[i - 1]) && i + 1 < s.size() && s[i + 1] == '0') {
+      std::size_t j = i + 1;
+      while (j < s.size() && s[j] == '0') ++j;
+      if (j == s.size() || !IsDigit(s[j])) {
+        i = j;
+        continue;
+      }
+    }
+    out += s[i];
+    ++i;
+  }
+  return out;
+}
+
+// The fare answer as it is scanned: yen signs out, then the zero fractions.
 std::string FareAnswerText(std::string_view bodyUtf8) {
   const std::string noYen = ReplaceAll(ReplaceAll(Trimmed(bodyUtf8), kFullWidthYen, ""), kYen, "");
-  return ReplaceAll(Utf8ToGbkLossy(noYen), ".0", "");
+  return WithoutZeroFractions(Utf8ToGbkLossy(noYen));
 }
 
 }  // namespace
@@ -281,7 +304,9 @@ int ScanRemainingTickets(std::string_view answerUtf8, ResultSet& results) {
     if (scan.At() == '}' && !values[kTrainCode].empty()) {
       WriteTicketRow(values, note, results.rows[rows]);
       ++rows;
-      values[kTrainCode] = {};
+      // What was collected belongs to that train only.
+      values = {};
+      note.clear();
     }
     scan.Step();
   }

@@ -198,15 +198,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "18点起售"}),
     [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
-TEST(RemainingTicketScan, NoteOfAnEarlierTrainServesLaterOnes) {
+TEST(RemainingTicketScan, ValuesOfOneTrainAreNotInheritedByTheNext) {
+  // The second train has no "note" and no "seat_types": its "*" counts show
+  // an empty note and its fare key no seat types, not the first train's.
   const std::string note = "12点起售";
   tt::ResultSet results;
-  ASSERT_EQ(tt::ScanRemainingTickets(TicketAnswer({Train("G1", {{"ze_num", "*"}}, &note),
-                                                   Train("G3", {{"ze_num", "*"}, {"zy_num", "*"}})}),
-                                     results),
+  ASSERT_EQ(tt::ScanRemainingTickets(
+                TicketAnswer({Train("G1", {{"ze_num", "*"}}, &note),
+                              Object({{"train_no", "G3X"}, {"station_train_code", "G3"}, {"ze_num", "*"},
+                                      {"zy_num", "*"}})}),
+                results),
             2);
-  EXPECT_EQ(Field(results.rows[1], 11), "12点起售");
-  EXPECT_EQ(Field(results.rows[1], 12), "12点起售");
+  EXPECT_EQ(Field(results.rows[0], 11), "12点起售");
+  EXPECT_TRUE(Field(results.rows[0], 18).ends_with("&seat_types=OM9"));
+  EXPECT_EQ(Field(results.rows[1], 11), "");
+  EXPECT_EQ(Field(results.rows[1], 12), "");
+  EXPECT_EQ(Field(results.rows[1], 2), "");  // no origin of G1's
+  EXPECT_TRUE(Field(results.rows[1], 18).ends_with("&seat_types="));
 }
 
 TEST(RemainingTicketScan, ObjectWithoutTrainCodeGivesNoRowButLeavesItsValues) {
@@ -553,7 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, FareFields,
     ::testing::Values(
         FareCase{"FullWidthYenAndSleeper", R"({"data":{"A1":"￥54.0","A3":"126.5"},"x":1})", "54", "-", "126.5元", "-"},
-        FareCase{"PointZeroRemovedAsText", R"({"data":{"O":"10.05","M":"￥1.0"},"x":1})", "105", "1", "-", "-"},
+        FareCase{"OnlyZeroFractionsRemoved", R"({"data":{"O":"10.05","M":"￥1.0"},"x":1})", "10.05", "1", "-", "-"},
+        FareCase{"TwoZeroDigitsAndOtherFractions", R"({"data":{"A1":"¥100.00","A2":"7.50","A3":"20.0","A4":"0.05"},"x":1})",
+                 "100", "7.50", "20元", "0.05元"},
         FareCase{"ClassesBeforeSeats", R"({"data":{"A1":"20","O":"30","A2":"40"},"x":1})", "30", "40", "-", "-"},
         FareCase{"SoftSeatAndSoftSleeper", R"({"data":{"A2":"25.5","A4":"￥141.5"},"x":1})", "-", "25.5", "-",
                  "141.5元"},
@@ -579,6 +589,22 @@ TEST(AnswerText, TrimsAndConvertsToGbk) {
   EXPECT_EQ(tt::AnswerText(""), "");
   // A character GBK cannot hold.
   EXPECT_EQ(tt::AnswerText("a\xF0\x9F\x9A\x84z"), "a?z");
+}
+
+TEST(AnswerText, ABadByteBecomesOneQuestionMarkAndTheRestSurvives) {
+  struct Case {
+    const char* in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"\"a\xE4\"}", "\"a?\"}"},            // a lead byte announcing 3 bytes, then a quote
+      {"\"\xF0\"b\"", "\"?\"b\""},            // a 4-byte lead byte
+      {"x\x80y", "x?y"},                     // a lone continuation byte
+      {"\xC0\xAF/", "?" "?/"},               // an overlong form: two bad bytes
+      {"\xE5\x8C\x97\xE4", G("北") + "?"},   // a cut-off character at the end
+      {"\xED\xA0\x80z", "???z"},             // a surrogate half is not UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(tt::AnswerText(c.in), c.want) << c.in;
 }
 
 }  // namespace

@@ -6,6 +6,34 @@
 namespace tt {
 namespace {
 
+// Length of the well-formed UTF-8 character at the start of `s`, or 0 when
+// the bytes there are not one.
+std::size_t Utf8CharLength(const char* s, std::size_t left) {
+  const auto b = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (left == 0) return 0;
+  const unsigned char c = b(0);
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n > left) return 0;
+  if (b(1) < lo || b(1) > hi) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (b(i) < 0x80 || b(i) > 0xBF) return 0;
+  return n;
+}
+
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -37,11 +65,12 @@ class Converter {
       if (!replacement) return false;
       out += replacement;
       std::size_t skip = skipOnError < srcLeft ? skipOnError : srcLeft;
-      if (errno == EILSEQ && skipOnError > 1) {
-        // Skip one whole UTF-8 character rather than a fixed count.
-        unsigned char c = static_cast<unsigned char>(*src);
-        skip = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (skip > srcLeft) skip = srcLeft;
+      if (skipOnError > 1) {
+        // A character the target cannot hold is skipped whole; a byte that
+        // does not begin a well-formed UTF-8 character is skipped alone, so
+        // that the text after it (a closing quote, say) survives.
+        skip = Utf8CharLength(src, srcLeft);
+        if (skip == 0) skip = 1;
       }
       src += skip;
       srcLeft -= skip;
