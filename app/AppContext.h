@@ -23,5 +23,12 @@ struct AppContext {
   std::unique_ptr<UiServices> ui;
   // Where and how the online operations go; tests serve their own answers.
   tt::OnlineHosts hosts;
-  tt::Fetcher fetch = tt::HttpFetcher();
+  tt::Fetcher fetch = tt::HttpFetcher(UserFetchOptions());
+
+  // A user waits at most this long for a connection.
+  static tt::FetchOptions UserFetchOptions() {
+    tt::FetchOptions o;
+    o.connectSeconds = 10;
+    return o;
+  }
 };

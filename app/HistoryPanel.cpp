@@ -33,6 +33,8 @@ class LinkLabel final : public QLabel {
   }
 
  protected:
+  // The press is the label's: it must not reach the panel, which shuts on a press.
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void enterEvent(QEnterEvent*) override { SetInk(kLinkHover); }
   void leaveEvent(QEvent*) override { SetInk(kLink); }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -92,8 +94,16 @@ void TPnl_CC::ClickLabel(QLabel* label) {
 }
 
 void TPnl_CC::ClearLabels() {
+  // Collected first: deleting a child changes the list being walked. A label
+  // may be the one whose click is being handled, so it goes later.
+  QList<QLabel*> old;
   for (QObject* o : children())
-    if (auto* l = qobject_cast<QLabel*>(o); l && l->property("tag").toInt() == kLabelTag) delete l;
+    if (auto* l = qobject_cast<QLabel*>(o); l && l->property("tag").toInt() == kLabelTag) old << l;
+  for (QLabel* l : old) {
+    l->hide();
+    l->setParent(nullptr);
+    l->deleteLater();
+  }
 }
 
 QLabel* TPnl_CC::AddLabel(const QString& text, int left, int top, Kind kind) {

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ResponsiveFetch.h"
 #include "TextCodec.h"
 #include "WindowOutline.h"
 
@@ -100,6 +101,8 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
 
+  net_ = new ResponsiveFetch(ctx_.fetch, this);
+  net_->onBusy = [this](bool busy) { SetQueryControlsBusy(busy); };
   BuildTitleBar();
   BuildResultPanel();
   BuildQueryPanel();
@@ -572,7 +575,32 @@ void TFrm_Main::ApplyOutline() { ApplyWindowOutline(*this); }
 
 void TFrm_Main::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  HideTypingLists();
   ApplyOutline();
+}
+
+void TFrm_Main::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  HideTypingLists();
+}
+
+void TFrm_Main::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange || e->type() == QEvent::ActivationChange) HideTypingLists();
+}
+
+void TFrm_Main::HideTypingLists() {
+  for (StationBox* b : {cbFZ_, cbDZ_, cbCZ_})
+    if (b) b->HideTypingList();
+}
+
+void TFrm_Main::FocusBox(QWidget* box) {
+  if (auto* s = qobject_cast<StationBox*>(box)) {
+    s->FocusAndSelectAll();
+  } else if (box == edtCC_) {
+    edtCC_->setFocus(Qt::OtherFocusReason);
+    edtCC_->selectAll();
+  }
 }
 
 void TFrm_Main::paintEvent(QPaintEvent*) {
@@ -639,15 +667,13 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
   // A click on a group box puts the cursor into its box.
   if (e->type() == QEvent::MouseButtonPress && (watched == gb1_ || watched == gb2_ || watched == gb3_)) {
     if (watched == gb1_) {
-      cbFZ_->setFocus();
+      FocusBox(cbFZ_);
       EnterBox(cbFZ_);
     } else if (watched == gb2_) {
-      edtCC_->setFocus();
-      edtCC_->selectAll();
+      FocusBox(edtCC_);
       EnterBox(edtCC_);
     } else {
-      cbCZ_->setFocus();
-      cbCZ_->SelectAllText();
+      FocusBox(cbCZ_);
       EnterBox(cbCZ_);
     }
     return true;
@@ -657,10 +683,10 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (!k->isAutoRepeat()) {
       switch (k->key()) {
-        case Qt::Key_F1: cbFZ_->setFocus(); cbFZ_->SelectAllText(); return true;
-        case Qt::Key_F2: cbDZ_->SelectAllText(); cbDZ_->setFocus(); return true;
-        case Qt::Key_F3: edtCC_->selectAll(); edtCC_->setFocus(); return true;
-        case Qt::Key_F4: cbCZ_->SelectAllText(); cbCZ_->setFocus(); return true;
+        case Qt::Key_F1: FocusBox(cbFZ_); return true;
+        case Qt::Key_F2: FocusBox(cbDZ_); return true;
+        case Qt::Key_F3: FocusBox(edtCC_); return true;
+        case Qt::Key_F4: FocusBox(cbCZ_); return true;
         default: break;
       }
     }
@@ -744,7 +770,10 @@ void TFrm_Main::UpdateMenuChecks() {
   menu_.softKeyboardOff->setChecked(settings_.softKeyboard != "1");
 }
 
-void TFrm_Main::Btn_ExportClick() { pm_->popup(QCursor::pos()); }
+void TFrm_Main::Btn_ExportClick() {
+  HideTypingLists();
+  pm_->popup(QCursor::pos());
+}
 
 void TFrm_Main::SetClickMode(const std::string& mode) {
   settings_.click = mode;

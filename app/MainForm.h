@@ -98,12 +98,19 @@ class TFrm_Main final : public QWidget {
   void Fb_18Click();
   void Fb_19Click();
   void RunOnlineTicketQuery();
+  // The text in the middle of the bottom bar; empty for the standing notice.
+  void ShowStatus(const QString& text);
+  QLabel* Lbl_Info() const { return lblInfo_; }
+  class ResponsiveFetch* Net() const { return net_; }
   // One step of the start-up animation of the price-mode buttons.
   void Timer3Timer();
   int Timer3Ticks() const { return timer3Ticks_; }
 
   // --- entry
   void EnterBox(QWidget* box);
+  // Focus given by the program: the box's whole text is selected.
+  void FocusBox(QWidget* box);
+  void HideTypingLists();
   QWidget* EntryTarget() const { return entryTarget_; }
   void SetSoftKeyboard(bool on);
 
@@ -132,6 +139,8 @@ class TFrm_Main final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void changeEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -166,6 +175,7 @@ class TFrm_Main final : public QWidget {
   int minGridRows_ = 17;
   int timer3Ticks_ = 0;
   bool firstOnlineQueryDone_ = false;
+  bool lastQueryRejected_ = false;  // the last query stopped at an input message
   QTimer* timer3_ = nullptr;
   bool maximised_ = false;
   bool shown_ = false;
@@ -227,4 +237,6 @@ class TFrm_Main final : public QWidget {
   class TPnl_CC* pnlCC_ = nullptr;
   void OpenSidePanel();
   void ShutSidePanel();
+  void SetQueryControlsBusy(bool busy);
+  class ResponsiveFetch* net_ = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "FlatButton.h"
 #include "HistoryPanel.h"
 #include "MainForm.h"
+#include "ResponsiveFetch.h"
 #include "ResultGrid.h"
 #include "SoftKeyboard.h"
 #include "StationBox.h"
@@ -85,25 +86,25 @@ void TFrm_Main::WireEntry() {
   cbDZ_->onFocus = [this] { EnterBox(cbDZ_); };
   cbCZ_->onFocus = [this] { EnterBox(cbCZ_); };
   edtCC_->installEventFilter(this);
-  cbFZ_->onEnter = [this] { cbDZ_->setFocus(); };
+  cbFZ_->onEnter = [this] { FocusBox(cbDZ_); };
   cbDZ_->onEnter = [this] {
     cbDZ_->SelectAllText();
     cbDZ_->hidePopup();
     Btn_FindClick();
-    cbFZ_->setFocus();
+    // After an input message the focus stays where the message put it.
+    if (!lastQueryRejected_) FocusBox(cbFZ_);
     pnlInput_->hide();
   };
   cbCZ_->restoreCaretOnEnter = false;
   cbCZ_->onEnter = [this] {
     Btn_FindClick();
-    cbCZ_->setFocus();
-    cbCZ_->SelectAllText();
+    if (!lastQueryRejected_) FocusBox(cbCZ_);
   };
   connect(edtCC_, &QLineEdit::returnPressed, this, [this] { Btn_FindClick(); });
 
-  connect(rdZZCX_, &QRadioButton::clicked, this, [this] { cbFZ_->setFocus(); });
-  connect(rdCCCX_, &QRadioButton::clicked, this, [this] { edtCC_->setFocus(); });
-  connect(rdSYCX_, &QRadioButton::clicked, this, [this] { cbCZ_->setFocus(); });
+  connect(rdZZCX_, &QRadioButton::clicked, this, [this] { FocusBox(cbFZ_); });
+  connect(rdCCCX_, &QRadioButton::clicked, this, [this] { FocusBox(edtCC_); });
+  connect(rdSYCX_, &QRadioButton::clicked, this, [this] { FocusBox(cbCZ_); });
 
   connect(sgDay_, &TSg_Day::DayPressed, this, [this](int col) {
     grid_->Refresh();
@@ -203,6 +204,9 @@ void TFrm_Main::SetSoftKeyboard(bool on) {
 // ---------------------------------------------------------------- queries
 
 void TFrm_Main::Btn_FindClick() {
+  lastQueryRejected_ = false;
+  HideTypingLists();
+  ShowStatus(QString());
   // Common start.
   sgDay_->ClearMarkedDays();
   CloseStationWindow();
@@ -225,14 +229,15 @@ void TFrm_Main::Btn_FindClick() {
 
   const tt::PanelInputCheck check = tt::CheckPanelInput(ctx_.db, q);
   if (check.error != tt::PanelInputError::kNone) {
+    lastQueryRejected_ = true;
     ctx_.ui->Warn(this, FromGbk(check.message));
     switch (check.error) {
-      case tt::PanelInputError::kFromEmpty: cbFZ_->setFocus(); break;
-      case tt::PanelInputError::kToEmpty: cbDZ_->setFocus(); break;
-      case tt::PanelInputError::kFromUnknown: cbFZ_->setFocus(); cbFZ_->SelectAllText(); break;
+      case tt::PanelInputError::kFromEmpty:
+      case tt::PanelInputError::kFromUnknown: FocusBox(cbFZ_); break;
+      case tt::PanelInputError::kToEmpty:
       case tt::PanelInputError::kToUnknown:
-      case tt::PanelInputError::kSameStations: cbDZ_->setFocus(); cbDZ_->SelectAllText(); break;
-      case tt::PanelInputError::kStationEmpty: cbCZ_->setFocus(); cbCZ_->SelectAllText(); break;
+      case tt::PanelInputError::kSameStations: FocusBox(cbDZ_); break;
+      case tt::PanelInputError::kStationEmpty: FocusBox(cbCZ_); break;
       default: break;
     }
     return;
@@ -331,13 +336,8 @@ void TFrm_Main::CommonEnd(int mode) {
   grid_->ScrollToTop();
   grid_->Refresh();
   const auto m = static_cast<tt::PanelMode>(mode);
-  if (m == tt::PanelMode::kTrainNumber) {
-    edtCC_->setFocus();
-    edtCC_->selectAll();
-  } else if (m == tt::PanelMode::kStation) {
-    cbCZ_->setFocus();
-    cbCZ_->SelectAllText();
-  }
+  if (m == tt::PanelMode::kTrainNumber) FocusBox(edtCC_);
+  else if (m == tt::PanelMode::kStation) FocusBox(cbCZ_);
   pnlInput_->hide();
   pnlCC_->hide();
 }
@@ -345,13 +345,11 @@ void TFrm_Main::CommonEnd(int mode) {
 void TFrm_Main::Btn_FCClick() {
   btnFC_->setText(btnFC_->text() == QStringLiteral("→") ? QStringLiteral("←") : QStringLiteral("→"));
   if (!tt::StationExists(ctx_.db, tt::TrimPanelText(ToGbk(cbFZ_->currentText())))) {
-    cbFZ_->setFocus();
-    cbFZ_->SelectAllText();
+    FocusBox(cbFZ_);
   } else if (tt::StationExists(ctx_.db, tt::TrimPanelText(ToGbk(cbDZ_->currentText())))) {
     Btn_FindClick();
   } else {
-    cbDZ_->setFocus();
-    cbDZ_->SelectAllText();
+    FocusBox(cbDZ_);
   }
 }
 
@@ -464,20 +462,44 @@ void TFrm_Main::RunOnlineTicketQuery() {
   std::string a = tt::TrimPanelText(ToGbk(cbDZ_->currentText()));
   if (reversed) std::swap(d, a);
   const std::string timeText = Clock::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
+  net_->Begin();
   const tt::OnlineTicketOutcome out = tt::QueryRemainingTicketsBetween(
-      ctx_.fetch, ctx_.hosts, d, a, sgDay_->TravelDateRequestText().toStdString(), timeText, ctx_.results);
-  if (!out.asked) return;
-  if (out.rows == 0 && !firstOnlineQueryDone_)
+      net_->AsFetcher(), ctx_.hosts, d, a, sgDay_->TravelDateRequestText().toStdString(), timeText, ctx_.results);
+  const bool cancelled = net_->Cancelled();
+  net_->End();
+  // Without a usable answer the grid is empty; the status bar says why, every time.
+  if (out.rows == 0) {
+    ShowStatus(cancelled ? QStringLiteral("已取消联网查询。")
+                         : QStringLiteral("售票网站没有应答，未能查到余票，请稍后再试。"));
+  } else {
+    ShowStatus(QString());
+  }
+  if (out.asked && out.rows == 0 && !firstOnlineQueryDone_ && !cancelled)
     ctx_.ui->Inform(this, QStringLiteral("无法看到余票？"),
                     QStringLiteral("1、到12306首页下载安装《根证书》；\r\n2、查询日期所有列车已出发；\r\n3、网络故障；"));
-  firstOnlineQueryDone_ = true;
+  if (out.asked) firstOnlineQueryDone_ = true;
+}
+
+void TFrm_Main::ShowStatus(const QString& text) {
+  lblInfo_->setText(text.isEmpty() ? QStringLiteral("软件中数据供您参考，如有变动请以车站公布信息为准，祝您出行愉快.") : text);
+  lblInfo_->adjustSize();
+}
+
+void TFrm_Main::SetQueryControlsBusy(bool busy) {
+  for (QWidget* w : {pnl_, static_cast<QWidget*>(gb1_), static_cast<QWidget*>(gb2_), static_cast<QWidget*>(gb3_),
+                     pnlChoose_, static_cast<QWidget*>(btnFind_), static_cast<QWidget*>(btnExport_),
+                     static_cast<QWidget*>(rdZZCX_), static_cast<QWidget*>(rdCCCX_), static_cast<QWidget*>(rdSYCX_),
+                     static_cast<QWidget*>(pnlInput_)})
+    w->setEnabled(!busy);
 }
 
 void TFrm_Main::Fb_19Click() {
   chkQZZZ_->setEnabled(false);
   CloseStationWindow();
   if (tt::RowsAreOnline(ctx_.results)) {
-    tt::QueryOnlineFares(ctx_.fetch, ctx_.hosts, sgDay_->TravelDateRequestText().toStdString(), ctx_.results);
+    net_->Begin();
+    tt::QueryOnlineFares(net_->AsFetcher(), ctx_.hosts, sgDay_->TravelDateRequestText().toStdString(), ctx_.results);
+    net_->End();
   } else {
     Fb_18Click();
   }
@@ -539,8 +561,10 @@ void TFrm_Main::ShowTrainDetail() {
   if (row < 0 || row >= static_cast<int>(ctx_.results.rows.size())) return;
   const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
   if (tt::IsOnlineRow(r)) {
-    const tt::OnlineDetail od =
-        tt::FillOnlineDetail(ctx_.fetch, ctx_.hosts, r, sgDay_->TravelDateRequestText().toStdString(), ctx_.stops);
+    net_->Begin();
+    const tt::OnlineDetail od = tt::FillOnlineDetail(net_->AsFetcher(), ctx_.hosts, r,
+                                                     sgDay_->TravelDateRequestText().toStdString(), ctx_.stops);
+    net_->End();
     if (!stnWindow_) stnWindow_ = new TFrm_Stn(ctx_.stops, *ctx_.settings, *ctx_.ui, this);
     stnWindow_->Lbl_CC()->setText(FromGbk(od.trainLine));
     stnWindow_->ShowBeside(*this, pnl_->x() + fb_[3]->x(), std::max(od.stops, 18));

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
+#include <QValidator>
 
 #include "TextCodec.h"
 #include "timetable/station_match.h"
@@ -31,16 +32,68 @@ bool KeepsCaretWhereItIs(int key) {
   }
 }
 
+// The list entries: station names, padded with line-feed entries that are
+// drawn as blank lines one row high and give an empty text when the combo
+// takes one as its current item.
+class StationListModel final : public QStringListModel {
+ public:
+  using QStringListModel::QStringListModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    QVariant v = QStringListModel::data(index, role);
+    if ((role == Qt::DisplayRole || role == Qt::EditRole) && v.toString() == kBlankEntry) return QString();
+    return v;
+  }
+};
+
+// No control character (a line feed from a list entry or a paste, a tab)
+// ever becomes part of a station name.
+class NoControlCharsValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    QString out;
+    out.reserve(input.size());
+    int newPos = pos;
+    for (int i = 0; i < input.size(); ++i) {
+      const QChar c = input.at(i);
+      if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+        if (i < pos) --newPos;
+        continue;
+      }
+      out += c;
+    }
+    if (out.size() != input.size()) {
+      input = out;
+      pos = std::max(0, newPos);
+    }
+    return Acceptable;
+  }
+};
+
+// Keys that would walk the combo's own items or open its drop-down.
+bool WalksTheComboItems(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_F4: case Qt::Key_Space:
+      return e->key() != Qt::Key_Space || (e->modifiers() & Qt::ControlModifier);
+    default:
+      return false;
+  }
+}
+
+bool IsFunctionJumpKey(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F4; }
+
 }  // namespace
 
 StationBox::StationBox(const tt::TimetableDb& db, const QString& objectName, QWidget* parent)
-    : QComboBox(parent), db_(db), model_(new QStringListModel(this)), typingList_(new QListView(nullptr)) {
+    : QComboBox(parent), db_(db), model_(new StationListModel(this)), typingList_(new QListView(nullptr)) {
   setObjectName(objectName);
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setMaxVisibleItems(9);
   setModel(model_);
   setCompleter(nullptr);
+  setValidator(new NoControlCharsValidator(this));
   // Typing shows the matches in a list window of its own that never takes
   // the keyboard from the edit box; the combo's drop-down shows the same list.
   typingList_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
@@ -72,6 +125,11 @@ void StationBox::MatchStations(const QString& letters) {
 QStringList StationBox::Entries() const { return model_->stringList(); }
 
 void StationBox::SelectAllText() { lineEdit()->selectAll(); }
+
+void StationBox::FocusAndSelectAll() {
+  setFocus(Qt::OtherFocusReason);
+  lineEdit()->selectAll();
+}
 
 StationBox::~StationBox() { delete typingList_; }
 
@@ -107,12 +165,20 @@ void StationBox::TakeTypingListEntry(const QModelIndex& index) {
 
 void StationBox::keyPressEvent(QKeyEvent* e) {
   const int key = e->key();
+  if (!e->isAutoRepeat()) keysDown_.insert(key);
+  // F1 to F4 only move the focus (the window does that on release).
+  if (IsFunctionJumpKey(key)) {
+    e->accept();
+    return;
+  }
   if (TypingListVisible()) {
     // Up and Down walk the typing list; Enter takes its current entry.
     if (key == Qt::Key_Down || key == Qt::Key_Up) {
       const int rows = model_->rowCount();
       int r = typingList_->currentIndex().isValid() ? typingList_->currentIndex().row() : -1;
       r = key == Qt::Key_Down ? std::min(rows - 1, r + 1) : std::max(0, r - 1);
+      // The padding entries at the end are not names.
+      while (r > 0 && model_->stringList().value(r) == kBlankEntry) --r;
       typingList_->setCurrentIndex(model_->index(r, 0));
       e->accept();
       return;
@@ -130,11 +196,23 @@ void StationBox::keyPressEvent(QKeyEvent* e) {
     e->accept();
     return;
   }
+  // Without a typing list the arrows do not walk the combo's items.
+  if (WalksTheComboItems(e)) {
+    e->accept();
+    return;
+  }
   QComboBox::keyPressEvent(e);
 }
 
 void StationBox::keyReleaseEvent(QKeyEvent* e) {
   const int key = e->key();
+  // A release whose press went elsewhere (the Enter that closed a message
+  // box, the key that moved the focus here) is not acted on.
+  if (!keysDown_.contains(key)) {
+    e->accept();
+    return;
+  }
+  if (!e->isAutoRepeat()) keysDown_.remove(key);
   const int caret = lineEdit()->cursorPosition();
   bool restore = !KeepsCaretWhereItIs(key);
   if (RematchKey(key) && !lineEdit()->hasSelectedText()) {
@@ -158,6 +236,8 @@ bool StationBox::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
       auto* k = static_cast<QKeyEvent*>(e);
       const int key = k->key();
+      if (!k->isAutoRepeat()) keysDown_.insert(key);
+      if (IsFunctionJumpKey(key) || (!TypingListVisible() && WalksTheComboItems(k))) return true;
       const bool listKey = TypingListVisible() && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Escape);
       if (listKey || key == Qt::Key_Return || key == Qt::Key_Enter) {
         keyPressEvent(k);
@@ -169,6 +249,7 @@ bool StationBox::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
     if (e->type() == QEvent::FocusOut) HideTypingList();
+    if (e->type() == QEvent::Wheel) return true;
     // A name typed through an input method leaves the list as it was.
     if (e->type() == QEvent::InputMethod) {
       HideTypingList();
@@ -183,9 +264,19 @@ bool StationBox::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void StationBox::focusInEvent(QFocusEvent* e) {
+  keysDown_.clear();
   QComboBox::focusInEvent(e);
   if (onFocus) onFocus();
 }
+
+void StationBox::focusOutEvent(QFocusEvent* e) {
+  keysDown_.clear();
+  HideTypingList();
+  QComboBox::focusOutEvent(e);
+}
+
+// The wheel does not walk the items either.
+void StationBox::wheelEvent(QWheelEvent* e) { e->ignore(); }
 
 void StationBox::mouseDoubleClickEvent(QMouseEvent* e) {
   QComboBox::mouseDoubleClickEvent(e);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QSet>
 #include <functional>
 
 #include "timetable/model.h"
@@ -29,6 +30,9 @@ class StationBox final : public QComboBox {
   void ShowTypingList();
   void HideTypingList();
   void SelectAllText();
+  // Focus given by the program (after a query, a message, Enter in the
+  // previous box, F1-F4): the whole text is selected so that typing replaces it.
+  void FocusAndSelectAll();
 
   // Enter with a non-empty text.
   std::function<void()> onEnter;
@@ -41,6 +45,8 @@ class StationBox final : public QComboBox {
   void keyReleaseEvent(QKeyEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -51,4 +57,7 @@ class StationBox final : public QComboBox {
 
   QStringListModel* model_;
   QListView* typingList_;
+  // Keys pressed while this box had the focus; a release of any other key
+  // (the Enter that closed a message box, say) is not this box's.
+  QSet<int> keysDown_;
 };

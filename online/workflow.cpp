@@ -28,11 +28,14 @@ OnlineTicketOutcome QueryRemainingTicketsBetween(const Fetcher& fetch, const Onl
                                                  std::string_view fromGbk, std::string_view toGbk,
                                                  std::string_view date, std::string_view timeText,
                                                  ResultSet& results) {
-  const auto codes = ParseStationCodeAnswer(fetch(StationCodeLookupUrl(hosts, fromGbk, toGbk, timeText)));
-  if (!codes) return {};
   OnlineTicketOutcome outcome;
-  outcome.asked = true;
-  outcome.rows = QueryRemainingTickets(fetch, hosts, date, codes->from, codes->to, results);
+  const auto codes = ParseStationCodeAnswer(fetch(StationCodeLookupUrl(hosts, fromGbk, toGbk, timeText)));
+  if (codes) {
+    outcome.asked = true;
+    outcome.rows = QueryRemainingTickets(fetch, hosts, date, codes->from, codes->to, results);
+  }
+  // No usable answer leaves no row of an earlier query or another day behind.
+  if (outcome.rows == 0) ClearResults(results);
   results.resultCount = outcome.rows;
   return outcome;
 }

@@ -30,7 +30,6 @@ int QueryRemainingTickets(const Fetcher& fetch, const OnlineHosts& hosts, std::s
 
 struct OnlineTicketOutcome {
   // The lookup gave two station codes and the ticketing service was asked.
-  // False: nothing was changed.
   bool asked = false;
   int rows = 0;  // rows now in the result set (when asked)
 };
@@ -39,6 +38,8 @@ struct OnlineTicketOutcome {
 // (station names as GBK bytes, already in travel direction): looks the two
 // station codes up on the vendor's server and, when it answers with two
 // codes, runs QueryRemainingTickets and stores its count in resultCount.
+// Without a usable answer (failed lookup, empty, short or error answer) the
+// result set is emptied and resultCount is 0.
 // `timeText` is the current local date and time (RequestTimeText).
 OnlineTicketOutcome QueryRemainingTicketsBetween(const Fetcher& fetch, const OnlineHosts& hosts,
                                                  std::string_view fromGbk, std::string_view toGbk,
