@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -45,17 +46,9 @@ struct HandleCloser {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
 
-}  // namespace
-
-std::string FetchUrlText(const std::string& url, const FetchOptions& options) try {
-  if (!GlobalInit()) return {};
-  std::unique_ptr<CURL, HandleCloser> handle(curl_easy_init());
-  if (!handle) return {};
-  CURL* h = handle.get();
-  Body body;
-  body.limit = options.maxBodyBytes;
-
-  // Any option that cannot be set leaves the request unsent.
+// The request every fetch and download makes. False when an option cannot be
+// set; the request is then not sent.
+bool Configure(CURL* h, const std::string& url, const FetchOptions& options) {
   bool ok = true;
   auto set = [&](CURLcode rc) { ok = ok && rc == CURLE_OK; };
   set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
@@ -69,19 +62,142 @@ std::string FetchUrlText(const std::string& url, const FetchOptions& options) tr
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
   set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kChunkBytes));
-  set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Append));
-  set(curl_easy_setopt(h, CURLOPT_WRITEDATA, &body));
   if (options.connectSeconds > 0) set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectSeconds));
   if (options.stallSeconds > 0) {
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.stallSeconds));
   }
   if (!options.caFile.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str()));
+  return ok;
+}
+
+long ResponseCode(CURL* h) {
+  long status = 0;
+  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  return status;
+}
+
+// A download's file sink: counts, stops at the limit.
+struct FileSink {
+  std::FILE* file = nullptr;
+  std::uint64_t written = 0;
+  std::uint64_t limit = 0;
+  bool overLimit = false;
+};
+
+std::size_t WriteFile(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto* sink = static_cast<FileSink*>(user);
+  const std::size_t n = size * count;
+  if (sink->written + n > sink->limit) {
+    sink->overLimit = true;
+    return 0;
+  }
+  if (std::fwrite(data, 1, n, sink->file) != n) return 0;
+  sink->written += n;
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
+  const auto* progress = static_cast<const DownloadProgress*>(user);
+  try {
+    const bool go = (*progress)(now > 0 ? static_cast<std::uint64_t>(now) : 0,
+                                total > 0 ? static_cast<std::uint64_t>(total) : 0);
+    return go ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+}  // namespace
+
+std::string FetchUrlText(const std::string& url, const FetchOptions& options) try {
+  if (!GlobalInit()) return {};
+  std::unique_ptr<CURL, HandleCloser> handle(curl_easy_init());
+  if (!handle) return {};
+  CURL* h = handle.get();
+  Body body;
+  body.limit = options.maxBodyBytes;
+
+  bool ok = Configure(h, url, options);
+  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Append) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
   if (!ok) return {};
 
   // The outcome is not examined: whatever arrived is the answer.
   curl_easy_perform(h);
   return std::move(body.bytes);
+} catch (...) {
+  return {};
+}
+
+FetchResult FetchUrl(const std::string& url, const FetchOptions& options) try {
+  FetchResult result;
+  if (!GlobalInit()) return result;
+  std::unique_ptr<CURL, HandleCloser> handle(curl_easy_init());
+  if (!handle) return result;
+  CURL* h = handle.get();
+  Body body;
+  body.limit = options.maxBodyBytes;
+  bool ok = Configure(h, url, options);
+  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Append) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
+  if (!ok) return result;
+  const CURLcode rc = curl_easy_perform(h);
+  result.status = ResponseCode(h);
+  result.complete = rc == CURLE_OK && result.status > 0 && result.status < 400;
+  result.body = std::move(body.bytes);
+  return result;
+} catch (...) {
+  return {};
+}
+
+DownloadOutcome DownloadToFile(const std::string& url, const std::string& path, const FetchOptions& options,
+                               const DownloadProgress& progress) try {
+  DownloadOutcome out;
+  const std::string part = path + ".part";
+  std::remove(path.c_str());
+  std::remove(part.c_str());
+  if (!GlobalInit()) return out;
+  std::unique_ptr<CURL, HandleCloser> handle(curl_easy_init());
+  if (!handle) return out;
+  CURL* h = handle.get();
+
+  FileSink sink;
+  sink.limit = options.maxBodyBytes;
+  sink.file = std::fopen(part.c_str(), "wb");
+  if (!sink.file) return out;
+
+  bool ok = Configure(h, url, options);
+  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteFile) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+  // An error status ends the transfer before its body is written.
+  ok = ok && curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
+  if (progress) {
+    ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress) == CURLE_OK;
+  }
+  CURLcode rc = CURLE_FAILED_INIT;
+  if (ok) rc = curl_easy_perform(h);
+  out.httpStatus = ResponseCode(h);
+  out.bytes = sink.written;
+  const bool closed = std::fclose(sink.file) == 0;
+
+  if (rc == CURLE_OK && closed && out.httpStatus > 0 && out.httpStatus < 400)
+    out.status = DownloadOutcome::Status::kOk;
+  else if (rc == CURLE_ABORTED_BY_CALLBACK)
+    out.status = DownloadOutcome::Status::kCancelled;
+  else if (sink.overLimit)
+    out.status = DownloadOutcome::Status::kTooLarge;
+  else if (rc == CURLE_HTTP_RETURNED_ERROR || out.httpStatus >= 400)
+    out.status = DownloadOutcome::Status::kHttpError;
+  else
+    out.status = DownloadOutcome::Status::kFailed;
+
+  if (out.status == DownloadOutcome::Status::kOk && std::rename(part.c_str(), path.c_str()) != 0)
+    out.status = DownloadOutcome::Status::kFailed;
+  if (out.status != DownloadOutcome::Status::kOk) std::remove(part.c_str());
+  return out;
 } catch (...) {
   return {};
 }

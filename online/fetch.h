@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,5 +49,40 @@ using Fetcher = std::function<std::string(const std::string& url)>;
 
 // FetchUrlText with the given options, as a Fetcher.
 Fetcher HttpFetcher(FetchOptions options = {});
+
+// A GET whose outcome matters (the update check): the body as FetchUrlText
+// gives it, and whether the transfer ran to its end with a status below 400.
+struct FetchResult {
+  bool complete = false;  // connected, answered with a status below 400, body whole
+  long status = 0;        // HTTP status of the last answer, 0 without one
+  std::string body;       // what arrived, also when incomplete
+};
+FetchResult FetchUrl(const std::string& url, const FetchOptions& options = {});
+
+// Told how far a download has come: bytes so far and bytes in total (0 while
+// the total is unknown). Called often, also while nothing arrives (about once
+// a second at the least); returning false stops the download.
+using DownloadProgress = std::function<bool(std::uint64_t now, std::uint64_t total)>;
+
+struct DownloadOutcome {
+  enum class Status {
+    kOk,         // the whole body is in the file
+    kFailed,     // no connection, broken or stalled transfer, file not writable
+    kHttpError,  // the server answered with a status of 400 or more
+    kTooLarge,   // the body passed FetchOptions::maxBodyBytes
+    kCancelled,  // the progress receiver asked to stop
+  };
+  Status status = Status::kFailed;
+  long httpStatus = 0;
+  std::uint64_t bytes = 0;  // bytes written (kOk) or received before the end
+  bool ok() const { return status == Status::kOk; }
+};
+
+// Downloads `url` (a GET as FetchUrlText makes it) into the file `path`. The
+// body goes to `path` + ".part" first and is renamed to `path` only when it
+// is whole; on every other outcome neither file is left behind and an older
+// file at `path` is removed. `progress` may be empty.
+DownloadOutcome DownloadToFile(const std::string& url, const std::string& path, const FetchOptions& options = {},
+                               const DownloadProgress& progress = {});
 
 }  // namespace tt

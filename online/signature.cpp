@@ -1,0 +1,93 @@
+#include "signature.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <memory>
+
+#ifndef WEXUR_UPDATE_PUBLIC_KEY
+#error "WEXUR_UPDATE_PUBLIC_KEY must be defined by the build (online/CMakeLists.txt)"
+#endif
+
+namespace tt {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct KeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct ContextFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::optional<PublicKey> ParsePublicKeyHex(std::string_view hex) {
+  PublicKey key{};
+  if (hex.size() != key.size() * 2) return std::nullopt;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const int hi = HexDigit(hex[2 * i]);
+    const int lo = HexDigit(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    key[i] = static_cast<unsigned char>(hi << 4 | lo);
+  }
+  return key;
+}
+
+const PublicKey& UpdatePublicKey() {
+  // The build checks the setting's form, so this always parses.
+  static const PublicKey key = ParsePublicKeyHex(WEXUR_UPDATE_PUBLIC_KEY).value_or(PublicKey{});
+  return key;
+}
+
+bool VerifySignature(std::string_view data, std::string_view signature, const PublicKey& key) {
+  if (signature.size() != kSignatureBytes) return false;
+  std::unique_ptr<EVP_PKEY, KeyFree> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
+  if (!pkey) return false;
+  std::unique_ptr<EVP_MD_CTX, ContextFree> ctx(EVP_MD_CTX_new());
+  if (!ctx) return false;
+  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                          reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+}
+
+std::string SignaturePathOf(const std::string& packagePath) { return packagePath + ".sig"; }
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) try {
+  std::unique_ptr<std::FILE, FileClose> f(std::fopen(path.c_str(), "rb"));
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    if (n > 0) {
+      if (bytes.size() + n > maxBytes) return std::nullopt;
+      bytes.append(buf, n);
+    }
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(f.get())) return std::nullopt;
+  return bytes;
+} catch (...) {
+  return std::nullopt;
+}
+
+PackageCheck VerifyPackageFile(const std::string& packagePath, const PublicKey& key, std::uint64_t maxBytes) {
+  const std::optional<std::string> signature = ReadWholeFile(SignaturePathOf(packagePath), kSignatureBytes + 1);
+  const std::optional<std::string> package = ReadWholeFile(packagePath, maxBytes);
+  if (!package) return PackageCheck::kUnreadable;
+  if (!signature || signature->size() != kSignatureBytes) return PackageCheck::kMissingSignature;
+  return VerifySignature(*package, *signature, key) ? PackageCheck::kValid : PackageCheck::kBadSignature;
+}
+
+}  // namespace tt
