@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -52,10 +55,10 @@ const char kHelp[] =
     "                    ordered by their time there; second-half trains are the\n"
     "                    ones leaving it\n"
     "                      wexur-cli transfer 北京 乌鲁木齐 --via 兰州\n"
-    "  info              version, base date and table sizes of the built-in timetable\n"
+    "  info              version, base date and table sizes of the timetable\n"
     "                      wexur-cli info\n"
     "\n"
-    "Options (zz, cc, cz):\n"
+    "Options (zz, cc, cz, and transfer with --via):\n"
     "  --filter CODE     All, SF (origin), ZD (terminus), SFZD, GLC (passing), D, G,\n"
     "                    DG, Z, TK\n"
     "                      wexur-cli zz 北京 上海 --filter G\n"
@@ -66,6 +69,10 @@ const char kHelp[] =
     "  --sort FIELD:DIR  sort by a column (车次 始发站 终点站 列车类型 发站 发时 到站\n"
     "                    到时 里程 历时 硬座 软座 硬卧中, or its number 1-13), DIR UP or DOWN\n"
     "                      wexur-cli zz 北京 上海 --sort 里程:UP\n"
+    "Timetable (every command):\n"
+    "  --timetable FILE  load a timetable resource file (as ttpack builds it)\n"
+    "                    instead of the built-in timetable\n"
+    "                      wexur-cli info --timetable timetable-2019.res\n"
     "Output:\n"
     "  --format tsv      one row per line, 14 fields joined by TAB (default when\n"
     "                    output is not a terminal); one change station per line,\n"
@@ -77,7 +84,7 @@ const char kHelp[] =
     "                      wexur-cli cz 上海 --gbk > shanghai.txt\n"
     "\n"
     "Exit codes: 0 answered (also with no rows, or no change station: a message on\n"
-    "stderr), 2 bad input, 1 the timetable did not load.\n";
+    "stderr), 2 bad input, 1 the timetable could not be read.\n";
 
 // Column captions of the grid, fields 1 to 14.
 const char* const kCaptions[14] = {"车次", "始发站", "终点站", "列车类型", "发站", "发时", "到站",
@@ -92,6 +99,7 @@ struct Options {
   std::optional<std::string> sort;
   std::optional<std::string> format;
   std::optional<std::string> via;
+  std::optional<std::string> timetable;
   bool gbk = false;
 };
 
@@ -99,6 +107,10 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// An argument quoted in a message: at most 40 characters, control
+// characters escaped.
+std::string Quoted(std::string_view arg) { return tt::QuoteForMessage(arg, 40); }
 
 Options ParseArgs(int argc, char** argv) {
   Options o;
@@ -116,7 +128,8 @@ Options ParseArgs(int argc, char** argv) {
     else if (a == "--format") o.format = value("--format");
     else if (a == "--gbk") o.gbk = true;
     else if (a == "--via") o.via = value("--via");
-    else if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw UsageError("unknown option " + a);
+    else if (a == "--timetable") o.timetable = value("--timetable");
+    else if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw UsageError("unknown option " + Quoted(a));
     else if (o.command.empty()) o.command = a;
     else o.args.push_back(a);
   }
@@ -126,7 +139,7 @@ Options ParseArgs(int argc, char** argv) {
 // Arguments arrive as UTF-8; the core works on GBK.
 std::string ArgToGbk(const std::string& utf8) {
   std::string out;
-  if (!tt::Utf8ToGbk(utf8, out)) throw UsageError("not a GBK text: " + utf8);
+  if (!tt::Utf8ToGbk(utf8, out)) throw UsageError("not a GBK text: " + Quoted(utf8));
   return out;
 }
 
@@ -148,27 +161,29 @@ class Output {
   bool gbk_;
 };
 
+// "M.d" of a day some year has: 2.29 is taken, 2.30 and 4.31 are not.
 bool ParseMonthDay(const std::string& s) {
+  static constexpr int kDaysIn[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int m = 0, d = 0;
   char dot = 0, extra = 0;
   if (std::sscanf(s.c_str(), "%d%c%d%c", &m, &dot, &d, &extra) != 3 || dot != '.') return false;
-  return m >= 1 && m <= 12 && d >= 1 && d <= 31 && std::to_string(m) + "." + std::to_string(d) == s;
+  return m >= 1 && m <= 12 && d >= 1 && d <= kDaysIn[m - 1] && std::to_string(m) + "." + std::to_string(d) == s;
 }
 
 // "FIELD:DIR" with FIELD a caption or 1..13.
 void ApplySort(tt::ResultSet& results, const std::string& arg) {
   const auto colon = arg.rfind(':');
-  if (colon == std::string::npos) throw UsageError("--sort takes FIELD:UP or FIELD:DOWN");
+  if (colon == std::string::npos) throw UsageError("--sort takes FIELD:UP or FIELD:DOWN, not " + Quoted(arg));
   // Captions may be given as the headers spell them ("车  次"): blanks do not count.
   std::string name;
   for (char c : arg.substr(0, colon))
     if (c != ' ') name += c;
   const std::string dir = arg.substr(colon + 1);
-  if (dir != "UP" && dir != "DOWN") throw UsageError("--sort direction must be UP or DOWN");
+  if (dir != "UP" && dir != "DOWN") throw UsageError("--sort direction must be UP or DOWN, not " + Quoted(dir));
   int field = 0;
   for (int f = 1; f <= 13; ++f)
     if (name == kCaptions[f - 1] || name == std::to_string(f)) field = f;
-  if (field == 0) throw UsageError("--sort: unknown column " + name);
+  if (field == 0) throw UsageError("--sort: unknown column " + Quoted(name));
   const bool numeric = field == 9 || field >= 11;
   tt::SortResults(results, field, dir, numeric ? "Float" : "Str");
 }
@@ -281,6 +296,22 @@ void PrintStops(const tt::TimetableDb& db, tt::ResultSet& results, tt::StopTable
   }
 }
 
+// The display filter and the sort of --filter, --exact, --date and --sort on
+// the rows of an answer (savedResults holds the answer).
+void FilterAndSort(const tt::TimetableDb& db, tt::ResultSet& results, const Options& o, tt::PanelMode mode,
+                   const std::string& from, const std::string& to) {
+  tt::ResultFilterOptions f;
+  f.code = o.filter;
+  f.exact = o.exact;
+  f.mode = mode;
+  f.fromStation = from;
+  f.toStation = to;
+  f.runningDay = o.date;
+  if (mode != tt::PanelMode::kTrainNumber || o.filter != "All" || !o.date.empty())
+    tt::ApplyResultFilter(db, results, f);
+  if (o.sort) ApplySort(results, *o.sort);
+}
+
 // transfer FROM TO [--via STATION]
 int RunTransfer(const tt::TimetableDb& db, const Options& o, bool text, Output& out) {
   tt::PanelQuery q;
@@ -308,9 +339,39 @@ int RunTransfer(const tt::TimetableDb& db, const Options& o, bool text, Output& 
   if (via.empty()) throw UsageError("--via needs a station name");
   tt::ResultSet results;
   tt::StopTable stops;
-  tt::BuildTransferLegs(db, results, stops, q.from, q.to, via);
+  results.resultCount = tt::BuildTransferLegs(db, results, stops, q.from, q.to, via);
+  // The legs are shown in the grid as a station-to-station answer from FROM
+  // to TO, and the display filter works on them as on any answer.
+  if (results.resultCount > 0) tt::CopyToSavedResults(results);
+  FilterAndSort(db, results, o, tt::PanelMode::kBetweenStations, q.from, q.to);
   PrintRows(results, text, out);
   return 0;
+}
+
+// The built-in timetable, or the resource file of --timetable. A file that
+// cannot be opened or does not load is named in the message.
+bool LoadTimetable(tt::TimetableDb& db, const std::optional<std::string>& file) {
+  std::string bytes;
+  std::string name = "the built-in timetable";
+  if (file) {
+    name = Quoted(*file);
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) {
+      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << std::strerror(errno) << '\n';
+      return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": read error\n";
+      return false;
+    }
+  }
+  const auto loaded = tt::LoadTimetableFrom(file ? std::string_view(bytes) : tt::EmbeddedResource("TXT", "DUV"), db);
+  if (!loaded.ok) {
+    std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << loaded.error << '\n';
+    return false;
+  }
+  return true;
 }
 
 int Run(int argc, char** argv) {
@@ -327,22 +388,19 @@ int Run(int argc, char** argv) {
   if (o.format && *o.format != "text" && *o.format != "tsv") throw UsageError("--format is tsv or text");
   bool knownFilter = false;
   for (auto code : tt::kFilterCodes) knownFilter = knownFilter || code == o.filter;
-  if (!knownFilter) throw UsageError("unknown filter " + o.filter);
-  if (!o.date.empty() && !ParseMonthDay(o.date)) throw UsageError("--date takes a day as M.d, such as 10.18");
+  if (!knownFilter) throw UsageError("unknown filter " + Quoted(o.filter));
+  if (!o.date.empty() && !ParseMonthDay(o.date))
+    throw UsageError("--date takes a day of the year as M.d, such as 10.18, not " + Quoted(o.date));
   if (o.command == "transfer") {
     if (o.args.size() != 2) throw UsageError("transfer takes two stations: FROM TO");
-    if (o.filter != "All" || o.exact || !o.date.empty() || o.sort)
-      throw UsageError("transfer takes only --via, --format and --gbk");
+    if (!o.via && (o.filter != "All" || o.exact || !o.date.empty() || o.sort))
+      throw UsageError("transfer without --via takes only --format and --gbk");
   } else if (o.via) {
     throw UsageError("--via belongs to transfer");
   }
 
   tt::TimetableDb db;
-  auto loaded = tt::LoadTimetableFrom(tt::EmbeddedResource("TXT", "DUV"), db);
-  if (!loaded.ok) {
-    std::cerr << "wexur-cli: the built-in timetable did not load: " << loaded.error << '\n';
-    return 1;
-  }
+  if (!LoadTimetable(db, o.timetable)) return 1;
   Output out(o.gbk);
 
   if (o.command == "info") {
@@ -385,7 +443,7 @@ int Run(int argc, char** argv) {
     q.mode = tt::PanelMode::kStation;
     q.station = ArgToGbk(o.args[0]);
   } else {
-    throw UsageError("unknown command or wrong number of arguments: " + o.command);
+    throw UsageError("unknown command or wrong number of arguments: " + Quoted(o.command));
   }
   const tt::PanelInputCheck check = tt::CheckPanelInput(db, q);
   if (check.error != tt::PanelInputError::kNone) {
@@ -398,18 +456,9 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  tt::ResultFilterOptions f;
-  f.code = o.filter;
-  f.exact = o.exact;
-  f.mode = q.mode;
   const std::string& from = q.mode == tt::PanelMode::kStation ? q.station : q.from;
   const std::string& to = q.mode == tt::PanelMode::kStation ? q.station : q.to;
-  f.fromStation = from;
-  f.toStation = to;
-  f.runningDay = o.date;
-  if (q.mode != tt::PanelMode::kTrainNumber || o.filter != "All" || !o.date.empty())
-    tt::ApplyResultFilter(db, results, f);
-  if (o.sort) ApplySort(results, *o.sort);
+  FilterAndSort(db, results, o, q.mode, from, to);
   PrintRows(results, text, out);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "timetable/stations.h"
@@ -138,7 +139,9 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
           HoursMinutes(static_cast<long long>(MinutesOfDay(at(i - 1, kStopRunningTime))) +
                        MinutesBetween(at(i, kStopArrival), at(i - 1, kStopArrival))));
       set(i, kStopNumber, std::to_string(i + 1));
-      const long long leg = Kilometres(at(i, kStopDistance)) - Kilometres(at(i - 1, kStopDistance));
+      // Distances are fare distances and may go down along a train; a leg is
+      // the absolute difference, as the queries take it.
+      const long long leg = std::llabs(Kilometres(at(i, kStopDistance)) - Kilometres(at(i - 1, kStopDistance)));
       set(i, kStopLegLength, std::to_string(leg));
       set(i, kStopLegTime, HoursMinutes(MinutesBetween(at(i, kStopArrival), at(i - 1, kStopDeparture))));
       set(i, kStopLegSpeed, OneDecimal(Speed(static_cast<double>(leg), MinutesOfDay(at(i, kStopLegTime)))));

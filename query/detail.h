@@ -20,7 +20,7 @@ enum StopDetailField : int {
   kStopNumber = 7,       // from 1
   kStopLegSpeed = 8,     // km/h of the leg from the previous stop, "%3.1f"
   kStopLegTime = 9,      // hh:mm
-  kStopLegLength = 10,   // km
+  kStopLegLength = 10,   // km, the absolute difference of the two stops' distances
 };
 
 struct TrainDetail {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_util.h"
+#include "timetable/resource.h"
 
 namespace {
 
@@ -130,6 +131,115 @@ TEST(Cli, GbkOutputOnRequest) {
   ASSERT_EQ(r.code, 0);
   EXPECT_NE(r.out.find(testutil::G("汉口")), std::string::npos);
   EXPECT_EQ(r.out.find("汉口"), std::string::npos);
+}
+
+// A file written for one test, removed at its end.
+class TempFile {
+ public:
+  TempFile(const std::string& name, const std::string& bytes)
+      : path_(::testing::TempDir() + "wexur_cli_" + std::to_string(getpid()) + "_" + name) {
+    FILE* f = fopen(path_.c_str(), "wb");
+    if (f) {
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    }
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const char kSmallTimetable[] = "t-small\n#\n2023-12-15\n#\n北京 BJ\n上海 SH\n#\n"
+                               "G1|高速动车|Q|北京 09:00 09:00 0 上海 13:00 13:00 1318|00000\n#\n553|933|||\n";
+
+TEST(Cli, TimetableFileInsteadOfTheBuiltInOne) {
+  const std::string good = testutil::PackReadable(kSmallTimetable);
+  std::string flipped = good;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+  const TempFile files[] = {
+      {"good.res", good},
+      {"flipped.res", flipped},
+      {"short.res", good.substr(0, good.size() - 1)},
+      {"zeros.res", std::string(100, '\0')},
+      {"hash.res", tt::PackResource("#")},
+  };
+  const CliRun ok = Cli("info --timetable '" + files[0].Path() + "'");
+  ASSERT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(ok.out, "版本：t-small\n起始日期：2023-12-15\n车站：2\n车次：1\n票价条目：4\n");
+  const CliRun zz = Cli("zz 北京 上海 --timetable '" + files[0].Path() + "'");
+  ASSERT_EQ(zz.code, 0) << zz.err;
+  EXPECT_EQ(Split(zz.out, '\n').size(), 1u);
+  EXPECT_EQ(Split(zz.out, '\t')[0], "G1");
+
+  std::vector<std::string> bad = {::testing::TempDir() + "no_such_timetable.res"};
+  for (std::size_t i = 1; i < std::size(files); ++i) bad.push_back(files[i].Path());
+  for (const std::string& path : bad) {
+    const CliRun r = Cli("zz 北京 上海 --timetable '" + path + "'");
+    EXPECT_EQ(r.code, 1) << path;
+    EXPECT_TRUE(r.out.empty()) << path;
+    EXPECT_NE(r.err.find("the timetable could not be read: \"" + path + "\""), std::string::npos) << r.err;
+  }
+}
+
+TEST(Cli, DatesAMonthDoesNotHaveAreRefused) {
+  for (const char* day : {"2.30", "4.31", "13.1", "0.5", "2.0", "02.3"}) {
+    const CliRun r = Cli(std::string("cz 北京 --date ") + day);
+    EXPECT_EQ(r.code, 2) << day;
+    EXPECT_NE(r.err.find(std::string("not \"") + day + "\""), std::string::npos) << r.err;
+  }
+  for (const char* day : {"2.29", "12.31", "1.1"}) EXPECT_EQ(Cli(std::string("cz 北京 --date ") + day).code, 0) << day;
+}
+
+TEST(Cli, UsageErrorsQuoteAShortPrintableArgument) {
+  const CliRun r = Cli("zz 北京 上海 --filter \"$(printf 'G\\033[31m')$(printf 'x%.0s' $(seq 1 60))\"");
+  EXPECT_EQ(r.code, 2);
+  const std::string line = Split(r.err, '\n').at(0);
+  EXPECT_EQ(line, "wexur-cli: unknown filter \"G\\x1B[31m" + std::string(34, 'x') + "…\"");
+  const CliRun sort = Cli("zz 北京 上海 --sort \"$(printf '站名\\n:UP')\"");
+  EXPECT_EQ(sort.code, 2);
+  EXPECT_NE(sort.err.find("--sort: unknown column \"站名\\n\""), std::string::npos) << sort.err;
+}
+
+// The legs through a change station are rows of the grid: the display
+// filter, the running day and the sort apply to them.
+TEST(Cli, TransferLegsTakeFiltersDateAndSort) {
+  const std::string small =
+      "t\n#\n2023-12-15\n#\n甲 J\n乙 Y\n丙 B\n#\n"
+      "G1|高速动车|Q|甲 08:00 08:00 0 乙 09:00 09:00 300|00000\n"
+      "K2|快速|Q|甲 07:00 07:00 0 乙 10:00 10:00 310|00001\n"
+      "D3|动车组|Q|乙 11:00 11:00 0 丙 12:00 12:00 150|00000\n"
+      "K4|快速|0000001|乙 10:30 10:30 0 丙 13:00 13:00 160|00001\n#\n"
+      "100|160|||50|60|90|120|\n";
+  const TempFile file("legs.res", testutil::PackReadable(small));
+  const std::string base = "transfer 甲 丙 --via 乙 --timetable '" + file.Path() + "'";
+  auto numbers = [](const CliRun& r) {
+    std::vector<std::string> out;
+    for (const auto& line : Split(r.out, '\n')) out.push_back(Split(line, '\t').at(0));
+    return out;
+  };
+  struct Case {
+    std::string options;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"", {"G1", "K2", "K4", "D3"}},  // by the time at 乙: arrivals 09:00, 10:00; departures 10:30, 11:00
+      {"--filter G", {"G1"}},
+      {"--filter TK", {"K2", "K4"}},
+      {"--filter DG", {"G1", "D3"}},
+      {"--date 12.21", {"G1", "K2", "K4", "D3"}},  // K4 runs on the seventh day only
+      {"--date 12.16", {"G1", "K2", "D3"}},
+      {"--sort 里程:DOWN", {"K2", "G1", "K4", "D3"}},
+      {"--exact", {}},  // no leg runs from 甲 to 丙
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Cli(base + " " + c.options);
+    EXPECT_EQ(r.code, 0) << c.options << ": " << r.err;
+    EXPECT_EQ(numbers(r), c.rows) << c.options;
+  }
+  const CliRun list = Cli("transfer 甲 丙 --filter G --timetable '" + file.Path() + "'");
+  EXPECT_EQ(list.code, 2) << "the list of change stations is no row answer";
 }
 
 }  // namespace

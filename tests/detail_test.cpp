@@ -80,6 +80,37 @@ TEST_F(Fixture, ZeroKilometresInTheSameMinuteGivesSpeedZero) {
   EXPECT_EQ(F(1, tt::kStopLegSpeed), "0.0");
 }
 
+// Fare distances may go down along a train (上饶 450 km, then 鹰潭北 442 km):
+// a leg is the absolute difference, 8 km in 26 minutes, never -8 km.
+TEST(OfflineDetail, LegsAreAbsoluteDifferencesOfTheDistances) {
+  tt::TimetableDb db;
+  testutil::LoadReadable(R"(t
+#
+2019-10-17
+#
+杭州东 HZD
+上饶 SR
+鹰潭北 YTB
+南昌西 NCX
+#
+G1461|高速动车|Q|杭州东 08:00 08:00 0 上饶 09:00 09:02 450 鹰潭北 09:28 09:30 442 南昌西 10:12 10:12 560|000000000000000000000000000000
+#
+1|2|||
+)",
+                         db);
+  tt::ResultSet results;
+  tt::StopTable stops;
+  ASSERT_EQ(tt::QueryTrainNumber(db, results, stops, "G1461"), 1);
+  const tt::TrainDetail d = tt::FillOfflineDetail(db, stops, results.rows[0]);
+  ASSERT_TRUE(d.complete);
+  auto field = [&](int row, int f) { return stops.At(static_cast<std::size_t>(row), static_cast<std::size_t>(f)); };
+  const std::string expected[3][2] = {{"450", "450.0"}, {"8", "18.5"}, {"118", "168.6"}};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(field(i, tt::kStopLegLength), expected[i - 1][0]) << i;
+    EXPECT_EQ(field(i, tt::kStopLegSpeed), expected[i - 1][1]) << i;
+  }
+}
+
 TEST_F(Fixture, UnreadableRowLeavesTheTableEmpty) {
   tt::ResultRow row;
   row[tt::kFieldTrain] = "99";

@@ -2,7 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "test_util.h"
+#include "timetable/loader.h"
+#include "timetable/model.h"
+#include "timetable/gbk.h"
 #include "timetable/resource.h"
 
 namespace {
@@ -52,13 +57,11 @@ TEST(Resource, TablesAreInverse) {
       ASSERT_EQ(tt::UnscrambleTable(seg)[tt::ScrambleTable(seg)[b]], b);
 }
 
-TEST(Resource, InflateOnlyKeepsNBytesAndRewinds) {
-  std::string res = tt::PackResource("abcdef");
-  // Announce fewer bytes than the stream holds: only those are kept.
-  res[0] = 3;
+TEST(Resource, InflateKeepsExactlyNBytesAndRewinds) {
+  const std::string res = tt::PackResource("abcdef");
   tt::ResourceBuffer b{res, 7};
   tt::InflateResource(b);
-  EXPECT_EQ(b.bytes.size(), 3u);
+  EXPECT_EQ(b.bytes, tt::ScrambleText("abcdef"));
   EXPECT_EQ(b.position, 0u);
 }
 
@@ -73,7 +76,13 @@ TEST(Resource, BrokenResourcesAreRejected) {
   longer[1] = 8;  // announces 2024 bytes, the stream holds 1000
   std::string corrupt = good;
   for (std::size_t i = 6; i < corrupt.size(); ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+  std::string shorter = good;
+  shorter[1] = 2;  // announces 488 bytes, the stream holds 1000
   const BadResource cases[] = {
+      {"fewer bytes announced than the stream holds", shorter},
+      {"last byte missing", good.substr(0, good.size() - 1)},
+      {"a byte after the stream", good + 'x'},
+      {"checksum flipped", good.substr(0, good.size() - 1) + static_cast<char>(good.back() ^ 1)},
       {"empty", ""},
       {"short header", std::string("\x01\x00\x00", 3)},
       {"header only", std::string("\x01\x00\x00\x00", 4)},
@@ -85,6 +94,87 @@ TEST(Resource, BrokenResourcesAreRejected) {
     tt::ResourceBuffer b{c.bytes, 0};
     EXPECT_THROW(tt::InflateResource(b), tt::ResourceError) << c.what;
   }
+}
+
+// A resource that does not decode exactly, or that holds no station or no
+// train, is no timetable: the loader refuses it and publishes no train.
+TEST(Loader, OnlyAWholeTimetableLoads) {
+  const std::string good = testutil::PackReadable(
+      "v1\n#\n2023-12-15\n#\n北京 BJ\n上海 SH\n#\nG1|高速动车|Q|北京 09:00 09:00 0 上海 13:00 13:00 1318|00000\n#\n553|933|||\n");
+  ASSERT_GT(good.size(), 20u);
+  auto flip = [](std::string s, std::size_t at, int bit) {
+    s[at] = static_cast<char>(s[at] ^ (1 << bit));
+    return s;
+  };
+  struct Case {
+    std::string what;
+    std::string bytes;
+    bool loads;
+  };
+  std::vector<Case> cases = {
+      {"good", good, true},
+      {"checksum flipped", flip(good, good.size() - 1, 0), false},
+      {"last byte missing", good.substr(0, good.size() - 1), false},
+      {"N = 0", tt::PackResource(""), false},
+      {"a stream of zeros", std::string(64, '\0'), false},
+      {"a text of only #", tt::PackResource("#"), false},
+      {"no train", testutil::PackReadable("v\n#\nd\n#\nA a\n"), false},
+      {"no station", testutil::PackReadable("v\n#\nd\n#\n#\nK1|t|Q|A 01:00 01:00 0|x\n"), false},
+  };
+  cases.push_back({"a flipped body bit", flip(good, good.size() / 2, 3), false});
+  for (const Case& c : cases) {
+    tt::TimetableDb db;
+    bool versionPosted = false;
+    const tt::LoadOutcome r = tt::LoadTimetableFrom(c.bytes, db, {}, [&](const std::string&) { versionPosted = true; });
+    EXPECT_EQ(r.ok, c.loads) << c.what << ": " << r.error;
+    EXPECT_EQ(r.error.empty(), c.loads) << c.what;
+    EXPECT_EQ(versionPosted, c.loads) << c.what;
+    EXPECT_EQ(db.TrainCount(), c.loads ? 1 : 0) << c.what;
+    EXPECT_TRUE(db.Ready()) << c.what;
+  }
+}
+
+// No single-bit flip anywhere in the resource loads a changed timetable: it
+// fails, or (a flip in the padding bits after the last deflate code) it
+// decodes to the very same text.
+TEST(Loader, NoFlippedBitLoadsChangedStops) {
+  const std::string good = testutil::PackReadable(
+      "v1\n#\n2023-12-15\n#\n北京 BJ\n上海 SH\n#\nG1|高速动车|Q|北京 09:00 09:00 0 上海 13:00 13:00 1318|00000\n#\n553|933|||\n");
+  const std::string plain = tt::UnpackResource(good);
+  int refused = 0;
+  for (std::size_t at = 0; at < good.size(); ++at)
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string bytes = good;
+      bytes[at] = static_cast<char>(bytes[at] ^ (1 << bit));
+      tt::TimetableDb db;
+      if (tt::LoadTimetableFrom(bytes, db).ok) EXPECT_EQ(tt::UnpackResource(bytes), plain) << at << ":" << bit;
+      else ++refused;
+    }
+  EXPECT_GT(refused, static_cast<int>(good.size()) * 8 - 8);
+}
+
+TEST(Loader, MessagesQuoteRecordsInUtf8CutShort) {
+  std::string name;
+  for (int i = 0; i < 30; ++i) name += "北京";  // 60 characters, no pinyin code
+  tt::TimetableDb db;
+  const tt::LoadOutcome r = tt::LoadTimetableFrom(testutil::PackReadable("v\n#\nd\n#\n" + name + "\n"), db);
+  ASSERT_FALSE(r.ok);
+  std::string expected = "\"";
+  for (int i = 0; i < 20; ++i) expected += "北京";
+  expected += "…\"";
+  EXPECT_NE(r.error.find("station record 1 without a pinyin code: " + expected), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find(testutil::G("北京")), std::string::npos) << "no GBK bytes in the message";
+}
+
+TEST(QuoteForMessage, EscapesControlCharactersAndCutsAtTheLimit) {
+  EXPECT_EQ(tt::QuoteForMessage("a\tb\nc\x01\x7f"), "\"a\\tb\\nc\\x01\\x7F\"");
+  EXPECT_EQ(tt::QuoteForMessage("say \"hi\" \\"), "\"say \\\"hi\\\" \\\\\"");
+  EXPECT_EQ(tt::QuoteForMessage("\xff\xfe北"), "\"\\xFF\\xFE北\"");  // not UTF-8: byte by byte
+  EXPECT_EQ(tt::QuoteForMessage("\xc2\x85"), "\"\\xC2\\x85\"");        // a C1 control character
+  EXPECT_EQ(tt::QuoteForMessage(std::string(40, 'x')), "\"" + std::string(40, 'x') + "\"");
+  EXPECT_EQ(tt::QuoteForMessage(std::string(41, 'x')), "\"" + std::string(40, 'x') + "…\"");
+  EXPECT_EQ(tt::QuoteForMessage("上海虹桥", 2), "\"上海…\"");
+  EXPECT_EQ(tt::QuoteForMessage(""), "\"\"");
 }
 
 }  // namespace

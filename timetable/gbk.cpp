@@ -115,3 +115,53 @@ std::size_t GbkPrefixLength(std::string_view gbk, std::size_t maxBytes) {
 }
 
 }  // namespace tt
+
+namespace tt {
+
+std::string QuoteForMessage(std::string_view utf8, std::size_t maxChars) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  std::size_t chars = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    if (chars == maxChars) {
+      out += "\xE2\x80\xA6";  // …
+      break;
+    }
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = Utf8CharLength(utf8.data() + i, utf8.size() - i);
+    // C1 control characters are U+0080 to U+009F: C2 80 to C2 9F.
+    const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
+    if (n == 0 || c < 0x20 || c == 0x7F || c1) {
+      const std::size_t bytes = n == 0 ? 1 : n;
+      for (std::size_t k = 0; k < bytes; ++k) {
+        const auto b = static_cast<unsigned char>(utf8[i + k]);
+        switch (b) {
+          case '\n': out += "\\n"; break;
+          case '\r': out += "\\r"; break;
+          case '\t': out += "\\t"; break;
+          default:
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+      }
+      i += bytes;
+    } else {
+      if (c == '"' || c == '\\') out += '\\';
+      out.append(utf8.data() + i, n);
+      i += n;
+    }
+    ++chars;
+  }
+  out += '"';
+  return out;
+}
+
+std::string QuoteGbkForMessage(std::string_view gbk, std::size_t maxChars) {
+  // At most two bytes a character: a prefix of 2 * maxChars + 4 bytes holds
+  // more characters than are shown whenever the text goes on after it.
+  return QuoteForMessage(GbkToUtf8(gbk.substr(0, GbkPrefixLength(gbk, 2 * maxChars + 4))), maxChars);
+}
+
+}  // namespace tt

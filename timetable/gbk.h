@@ -18,6 +18,14 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out);
 // UTF-8 to GBK; characters GBK cannot hold become '?'.
 std::string Utf8ToGbkLossy(std::string_view utf8);
 
+// A text quoted for a message: in double quotes, at most `maxChars`
+// characters (a text cut short ends in "…"); control characters and bytes
+// that are not UTF-8 appear as \n, \r, \t or \xNN, quotes and backslashes
+// behind a backslash.
+std::string QuoteForMessage(std::string_view utf8, std::size_t maxChars = 40);
+// The same for a GBK text (converted to UTF-8 first).
+std::string QuoteGbkForMessage(std::string_view gbk, std::size_t maxChars = 40);
+
 // Byte length of the longest prefix of `gbk` that is at most `maxBytes` long
 // and does not end inside a double-byte character.
 std::size_t GbkPrefixLength(std::string_view gbk, std::size_t maxBytes);

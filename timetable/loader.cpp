@@ -19,6 +19,9 @@ LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,
     UnscrambleResource(buffer);
     std::string plain = std::move(buffer.bytes);
     ParseCounts counts = ParseTimetableText(plain, db);
+    // A text without stations or trains is no timetable, even if it parses.
+    if (counts.stations == 0) throw ParseError("the timetable holds no station");
+    if (counts.trains == 0) throw ParseError("the timetable holds no train");
     trains = static_cast<int>(counts.trains);
     if (onVersion) onVersion(db.versionText);
     out.ok = true;

@@ -11,10 +11,12 @@ namespace tt {
 
 struct LoadOutcome {
   bool ok = false;
-  std::string error;  // empty on success
+  std::string error;  // empty on success; record bytes quoted in UTF-8, cut short
 };
 
-// Inflates, unscrambles and parses `resource` into `db`; on success calls
+// Inflates, unscrambles and parses `resource` into `db`: it loads when the
+// resource decodes exactly (InflateResource), the text parses and it holds
+// at least one station and one train. On success calls
 // `onVersion` with the version text (the GUI posts it to its label). Then,
 // whatever happened (also when `prepare` or any step threw): stop lists go to
 // stored form, the train count is published on success only, and the ready

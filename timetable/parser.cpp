@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "gbk.h"
 #include "resource.h"
 
 namespace tt {
@@ -61,7 +62,9 @@ class Parser {
     std::size_t n = SplitLines(rec, ' ', [&](std::size_t i, std::string_view p) {
       if (i < 2) parts[i] = p;
     });
-    if (n < 2) throw ParseError("station record without a pinyin code: " + std::string(rec));
+    if (n < 2)
+      throw ParseError("station record " + std::to_string(counts.stations + 1) +
+                       " without a pinyin code: " + QuoteGbkForMessage(rec));
     if (counts.stations >= kMaxStations) throw ParseError("more stations than the table holds");
     if (db_.stations.size() <= counts.stations) db_.stations.resize(counts.stations + 1);
     StationRow& row = db_.stations[counts.stations];
@@ -75,7 +78,9 @@ class Parser {
     std::size_t n = SplitLines(rec, '|', [&](std::size_t i, std::string_view p) {
       if (i < 5) f[i] = p;
     });
-    if (n < 5) throw ParseError("train record with fewer than five fields: " + std::string(rec.substr(0, 40)));
+    if (n < 5)
+      throw ParseError("train record " + std::to_string(counts.trains + 1) +
+                       " with fewer than five fields: " + QuoteGbkForMessage(rec));
     if (counts.trains >= kMaxTrains) throw ParseError("more trains than the table holds");
     if (db_.trains.size() <= counts.trains) db_.trains.resize(counts.trains + 1);
     TrainRow& row = db_.trains[counts.trains];

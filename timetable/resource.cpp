@@ -100,31 +100,45 @@ void InflateResource(ResourceBuffer& buffer) {
   if (static_cast<std::uint64_t>(n) > streamBytes * 1032 + 64)
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
 
-  std::string out;
+  // The stream must hold exactly the N announced bytes and end there, with
+  // its checksum: a stream that is cut short, longer than announced, damaged
+  // or followed by other bytes is no timetable.
+  std::string out(n, '\0');
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
   zs.next_in = const_cast<Bytef*>(u + 4);
   zs.avail_in = static_cast<uInt>(streamBytes);
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(n);
   int rc = Z_OK;
-  std::size_t produced = 0;
-  // Inflate exactly N bytes, growing the buffer as output arrives.
-  while (produced < n) {
-    std::size_t chunk = std::min<std::size_t>(n - produced, std::max<std::size_t>(produced, 1u << 20));
-    out.resize(produced + chunk);
-    zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    zs.avail_out = static_cast<uInt>(chunk);
+  while (rc == Z_OK && zs.avail_out > 0) {
+    const uInt before = zs.avail_in + zs.avail_out;
     rc = inflate(&zs, Z_NO_FLUSH);
-    produced = out.size() - zs.avail_out;
-    if (rc != Z_OK) break;
-    if (zs.avail_in == 0 && zs.avail_out > 0) break;
+    if (rc == Z_OK && zs.avail_in + zs.avail_out == before) break;  // no progress: input exhausted
   }
+  const std::size_t produced = n - zs.avail_out;
+  if (produced == n && rc == Z_OK) {
+    // All N bytes are out; what follows must be the end of the stream and
+    // its checksum, not more data.
+    unsigned char extra = 0;
+    zs.next_out = &extra;
+    zs.avail_out = 1;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (zs.avail_out == 0) {
+      inflateEnd(&zs);
+      throw ResourceError("timetable resource: more bytes inflated than announced");
+    }
+  }
+  const uInt trailing = zs.avail_in;
   inflateEnd(&zs);
-  out.resize(produced);
   if (produced < n) {
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+    if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
       throw ResourceError("timetable resource: inflate error");
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
   }
+  if (rc == Z_DATA_ERROR) throw ResourceError("timetable resource: inflate error (damaged data or checksum)");
+  if (rc != Z_STREAM_END) throw ResourceError("timetable resource: the stream does not end (cut short?)");
+  if (trailing != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
   buffer.bytes = std::move(out);
   buffer.position = 0;
 }

@@ -1,6 +1,6 @@
 // The embedded timetable resource: a 4-byte little-endian length N, then a
-// zlib stream whose first N inflated bytes are the timetable text scrambled
-// by a four-segment byte substitution.
+// zlib stream of exactly N inflated bytes, the timetable text scrambled by a
+// four-segment byte substitution.
 #pragma once
 
 #include <array>
@@ -48,9 +48,12 @@ int SegmentOfByte(std::uint32_t n, std::uint32_t i);
 const std::array<std::uint8_t, 256>& ScrambleTable(int segment);
 const std::array<std::uint8_t, 256>& UnscrambleTable(int segment);
 
-// Reads N from offset 0 and inflates exactly N bytes from offset 4; replaces
-// the buffer's content with them and positions it at 0.
-// Throws ResourceError on a short header, an inflate error, or fewer than N bytes.
+// Reads N from offset 0 and inflates the zlib stream from offset 4, which
+// must hold exactly N bytes and end there with a valid checksum, the last
+// byte of the resource; replaces the buffer's content with the N bytes and
+// positions it at 0. Throws ResourceError on a short header, an inflate
+// error (damaged data or checksum), fewer or more than N bytes, a stream cut
+// short before its end, or bytes after it.
 void InflateResource(ResourceBuffer& buffer);
 
 // Replaces each byte by the inverse table entry of its segment; position set to 0.

@@ -29,7 +29,9 @@ class StartupTest final : public QObject {
     // bytes of the resource.
     for (int run = 0; run < 2; ++run) {
       AppContext fresh;
-      LoadTimetable(fresh.db, testutil::PackReadable("v1.0\n#\nd\n#\nA a\n"), tmp, w.Lbl_Ver());
+      LoadTimetable(fresh.db,
+                    testutil::PackReadable("v1.0\n#\nd\n#\nA a\nB b\n#\nK1|t|Q|A 01:00 01:00 0 B 02:00 02:00 9|00000\n"),
+                    tmp, w.Lbl_Ver());
       QVERIFY(fresh.db.Ready());
     }
     QDir d(tmp);
