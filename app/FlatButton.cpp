@@ -33,10 +33,13 @@ void FlatButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   QColor back = isDown() ? kPressed : colour_;
   if (hover_ && isEnabled() && !isDown()) back = back.lighter(106);
+  // A disabled button keeps its caption colour (white on the mode buttons
+  // stays readable); its face is dimmed a little instead.
+  if (!isEnabled()) back = back.darker(112);
   p.fillRect(rect(), back);
   p.setPen(kBorder);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
-  p.setPen(isEnabled() ? textColour_ : QColor(128, 128, 128));
+  p.setPen(textColour_);
   p.setFont(font());
   p.drawText(rect(), Qt::AlignCenter, text());
 }

@@ -627,12 +627,22 @@ void TFrm_Main::paintEvent(QPaintEvent*) {
 void TFrm_Main::mousePressEvent(QMouseEvent* e) {
   // Dragging the title bar moves the window, unless it is maximised.
   if (e->button() == Qt::LeftButton && e->position().y() < kTopBarHeight) {
-    if (!maximised_ && windowHandle()) windowHandle()->startSystemMove();
+    if (!maximised_) drag_.Press(*this, *e);
     return;
   }
   // A press on the free area hides the on-screen keyboard.
   pnlInput_->hide();
   QWidget::mousePressEvent(e);
+}
+
+void TFrm_Main::mouseMoveEvent(QMouseEvent* e) {
+  if (drag_.Move(*this, *e)) return;
+  QWidget::mouseMoveEvent(e);
+}
+
+void TFrm_Main::mouseReleaseEvent(QMouseEvent* e) {
+  drag_.Release();
+  QWidget::mouseReleaseEvent(e);
 }
 
 void TFrm_Main::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -881,14 +891,29 @@ void TFrm_Main::PrintClick() {
   font.setPointSize(tt::kPrintFontPoints);
   p.setFont(font);
   p.setPen(Qt::black);
+  const QFontMetrics metrics(font, printer.get());
   bool first = true;
   for (const tt::PrintPage& pg : layout.pages) {
-    if (!first) printer->newPage();
+    if (!first && !printer->newPage()) {
+      p.end();
+      ctx_.ui->Fail(this, QStringLiteral("打印机无法开始新的一页，打印已中止。"));
+      return;
+    }
     first = false;
     for (const tt::PrintLine& l : pg.lines) p.drawLine(l.x1, l.y1, l.x2, l.y2);
-    for (const tt::PrintText& t : pg.texts)
-      p.drawText(QRect(t.x, t.y, page.width(), page.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                 FromGbk(t.text));
+    for (const tt::PrintText& t : pg.texts) {
+      const QString text = FromGbk(t.text);
+      // A text the font draws wider than its box is narrowed to fit, so
+      // that neighbouring columns never run together.
+      const int drawn = metrics.horizontalAdvance(text);
+      if (t.width > 0 && drawn > t.width) {
+        QFont narrow = font;
+        narrow.setStretch(std::max(1, static_cast<int>(100LL * t.width / drawn)));
+        p.setFont(narrow);
+      }
+      p.drawText(QRect(t.x, t.y, page.width(), page.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+      if (t.width > 0 && drawn > t.width) p.setFont(font);
+    }
   }
-  p.end();
+  if (!p.end()) ctx_.ui->Fail(this, QStringLiteral("打印机未能完成打印任务。"));
 }

@@ -16,6 +16,7 @@
 #include "ResultGridModel.h"
 #include "Settings.h"
 #include "StnForm.h"
+#include "WindowDrag.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -143,6 +144,8 @@ class TFrm_Main final : public QWidget {
   void changeEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
@@ -239,4 +242,5 @@ class TFrm_Main final : public QWidget {
   void ShutSidePanel();
   void SetQueryControlsBusy(bool busy);
   class ResponsiveFetch* net_ = nullptr;
+  WindowDrag drag_;
 };

@@ -386,6 +386,8 @@ void TFrm_Main::ResetSortHeaders() {
     b->SetColour(kHeaderRestColour);
     b->SetPixelFont(12, false);
   }
+  // A fare sort's arrow goes with the other sort marks.
+  fb_[17]->setText(QStringLiteral("离线票价"));
 }
 
 void TFrm_Main::SortButtonClick(int n) {
@@ -576,11 +578,12 @@ void TFrm_Main::ShowTrainDetail() {
   if (d.train < 0) return;
   sgDay_->SetMarkedDays(FromGbk(tt::ExpandRunningDays(ctx_.db, ctx_.db.trains[static_cast<std::size_t>(d.train)].days)));
   if (!stnWindow_) stnWindow_ = new TFrm_Stn(ctx_.stops, *ctx_.settings, *ctx_.ui, this);
-  if (d.complete) {
-    stnWindow_->Lbl_CC()->setText(FromGbk(d.trainLine));
-    stnWindow_->Lbl_QCYX()->setText(FromGbk(d.whole));
-    stnWindow_->Lbl_QJYX()->setText(FromGbk(d.section));
-  }
+  // The labels always describe this train: what the detail could compute,
+  // blank where it stopped on data it could not read.
+  stnWindow_->Lbl_QCYX()->setText(FromGbk(d.whole));
+  stnWindow_->Lbl_QJYX()->setText(FromGbk(d.section));
+  stnWindow_->Lbl_CC()->setText(d.complete ? FromGbk(d.trainLine)
+                                           : QStringLiteral("车次：") + FromGbk(tt::DecodeStoredText(r[tt::kFieldNumber])));
   stnWindow_->ShowBeside(*this, pnl_->x() + fb_[3]->x(), std::max(d.lastStop + 1, 18));
   stnWindow_->SG_Stn()->viewport()->update();
 }

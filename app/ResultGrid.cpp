@@ -139,10 +139,25 @@ void TSG_Trn::paintEvent(QPaintEvent*) {
         p.setFont(px == 14 ? big : small);
         p.setPen(ink);
         const QFontMetrics fm = p.fontMetrics();
-        const int x = ResultGridModel::TextLeft(cell.left(), w, px, gbk.size());
+        int x = ResultGridModel::TextLeft(cell.left(), w, px, gbk.size());
         const int ty = y + (ResultGridModel::kRowHeight - fm.height()) / 2 + fm.ascent();
-        p.setClipRect(cell);
-        p.drawText(x, ty, model_.CellText(row, c));
+        const QString text = model_.CellText(row, c);
+        if (c == 0) {
+          // The train number stays left of the buy icon: a long one (two
+          // numbers) is drawn narrower rather than hidden under the icon.
+          const int room = w - 16 - 2;
+          const int drawn = fm.horizontalAdvance(text);
+          if (x + drawn > cell.left() + room) {
+            x = cell.left() + 1;
+            if (drawn > room - 1) {
+              QFont narrow = p.font();
+              narrow.setStretch(std::max(50, 100 * (room - 1) / std::max(1, drawn)));
+              p.setFont(narrow);
+            }
+          }
+        }
+        p.setClipRect(c == 0 ? QRect(cell.left(), y, w - 16, ResultGridModel::kRowHeight) : cell);
+        p.drawText(x, ty, text);
         p.setClipping(false);
       }
       left += w + 1;

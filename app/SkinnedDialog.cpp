@@ -28,11 +28,21 @@ void SkinnedDialog::keyPressEvent(QKeyEvent* e) {
 
 void SkinnedDialog::mousePressEvent(QMouseEvent* e) {
   // The title bar moves the window.
-  if (e->position().y() < kTitleHeight && windowHandle()) {
-    windowHandle()->startSystemMove();
+  if (e->button() == Qt::LeftButton && e->position().y() < kTitleHeight) {
+    drag_.Press(*this, *e);
     return;
   }
   QDialog::mousePressEvent(e);
+}
+
+void SkinnedDialog::mouseMoveEvent(QMouseEvent* e) {
+  if (drag_.Move(*this, *e)) return;
+  QDialog::mouseMoveEvent(e);
+}
+
+void SkinnedDialog::mouseReleaseEvent(QMouseEvent* e) {
+  drag_.Release();
+  QDialog::mouseReleaseEvent(e);
 }
 
 void SkinnedDialog::paintEvent(QPaintEvent*) {
@@ -41,7 +51,7 @@ void SkinnedDialog::paintEvent(QPaintEvent*) {
   g.setColorAt(0, kBarLight);
   g.setColorAt(1, kBar);
   p.fillRect(0, 0, width(), kTitleHeight, g);
-  p.fillRect(0, height() - bottomBarHeight_, width(), bottomBarHeight_, kBar);
+  if (bottomBarShown_) p.fillRect(0, height() - bottomBarHeight_, width(), bottomBarHeight_, kBar);
 }
 
 void SkinnedDialog::resizeEvent(QResizeEvent* e) {

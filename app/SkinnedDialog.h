@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "WindowDrag.h"
+
 class SkinnedDialog : public QDialog {
   Q_OBJECT
  public:
@@ -12,11 +14,17 @@ class SkinnedDialog : public QDialog {
   SkinnedDialog(QWidget* parent, Qt::WindowFlags flags, int bottomBarHeight);
 
  protected:
+  // The bottom bar is left out while the window prints itself.
+  void SetBottomBarShown(bool shown) { bottomBarShown_ = shown; update(); }
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   int bottomBarHeight_;
+  bool bottomBarShown_ = true;
+  WindowDrag drag_;
 };

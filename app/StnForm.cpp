@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <array>
+#include <vector>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTime>
@@ -272,11 +274,16 @@ void TFrm_Stn::Btn_SizeClick() {
 }
 
 void TFrm_Stn::PrintImage(QPrinter& printer) {
-  QPainter p(&printer);
+  QPainter p;
+  if (!p.begin(&printer)) {
+    ui_.Fail(this, QStringLiteral("打印机无法开始打印。"));
+    return;
+  }
   const QPixmap image = grab();
   const double scale = static_cast<double>(printer.resolution()) / logicalDpiX();
   p.scale(scale, scale);
   p.drawPixmap(0, 0, image);
+  if (!p.end()) ui_.Fail(this, QStringLiteral("打印机未能完成打印任务。"));
 }
 
 void TFrm_Stn::Btn_PrintClick() {
@@ -289,22 +296,31 @@ void TFrm_Stn::Btn_PrintAllClick() {
   if (!printer) return;
   const int windowHeight = height();
   const int gridHeight = grid_->height();
-  for (QWidget* w : {static_cast<QWidget*>(btnPrint_), static_cast<QWidget*>(btnPrintAll_),
-                     static_cast<QWidget*>(btnClose_)})
+  // Only the title and the grid go on paper: the buttons, the legend and
+  // the bottom bar would lie over the rows of the taller grid.
+  const std::array<QWidget*, 11> hidden = {btnPrint_, btnPrintAll_, btnClose_, btnSize_, legend_, legendText_,
+                                           lblQJ_,    lblQJYX_,     imgSplit_, lblQC_,   lblQCYX_};
+  std::vector<QWidget*> wereShown;
+  for (QWidget* w : hidden) {
+    if (!w->isHidden()) wereShown.push_back(w);
     w->hide();
+  }
+  printing_ = true;
+  SetBottomBarShown(false);
   grid_->resize(grid_->width(), grid_->RowCount() * (TSG_Stn::kRowHeight + 1));
   resize(width(), grid_->y() + grid_->height());
   PrintImage(*printer);
+  printing_ = false;
+  SetBottomBarShown(true);
   resize(width(), windowHeight);
   ApplyLayout(wide_);
   grid_->resize(grid_->width(), gridHeight);
-  for (QWidget* w : {static_cast<QWidget*>(btnPrint_), static_cast<QWidget*>(btnPrintAll_),
-                     static_cast<QWidget*>(btnClose_)})
-    w->show();
+  for (QWidget* w : wereShown) w->show();
 }
 
 void TFrm_Stn::paintEvent(QPaintEvent* e) {
   SkinnedDialog::paintEvent(e);
+  if (printing_) return;
   QPainter p(this);
   p.setPen(kBarText);
   p.drawLine(imgSplit_->x(), height() - kBottomHeight + 4, imgSplit_->x(), height() - 4);

@@ -75,6 +75,7 @@ class TFrm_Stn final : public SkinnedDialog {
 
   SettingsBackend& settings_;
   UiServices& ui_;
+  bool printing_ = false;
   bool wide_ = false;
   TSG_Stn* grid_;
   QWidget* pnl_;

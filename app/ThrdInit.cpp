@@ -39,6 +39,14 @@ void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString
         WritePage(tempDir + QStringLiteral("vtpiao.htm"), tt::EmbeddedResource("TXT", "HTML2"));
       },
       [&](const std::string& version) {
+        // The tips page names the timetable it describes.
+        try {
+          std::string page(tt::EmbeddedResource("TXT", "HTML"));
+          if (const auto at = page.find("%TTVER%"); at != std::string::npos) page.replace(at, 7, version);
+          WritePage(tempDir + QStringLiteral("wexurhtm.htm"), page);
+        } catch (const std::exception&) {
+          // The page written before stays; it only lacks the version.
+        }
         if (!label) return;
         QString text = QStringLiteral("版本：") + FromGbk(version);
         QMetaObject::invokeMethod(

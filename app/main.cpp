@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "AppContext.h"
 #include "MainForm.h"
@@ -27,6 +29,20 @@ QFont SongFont() {
   return f;
 }
 
+// Qt's own dialogs (print, save, the buttons of message boxes) in the
+// program's language.
+void LoadQtTranslations(QApplication& app) {
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+    auto* t = new QTranslator(&app);
+    if (t->load(QString::fromLatin1(name), dir)) {
+      QApplication::installTranslator(t);
+      return;
+    }
+    delete t;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +50,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("wexur"));
   QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));
   QApplication::setFont(SongFont());
+  LoadQtTranslations(app);
 
   AppContext ctx;
   TFrm_Main mainWindow(ctx);

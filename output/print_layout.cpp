@@ -39,6 +39,27 @@ int ClampToInt(std::int64_t v) {
 
 }  // namespace
 
+int NominalTextWidth(const PrintGeometry& geometry, std::size_t bytes) {
+  const std::int64_t b = static_cast<std::int64_t>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max()));
+  return ClampToInt(static_cast<std::int64_t>(geometry.usableWidth) * 74 * b / 10000);
+}
+
+namespace {
+
+// Centres `t` on its column and keeps its box clear of the box before it;
+// an empty text takes no room.
+void PlaceInLine(const PrintGeometry& g, int centre, PrintText& t, int& previousRight) {
+  t.x = CentredTextLeft(g, centre, t.text.size());
+  t.width = NominalTextWidth(g, t.text.size());
+  if (t.text.empty()) return;
+  const int gap = ClampToInt(static_cast<std::int64_t>(g.usableWidth) * kPrintMinGap / 1000);
+  if (previousRight != std::numeric_limits<int>::min())
+    t.x = ClampToInt(std::max<std::int64_t>(t.x, static_cast<std::int64_t>(previousRight) + gap));
+  previousRight = ClampToInt(static_cast<std::int64_t>(t.x) + t.width);
+}
+
+}  // namespace
+
 std::string PrintPageLabel(int page, int total) {
   // 第 n 页/共 t 页
   return "\xB5\xDA" + std::to_string(page) + "\xD2\xB3/\xB9\xB2" + std::to_string(total) + "\xD2\xB3";
@@ -109,20 +130,22 @@ PrintLayout LayoutPrintPages(const ResultSet& results, int pageWidth, int pageHe
                                 PrintPageLabel(i / kPrintRowsPerPage + 1, total)));
       const int rule = Scale(r, 5, 2);  // 2.5 r
       page.lines.push_back({x0, rule, w, rule});
+      int previousRight = std::numeric_limits<int>::min();
       for (int c = 0; c < static_cast<int>(kColumns.size()); ++c) {
         const PrintColumn& col = kColumns[static_cast<std::size_t>(c)];
-        page.texts.push_back(text(PrintTextKind::kHeading, c, -1, CentredTextLeft(g, col.centre, col.heading.size()),
-                                  ClampToInt(3LL * r), std::string(col.heading)));
+        PrintText& t = page.texts.emplace_back(text(PrintTextKind::kHeading, c, -1, 0, ClampToInt(3LL * r),
+                                                    std::string(col.heading)));
+        PlaceInLine(g, col.centre, t, previousRight);
       }
     }
     PrintPage& page = layout.pages.back();
     const ResultRow& row = results.rows[static_cast<std::size_t>(i)];
     const int y = ClampToInt(static_cast<std::int64_t>(r) * (slot + 4));
+    int previousRight = std::numeric_limits<int>::min();
     for (int c = 0; c < static_cast<int>(kColumns.size()); ++c) {
       const PrintColumn& col = kColumns[static_cast<std::size_t>(c)];
-      std::string cell = ReadableField(row, col.field);
-      const int x = CentredTextLeft(g, col.centre, cell.size());
-      page.texts.push_back(text(PrintTextKind::kCell, c, i, x, y, std::move(cell)));
+      PrintText& t = page.texts.emplace_back(text(PrintTextKind::kCell, c, i, 0, y, ReadableField(row, col.field)));
+      PlaceInLine(g, col.centre, t, previousRight);
     }
     if (slot == kPrintRowsPerPage - 1 || i == n - 1) {
       const int foot = ClampToInt(static_cast<std::int64_t>(r) * (kPrintRowsPerPage + 6));  // 38 r

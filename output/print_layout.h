@@ -12,6 +12,12 @@
 // centred at fraction c of w starts at x = trunc(c * w - b * 0.0074 * w / 2).
 // The arithmetic is exact (integers over the decimal fractions), so a
 // product that is a whole number is never truncated one below it.
+// Each heading and cell owns the box of its nominal width b * 0.0074 * w
+// from its left edge. Neighbouring boxes of one line never touch: a text whose
+// box would start less than kPrintMinGap thousandths of w after the box of
+// the text before it is moved right to that distance (long fares side by
+// side); every other text stays where the centring puts it. The printing code
+// narrows a text's glyphs when the font would draw it wider than its box.
 //
 // The menu item 打印查询结果 (PrintClick) does nothing without a result
 // (ResultPresent); otherwise it shows the print dialog and, when confirmed:
@@ -35,6 +41,9 @@
 namespace tt {
 
 inline constexpr int kPrintRowsPerPage = 32;
+// The least gap between two neighbouring texts of a line, in thousandths of
+// the usable width.
+inline constexpr int kPrintMinGap = 2;
 
 // 打印查询结果
 inline constexpr std::string_view kPrintMenuCaption = "\xB4\xF2\xD3\xA1\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";
@@ -78,6 +87,9 @@ PrintGeometry PrintGeometryFor(int pageWidth, int pageHeight);
 // `centre` hundredths of the usable width.
 int CentredTextLeft(const PrintGeometry& geometry, int centre, std::size_t bytes);
 
+// The nominal width of a text of `bytes` bytes: trunc(b * 0.0074 * w).
+int NominalTextWidth(const PrintGeometry& geometry, std::size_t bytes);
+
 enum class PrintTextKind { kTitle, kPageLabel, kHeading, kCell, kFooter };
 
 struct PrintText {
@@ -86,6 +98,7 @@ struct PrintText {
   int row = -1;     // result row of a cell
   int x = 0;        // top-left corner of the text
   int y = 0;
+  int width = 0;    // headings and cells: the nominal width of the text's box; 0 for the others
   std::string text;  // GBK
 };
 

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libcurl4-openssl-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-arphic-uming
+  fonts-arphic-uming qt6-translations-l10n
 )
 if [ "${CI:-}" = "true" ] || [ "${WEXUR_WITH_CLANG:-}" = "1" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -309,6 +310,37 @@ TEST(PrintLayout, LongAndEmptyFields) {
   EXPECT_EQ(cells[0]->text.size(), 5000u);
   EXPECT_EQ(cells[1]->x, 608);
   EXPECT_EQ(cells[13]->x, 3686);
+}
+
+TEST(PrintLayout, NeighbouringFieldsNeverTouch) {
+  // Fares as the service and the tariff give them: short ones keep the
+  // centred places, long ones side by side are pushed apart.
+  struct Case {
+    const char* hardSeat;
+    const char* softSeat;
+    bool keepsCentredPlace;
+  };
+  const Case cases[] = {{"214.5", "344.5", true}, {"1144.5", "1835.5", false}, {"-", "1835.5", true}};
+  for (const Case& c : cases) {
+    tt::ResultSet rs;
+    rs.rows[0] = StoredRow({"0", "K9059/K9060", "", "", "", "", "", "", "", "", "", c.hardSeat, c.softSeat, "", ""});
+    rs.resultCount = 1;
+    const auto layout = tt::LayoutPrintPages(rs, kW, kH);
+    const auto cells = OfKind(layout.pages[0], tt::PrintTextKind::kCell);
+    const tt::PrintGeometry& g = layout.geometry;
+    const int gap = g.usableWidth * tt::kPrintMinGap / 1000;
+    const tt::PrintText* before = nullptr;
+    for (const tt::PrintText* t : cells) {
+      if (t->text.empty()) continue;
+      EXPECT_EQ(t->width, tt::NominalTextWidth(g, t->text.size()));
+      if (before) {
+        EXPECT_GE(t->x, before->x + before->width + gap) << c.hardSeat << " " << t->text;
+      }
+      before = t;
+    }
+    const int centred = tt::CentredTextLeft(g, tt::PrintColumns()[11].centre, std::strlen(c.softSeat));
+    EXPECT_EQ(cells[11]->x == centred, c.keepsCentredPlace) << c.softSeat;
+  }
 }
 
 }  // namespace

@@ -38,7 +38,11 @@ class StartupTest final : public QObject {
     QCOMPARE(d.entryList(QDir::Files).size(), 2);
     QFile page(tmp + QStringLiteral("wexurhtm.htm"));
     QVERIFY(page.open(QIODevice::ReadOnly));
-    const std::string_view html = tt::EmbeddedResource("TXT", "HTML");
+    // The tips page as embedded, naming the timetable's version.
+    std::string html(tt::EmbeddedResource("TXT", "HTML"));
+    const auto at = html.find("%TTVER%");
+    QVERIFY(at != std::string::npos);
+    html.replace(at, 7, "v1.0");
     QCOMPARE(page.readAll(), QByteArray(html.data(), static_cast<qsizetype>(html.size())));
     QVERIFY(QFile::exists(tmp + QStringLiteral("vtpiao.htm")));
 
