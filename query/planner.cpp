@@ -1,0 +1,688 @@
+#include "planner.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+#include <limits>
+
+#include "queries.h"
+#include "timetable/stations.h"
+
+namespace tt {
+namespace {
+
+constexpr int kInf = std::numeric_limits<int>::max() / 4;
+constexpr int kNegInf = -kInf;
+constexpr int kMaxTrips = kMaxPlanChanges + 1;
+constexpr int kRounds = kMaxTrips + 1;  // round 0: the start (or the destination)
+constexpr int kDay = kMinutesPerDay;
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
+
+// The train leg behind a label: boarded at event `board`, left at event
+// `alight`, on the run of service day `day`, taken in round `round`.
+struct TripRef {
+  int board = -1;
+  int alight = -1;
+  int day = 0;
+  int round = 0;
+};
+
+// Where a change label comes from: the label of `station` in `round`
+// (station -1: the start of the search, or the destination backwards).
+struct LinkRef {
+  int station = -1;
+  int round = 0;
+};
+
+// A list of stations without repeats.
+class StationList {
+ public:
+  void Resize(int n) { in_.assign(static_cast<std::size_t>(n), 0); }
+  void Add(int s) {
+    if (in_[static_cast<std::size_t>(s)]) return;
+    in_[static_cast<std::size_t>(s)] = 1;
+    list_.push_back(s);
+  }
+  void Clear() {
+    for (int s : list_) in_[static_cast<std::size_t>(s)] = 0;
+    list_.clear();
+  }
+  const std::vector<int>& Items() const { return list_; }
+  bool Empty() const { return list_.empty(); }
+
+ private:
+  std::vector<unsigned char> in_;
+  std::vector<int> list_;
+};
+
+int ClampChanges(int n) { return std::clamp(n, 0, kMaxPlanChanges); }
+
+}  // namespace
+
+class JourneyPlanner::Impl {
+ public:
+  explicit Impl(const TimetableDb& db) : db_(db), ev_(db) {
+    const int n = ev_.StationCount();
+    for (int k = 0; k < kRounds; ++k) {
+      time_[k].assign(static_cast<std::size_t>(n), kInf);
+      link_[k].assign(static_cast<std::size_t>(n), kInf);
+      tripRef_[k].resize(static_cast<std::size_t>(n));
+      linkRef_[k].resize(static_cast<std::size_t>(n));
+      timeChanged_[k].Resize(n);
+      linkChanged_[k].Resize(n);
+      tripChanged_[k].Resize(n);
+      marked_[k].Resize(n);
+    }
+    isStart_.assign(static_cast<std::size_t>(n), 0);
+    isEnd_.assign(static_cast<std::size_t>(n), 0);
+    queueAt_.assign(static_cast<std::size_t>(ev_.TrainCount()), -1);
+  }
+
+  const StopEvents& Events() const { return ev_; }
+
+  std::vector<Journey> Earliest(std::string_view from, std::string_view to, int depart, const PlanOptions& o);
+  std::vector<Journey> Day(std::string_view from, std::string_view to, const PlanOptions& o);
+
+ private:
+  // ---- setup
+  bool SetPlaces(std::string_view from, std::string_view to);
+  void ClearPlaces();
+  void ResetLabels(int fill);
+  void ClearLists();
+
+  // ---- forward search: time_ = earliest arrival, link_ = earliest moment
+  // ready to board, by round (at most k trains).
+  void CopyDown(int k);
+  void QueueFromMarked(int k, bool backwards);
+  void ScanForward(int k);
+  void ScanForwardFrom(int event, int day);
+  void RelaxForward(int k);
+  Journey ForwardJourney(int k);
+
+  // ---- backward search for the latest departure: time_ = latest
+  // departure boarding a train at the station, link_ = latest arrival there
+  // that still makes it, by round.
+  void CopyUp(int k);
+  void ScanBackward(int k);
+  void RelaxBackward(int k);
+  std::optional<Journey> LatestDeparture(int arrival, int trips);
+
+  Journey Assemble(std::vector<JourneyLeg> legs) const;
+  JourneyLeg TrainLeg(const TripRef& r) const;
+  JourneyLeg ChangeLeg(int fromStation, int toStation, int at) const;
+
+  const TimetableDb& db_;
+  StopEvents ev_;
+  PlanOptions opt_;
+  int trips_ = kMaxTrips;
+
+  std::array<std::vector<int>, kRounds> time_, link_;
+  std::array<std::vector<TripRef>, kRounds> tripRef_;
+  std::array<std::vector<LinkRef>, kRounds> linkRef_;
+  std::array<StationList, kRounds> timeChanged_, linkChanged_, tripChanged_, marked_;
+  std::array<int, kRounds> best_{};         // forward: earliest arrival at the end with at most k trains
+  std::array<int, kRounds> bestStation_{};  // where best_ was reached
+  std::vector<unsigned char> isStart_, isEnd_;
+  std::vector<int> starts_, ends_;
+  std::vector<int> queueAt_;
+  std::vector<int> queued_;
+
+  // The first train's departure lies in [windowBegin_, windowEnd_).
+  int windowBegin_ = 0;
+  int windowEnd_ = kDay;
+  // Backward: the latest departure found so far and its leg.
+  int latest_ = kNegInf;
+  TripRef latestRef_;
+};
+
+// ------------------------------------------------------------------ setup
+
+bool JourneyPlanner::Impl::SetPlaces(std::string_view from, std::string_view to) {
+  ClearPlaces();
+  ends_ = ev_.StationsOf(InternalStationName(to));
+  for (int s : ends_) isEnd_[static_cast<std::size_t>(s)] = 1;
+  for (int s : ev_.StationsOf(InternalStationName(from)))
+    if (!isEnd_[static_cast<std::size_t>(s)]) {
+      starts_.push_back(s);
+      isStart_[static_cast<std::size_t>(s)] = 1;
+    }
+  return !starts_.empty() && !ends_.empty();
+}
+
+void JourneyPlanner::Impl::ClearPlaces() {
+  for (int s : starts_) isStart_[static_cast<std::size_t>(s)] = 0;
+  for (int s : ends_) isEnd_[static_cast<std::size_t>(s)] = 0;
+  starts_.clear();
+  ends_.clear();
+}
+
+void JourneyPlanner::Impl::ResetLabels(int fill) {
+  for (int k = 0; k < kRounds; ++k) {
+    std::fill(time_[k].begin(), time_[k].end(), fill);
+    std::fill(link_[k].begin(), link_[k].end(), fill);
+  }
+  ClearLists();
+}
+
+void JourneyPlanner::Impl::ClearLists() {
+  for (int k = 0; k < kRounds; ++k) {
+    timeChanged_[k].Clear();
+    linkChanged_[k].Clear();
+    tripChanged_[k].Clear();
+    marked_[k].Clear();
+  }
+}
+
+void JourneyPlanner::Impl::QueueFromMarked(int k, bool backwards) {
+  for (int p : marked_[k - 1].Items())
+    for (int e : ev_.Visits(p)) {
+      const int t = ev_.TrainOf(e);
+      int& at = queueAt_[static_cast<std::size_t>(t)];
+      if (at < 0) {
+        queued_.push_back(t);
+        at = e;
+      } else {
+        at = backwards ? std::max(at, e) : std::min(at, e);
+      }
+    }
+}
+
+// ------------------------------------------------------------------ forward
+
+// Round k starts from everything round k-1 knows (at most k-1 trains is also
+// at most k trains). The start's own label of round 0 is not carried: the
+// first train is boarded in round 1 only, inside the departure window.
+void JourneyPlanner::Impl::CopyDown(int k) {
+  best_[k] = std::min(best_[k], best_[k - 1]);
+  if (best_[k] == best_[k - 1]) bestStation_[k] = bestStation_[k - 1];
+  if (k == 1) return;
+  for (int p : timeChanged_[k - 1].Items()) {
+    const auto i = static_cast<std::size_t>(p);
+    if (time_[k - 1][i] < time_[k][i]) {
+      time_[k][i] = time_[k - 1][i];
+      tripRef_[k][i] = tripRef_[k - 1][i];
+      timeChanged_[k].Add(p);
+    }
+  }
+  for (int p : linkChanged_[k - 1].Items()) {
+    const auto i = static_cast<std::size_t>(p);
+    if (link_[k - 1][i] < link_[k][i]) {
+      link_[k][i] = link_[k - 1][i];
+      linkRef_[k][i] = linkRef_[k - 1][i];
+      linkChanged_[k].Add(p);
+    }
+  }
+}
+
+void JourneyPlanner::Impl::ScanForward(int k) {
+  const StopEvents::Event* ev = ev_.Events();
+  std::vector<int>& arrival = time_[k];
+  const std::vector<int>& ready = link_[k - 1];
+  for (int t : queued_) {
+    int e = queueAt_[static_cast<std::size_t>(t)];
+    queueAt_[static_cast<std::size_t>(t)] = -1;
+    const int end = ev_.EndEvent(t);
+    int day = kNoServiceDay, board = -1;
+    for (; e < end; ++e) {
+      const StopEvents::Event& x = ev[e];
+      const auto p = static_cast<std::size_t>(x.station);
+      if (day != kNoServiceDay) {
+        const int a = day * kDay + x.arrival;
+        if (a < arrival[p] && a < best_[k]) {
+          arrival[p] = a;
+          tripRef_[k][p] = TripRef{board, e, day, k};
+          timeChanged_[k].Add(x.station);
+          tripChanged_[k].Add(x.station);
+          if (isEnd_[p]) {
+            best_[k] = a;
+            bestStation_[k] = x.station;
+          }
+        }
+      }
+      if (e + 1 == end) break;
+      const int r = ready[p];
+      if (r >= kInf) continue;
+      const int want = CeilDiv(r - x.departure, kDay);
+      if (day != kNoServiceDay && want >= day) continue;
+      int limit = day == kNoServiceDay ? INT_MAX : day - 1;
+      if (k == 1) limit = std::min(limit, FloorDiv(windowEnd_ - 1 - x.departure, kDay));
+      const int s = ev_.FirstRunFrom(t, want, limit, opt_.calendar);
+      if (s != kNoServiceDay) {
+        day = s;
+        board = e;
+      }
+    }
+  }
+  queued_.clear();
+}
+
+// Round 1 of a day profile: one train boarded at a start station.
+void JourneyPlanner::Impl::ScanForwardFrom(int event, int day) {
+  const StopEvents::Event* ev = ev_.Events();
+  const int t = ev_.TrainOf(event);
+  const int end = ev_.EndEvent(t);
+  std::vector<int>& arrival = time_[1];
+  for (int e = event + 1; e < end; ++e) {
+    const StopEvents::Event& x = ev[e];
+    const auto p = static_cast<std::size_t>(x.station);
+    const int a = day * kDay + x.arrival;
+    if (a < arrival[p] && a < best_[1]) {
+      arrival[p] = a;
+      tripRef_[1][p] = TripRef{event, e, day, 1};
+      timeChanged_[1].Add(x.station);
+      tripChanged_[1].Add(x.station);
+      if (isEnd_[p]) {
+        best_[1] = a;
+        bestStation_[1] = x.station;
+      }
+    }
+  }
+}
+
+// The change labels of the stations a train reached in round k: the same
+// station after minChange, the other stations of its city after cityChange.
+void JourneyPlanner::Impl::RelaxForward(int k) {
+  auto offer = [&](int q, int at, int from) {
+    const auto i = static_cast<std::size_t>(q);
+    if (at >= link_[k][i] || at >= best_[k]) return;
+    link_[k][i] = at;
+    linkRef_[k][i] = LinkRef{from, k};
+    linkChanged_[k].Add(q);
+    marked_[k].Add(q);
+  };
+  for (int p : tripChanged_[k].Items()) {
+    const int a = time_[k][static_cast<std::size_t>(p)];
+    offer(p, a + opt_.minChange, p);
+    for (int q : ev_.CityStations(ev_.CityOf(p)))
+      if (q != p) offer(q, a + opt_.cityChange, p);
+  }
+}
+
+JourneyLeg JourneyPlanner::Impl::TrainLeg(const TripRef& r) const {
+  JourneyLeg leg;
+  leg.train = ev_.TrainOf(r.board);
+  leg.boardStop = ev_.StopIndex(r.board);
+  leg.alightStop = ev_.StopIndex(r.alight);
+  leg.from = ev_.StationName(ev_.At(r.board).station);
+  leg.to = ev_.StationName(ev_.At(r.alight).station);
+  leg.depart = r.day * kDay + ev_.At(r.board).departure;
+  leg.arrive = r.day * kDay + ev_.At(r.alight).arrival;
+  leg.km = std::abs(ev_.Km(r.alight) - ev_.Km(r.board));
+  return leg;
+}
+
+JourneyLeg JourneyPlanner::Impl::ChangeLeg(int fromStation, int toStation, int at) const {
+  JourneyLeg leg;
+  leg.from = ev_.StationName(fromStation);
+  leg.to = ev_.StationName(toStation);
+  leg.depart = at;
+  leg.arrive = at + opt_.cityChange;
+  return leg;
+}
+
+Journey JourneyPlanner::Impl::Assemble(std::vector<JourneyLeg> legs) const {
+  Journey j;
+  j.legs = std::move(legs);
+  int trains = 0;
+  for (const JourneyLeg& l : j.legs)
+    if (l.train >= 0) {
+      ++trains;
+      j.km += l.km;
+    }
+  j.changes = trains - 1;
+  j.depart = j.legs.front().depart;
+  j.arrive = j.legs.back().arrive;
+  return j;
+}
+
+// The journey behind best_[k], read back through the labels.
+Journey JourneyPlanner::Impl::ForwardJourney(int k) {
+  std::vector<JourneyLeg> legs;
+  TripRef trip = tripRef_[k][static_cast<std::size_t>(bestStation_[k])];
+  for (;;) {
+    legs.push_back(TrainLeg(trip));
+    if (trip.round <= 1) break;
+    const int q = ev_.At(trip.board).station;
+    const LinkRef link = linkRef_[trip.round - 1][static_cast<std::size_t>(q)];
+    const TripRef before = tripRef_[link.round][static_cast<std::size_t>(link.station)];
+    if (link.station != q) legs.push_back(ChangeLeg(link.station, q, before.day * kDay + ev_.At(before.alight).arrival));
+    trip = before;
+  }
+  std::reverse(legs.begin(), legs.end());
+  return Assemble(std::move(legs));
+}
+
+// ------------------------------------------------------------------ backward
+
+void JourneyPlanner::Impl::CopyUp(int k) {
+  for (int p : timeChanged_[k - 1].Items()) {
+    const auto i = static_cast<std::size_t>(p);
+    if (time_[k - 1][i] > time_[k][i]) {
+      time_[k][i] = time_[k - 1][i];
+      tripRef_[k][i] = tripRef_[k - 1][i];
+      timeChanged_[k].Add(p);
+    }
+  }
+  for (int p : linkChanged_[k - 1].Items()) {
+    const auto i = static_cast<std::size_t>(p);
+    if (link_[k - 1][i] > link_[k][i]) {
+      link_[k][i] = link_[k - 1][i];
+      linkRef_[k][i] = linkRef_[k - 1][i];
+      linkChanged_[k].Add(p);
+    }
+  }
+}
+
+void JourneyPlanner::Impl::ScanBackward(int k) {
+  const StopEvents::Event* ev = ev_.Events();
+  std::vector<int>& departure = time_[k];
+  const std::vector<int>& need = link_[k - 1];
+  for (int t : queued_) {
+    int e = queueAt_[static_cast<std::size_t>(t)];
+    queueAt_[static_cast<std::size_t>(t)] = -1;
+    const int first = ev_.FirstEvent(t);
+    int day = kNoServiceDay, alight = -1;
+    for (; e >= first; --e) {
+      const StopEvents::Event& x = ev[e];
+      const auto p = static_cast<std::size_t>(x.station);
+      if (day != kNoServiceDay) {
+        const int d = day * kDay + x.departure;
+        if (isStart_[p]) {
+          // The first train must leave inside the window: an earlier run of
+          // the same train reaches every later stop earlier still.
+          const int cap = FloorDiv(windowEnd_ - 1 - x.departure, kDay);
+          const int low = CeilDiv(windowBegin_ - x.departure, kDay);
+          const int s = ev_.LastRunUpTo(t, std::min(day, cap), low, opt_.calendar);
+          if (s != kNoServiceDay && s * kDay + x.departure > latest_) {
+            latest_ = s * kDay + x.departure;
+            latestRef_ = TripRef{e, alight, s, k};
+          }
+        }
+        if (d > departure[p] && d > latest_) {
+          departure[p] = d;
+          tripRef_[k][p] = TripRef{e, alight, day, k};
+          timeChanged_[k].Add(x.station);
+          tripChanged_[k].Add(x.station);
+        }
+      }
+      if (e == first) break;
+      const int q = need[p];
+      if (q <= kNegInf) continue;
+      const int want = FloorDiv(q - x.arrival, kDay);
+      if (day != kNoServiceDay && want <= day) continue;
+      const int limit = day == kNoServiceDay ? INT_MIN / 2 : day + 1;
+      const int s = ev_.LastRunUpTo(t, want, limit, opt_.calendar);
+      if (s != kNoServiceDay) {
+        day = s;
+        alight = e;
+      }
+    }
+  }
+  queued_.clear();
+}
+
+void JourneyPlanner::Impl::RelaxBackward(int k) {
+  auto offer = [&](int q, int at, int from) {
+    const auto i = static_cast<std::size_t>(q);
+    if (at <= link_[k][i] || at <= latest_) return;
+    link_[k][i] = at;
+    linkRef_[k][i] = LinkRef{from, k};
+    linkChanged_[k].Add(q);
+    marked_[k].Add(q);
+  };
+  for (int p : tripChanged_[k].Items()) {
+    const int d = time_[k][static_cast<std::size_t>(p)];
+    offer(p, d - opt_.minChange, p);
+    for (int q : ev_.CityStations(ev_.CityOf(p)))
+      if (q != p) offer(q, d - opt_.cityChange, p);
+  }
+}
+
+// The latest departure inside the window of a journey of at most `trips`
+// trains that arrives by `arrival`, with its legs.
+std::optional<Journey> JourneyPlanner::Impl::LatestDeparture(int arrival, int trips) {
+  ResetLabels(kNegInf);
+  latest_ = windowBegin_ - 1;
+  for (int p : ends_)
+    for (int k = 0; k < kRounds; ++k) {
+      link_[k][static_cast<std::size_t>(p)] = arrival;
+      linkRef_[k][static_cast<std::size_t>(p)] = LinkRef{-1, 0};
+    }
+  for (int p : ends_) marked_[0].Add(p);
+  for (int k = 1; k <= trips; ++k) {
+    if (k > 1) CopyUp(k);
+    QueueFromMarked(k, /*backwards=*/true);
+    if (queued_.empty()) break;
+    ScanBackward(k);
+    RelaxBackward(k);
+  }
+  if (latest_ < windowBegin_) {
+    ClearLists();
+    return std::nullopt;
+  }
+  std::vector<JourneyLeg> legs;
+  TripRef trip = latestRef_;
+  for (;;) {
+    legs.push_back(TrainLeg(trip));
+    const int p = ev_.At(trip.alight).station;
+    const LinkRef link = linkRef_[trip.round - 1][static_cast<std::size_t>(p)];
+    if (link.station < 0) break;
+    if (link.station != p) legs.push_back(ChangeLeg(p, link.station, legs.back().arrive));
+    trip = tripRef_[link.round][static_cast<std::size_t>(link.station)];
+  }
+  ClearLists();
+  return Assemble(std::move(legs));
+}
+
+// ------------------------------------------------------------------ queries
+
+std::vector<Journey> JourneyPlanner::Impl::Earliest(std::string_view from, std::string_view to, int depart,
+                                                    const PlanOptions& o) {
+  std::vector<Journey> out;
+  opt_ = o;
+  trips_ = ClampChanges(o.maxChanges) + 1;
+  if (!SetPlaces(from, to)) return out;
+  windowBegin_ = depart;
+  windowEnd_ = depart + kDay;
+
+  ResetLabels(kInf);
+  best_.fill(kInf);
+  for (int p : starts_) {
+    link_[0][static_cast<std::size_t>(p)] = depart;
+    linkRef_[0][static_cast<std::size_t>(p)] = LinkRef{-1, 0};
+    marked_[0].Add(p);
+  }
+  for (int k = 1; k <= trips_; ++k) {
+    CopyDown(k);
+    QueueFromMarked(k, /*backwards=*/false);
+    ScanForward(k);
+    RelaxForward(k);
+  }
+  ClearLists();
+  std::array<int, kRounds> arrival = best_;
+  for (int k = 1; k <= trips_; ++k) {
+    if (arrival[k] >= kInf || (k > 1 && arrival[k] >= arrival[k - 1])) continue;
+    if (auto j = LatestDeparture(arrival[k], k)) out.push_back(std::move(*j));
+  }
+  ClearPlaces();
+  return out;
+}
+
+std::vector<Journey> JourneyPlanner::Impl::Day(std::string_view from, std::string_view to, const PlanOptions& o) {
+  std::vector<Journey> out;
+  opt_ = o;
+  trips_ = ClampChanges(o.maxChanges) + 1;
+  if (!SetPlaces(from, to)) return out;
+  windowBegin_ = 0;
+  windowEnd_ = kDay;
+
+  // The first trains of the day, latest first.
+  struct Start {
+    int time, event, day;
+  };
+  std::vector<Start> departures;
+  for (int p : starts_)
+    for (int e : ev_.Visits(p)) {
+      const int t = ev_.TrainOf(e);
+      if (e + 1 == ev_.EndEvent(t)) continue;
+      const int dep = ev_.At(e).departure;
+      const int s = CeilDiv(windowBegin_ - dep, kDay);
+      if (s * kDay + dep >= windowEnd_ || !ev_.Runs(t, s, opt_.calendar)) continue;
+      departures.push_back({s * kDay + dep, e, s});
+    }
+  std::sort(departures.begin(), departures.end(),
+            [](const Start& a, const Start& b) { return a.time != b.time ? a.time > b.time : a.event < b.event; });
+
+  // Labels carry over from later departures to earlier ones: a journey that
+  // leaves later also leaves after the earlier time.
+  ResetLabels(kInf);
+  best_.fill(kInf);
+  for (std::size_t g = 0; g < departures.size();) {
+    const int time = departures[g].time;
+    const std::array<int, kRounds> before = best_;
+    for (; g < departures.size() && departures[g].time == time; ++g)
+      ScanForwardFrom(departures[g].event, departures[g].day);
+    best_[1] = std::min(best_[1], best_[0]);
+    RelaxForward(1);
+    for (int k = 2; k <= trips_; ++k) {
+      CopyDown(k);
+      QueueFromMarked(k, /*backwards=*/false);
+      ScanForward(k);
+      RelaxForward(k);
+    }
+    for (int k = 1; k <= trips_; ++k)
+      if (best_[k] < before[k] && (k == 1 || best_[k] < best_[k - 1])) out.push_back(ForwardJourney(k));
+    ClearLists();
+  }
+  ClearPlaces();
+  std::stable_sort(out.begin(), out.end(), [](const Journey& a, const Journey& b) {
+    return a.depart != b.depart ? a.depart < b.depart : a.arrive < b.arrive;
+  });
+  return out;
+}
+
+// ------------------------------------------------------------------ public
+
+JourneyPlanner::JourneyPlanner(const TimetableDb& db) : impl_(std::make_unique<Impl>(db)) {}
+JourneyPlanner::~JourneyPlanner() = default;
+
+const StopEvents& JourneyPlanner::Events() const { return impl_->Events(); }
+
+std::vector<Journey> JourneyPlanner::Earliest(std::string_view from, std::string_view to, int depart,
+                                              const PlanOptions& options) {
+  return impl_->Earliest(from, to, depart, options);
+}
+
+std::vector<Journey> JourneyPlanner::Day(std::string_view from, std::string_view to, const PlanOptions& options) {
+  return impl_->Day(from, to, options);
+}
+
+std::string PlanClock(int minutes) {
+  const int m = minutes - PlanDay(minutes) * kDay;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", m / 60, m % 60);
+  return buf;
+}
+
+int PlanDay(int minutes) { return FloorDiv(minutes, kDay); }
+
+std::string PlanDuration(int minutes) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%02d", minutes / 60, std::abs(minutes % 60));
+  return buf;
+}
+
+namespace {
+
+// A fare text ("54.5", "553") in hundredths; empty for "-" or anything else.
+std::optional<long long> FareValue(std::string_view s) {
+  long long whole = 0, part = 0;
+  std::size_t i = 0;
+  int digits = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+    if (digits > 12) return std::nullopt;
+    whole = whole * 10 + (s[i] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < s.size()) {
+    if (s[i] != '.') return std::nullopt;
+    ++i;
+    int places = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && places < 2; ++i, ++places) part = part * 10 + (s[i] - '0');
+    if (places == 1) part *= 10;
+    if (i != s.size()) return std::nullopt;
+  }
+  return whole * 100 + part;
+}
+
+}  // namespace
+
+std::optional<long long> JourneyFareCents(const TimetableDb& db, const Journey& journey) {
+  long long sum = 0;
+  ResultRow row;
+  for (const JourneyLeg& l : journey.legs) {
+    if (l.train < 0) continue;
+    if (static_cast<std::size_t>(l.train) >= db.trains.size()) return std::nullopt;
+    // The train's last stop index as the fare keys count stops.
+    int last = 0;
+    {
+      std::string list = db.trains[static_cast<std::size_t>(l.train)].stops;
+      if (!db.StopListsArePlain()) DecodeStoredInPlace(list);
+      const auto blanks = std::count(list.begin(), list.end(), ' ');
+      last = static_cast<int>(blanks / 4);
+    }
+    for (int f = kFieldHardSeat; f <= kFieldSoftSleeper; ++f) row[static_cast<std::size_t>(f)].clear();
+    FillFares(db, l.train, last, l.boardStop, row, l.alightStop);
+    std::optional<long long> lowest;
+    for (int f = kFieldHardSeat; f <= kFieldSoftSleeper; ++f)
+      if (auto v = FareValue(row[static_cast<std::size_t>(f)]); v && (!lowest || *v < *lowest)) lowest = v;
+    if (!lowest) return std::nullopt;
+    sum += *lowest;
+  }
+  return sum;
+}
+
+std::string FareText(long long cents) {
+  std::string s = std::to_string(cents / 100);
+  const long long part = cents % 100;
+  if (part == 0) return s;
+  char buf[32];
+  if (part % 10 == 0) std::snprintf(buf, sizeof buf, ".%lld", part / 10);
+  else std::snprintf(buf, sizeof buf, ".%02lld", part);
+  return s + buf;
+}
+
+void SortJourneys(std::vector<Journey>& journeys, JourneyOrder order, bool descending) {
+  auto key = [order](const Journey& j) {
+    switch (order) {
+      case JourneyOrder::kDeparture: return j.depart;
+      case JourneyOrder::kArrival: return j.arrive;
+      case JourneyOrder::kMinutes: return j.Minutes();
+      case JourneyOrder::kChanges: return j.changes;
+    }
+    return 0;
+  };
+  std::stable_sort(journeys.begin(), journeys.end(), [&](const Journey& a, const Journey& b) {
+    return descending ? key(b) < key(a) : key(a) < key(b);
+  });
+}
+
+int WriteJourneyLegs(const TimetableDb& db, ResultSet& results, StopTable& stops, const Journey& journey) {
+  ClearResults(results);
+  int r = 0;
+  for (const JourneyLeg& l : journey.legs) {
+    if (l.train < 0 || r >= static_cast<int>(kResultRows)) continue;
+    ResultRow& row = results.rows[static_cast<std::size_t>(r)];
+    if (!WriteJourneyRow(db, stops, l.train, l.from, l.to, row)) continue;
+    if (r > 0) row[kFieldMarker].assign(1, 'C');
+    ++r;
+  }
+  if (r > 0) EncodeResults(results);
+  results.resultCount = r;
+  return r;
+}
+
+}  // namespace tt

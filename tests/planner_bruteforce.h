@@ -1,0 +1,95 @@
+// A slow, plain enumeration of every journey of up to three trains, to hold
+// the journey planner against. It reads the timetable on its own (through
+// LoadTrainStops and MinutesBetween, not through the planner's stop-event
+// view) and applies the change rules as they are written:
+//   - the first train leaves a station of the departure place inside the
+//     window, the last one arrives at a station of the arrival place;
+//   - the next train leaves the same station at least minChange minutes
+//     after the arrival, or another station of the same city at least
+//     cityChange minutes after it.
+// For every first leg (train, boarding stop, run inside the window,
+// alighting stop) it tries every second and third train at every station of
+// the city, on the first run of that train that can still be caught (a later
+// run of the same train reaches every stop later still, so it can only do
+// worse), and keeps the earliest arrival per number of changes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "query/planner.h"
+#include "timetable/model.h"
+
+namespace bruteforce {
+
+struct Outcome {
+  int depart = 0;
+  int arrive = 0;
+  int changes = 0;
+  bool operator==(const Outcome&) const = default;
+  bool operator<(const Outcome& o) const {
+    if (depart != o.depart) return depart < o.depart;
+    if (arrive != o.arrive) return arrive < o.arrive;
+    return changes < o.changes;
+  }
+};
+
+class Enumerator {
+ public:
+  explicit Enumerator(const tt::TimetableDb& db);
+
+  // What JourneyPlanner::Earliest answers: per number of changes the
+  // earliest arrival when it beats fewer changes, with the latest departure
+  // reaching it; fewest changes first.
+  std::vector<Outcome> Earliest(std::string_view from, std::string_view to, int depart,
+                                const tt::PlanOptions& options) const;
+
+  // What JourneyPlanner::Day answers: the journeys leaving on the travel day
+  // that no other beats, ordered by departure, then arrival.
+  std::vector<Outcome> Day(std::string_view from, std::string_view to, const tt::PlanOptions& options) const;
+
+  // Empty when `journey` is a journey the rules allow from `from` to `to`
+  // with its first train inside [windowBegin, windowEnd) and its figures add
+  // up; else what is wrong with it.
+  std::string Check(const tt::Journey& journey, std::string_view from, std::string_view to, int windowBegin,
+                    int windowEnd, const tt::PlanOptions& options) const;
+
+ private:
+  struct Stop {
+    std::string name;
+    int station = 0;  // number of the name in names_
+    int arrive = 0;
+    int depart = 0;
+    int km = 0;
+  };
+  struct Train {
+    std::vector<Stop> stops;
+    std::string days;
+  };
+  struct Visit {
+    int train;
+    int stop;
+  };
+
+  // Every journey's (first departure, earliest arrival, changes), per first leg.
+  std::vector<Outcome> All(std::string_view from, std::string_view to, int windowBegin, int windowEnd,
+                           const tt::PlanOptions& options) const;
+  std::vector<std::string> Places(std::string_view name) const;
+  std::string City(const std::string& name) const;
+  // Numbers of the stations a name stands for, numbers of a station's city.
+  std::vector<int> PlaceIds(std::string_view name) const;
+  bool Runs(int train, int day, const tt::PlanOptions& options) const;
+  // The first run of the train on or after `day`; nothing when there is none.
+  std::optional<int> FirstRun(int train, int day, const tt::PlanOptions& options) const;
+
+  std::vector<Train> trains_;
+  std::map<std::string, int> ids_;
+  std::vector<std::string> names_;
+  std::vector<std::vector<Visit>> visits_;  // by station number
+  std::vector<std::vector<int>> cities_;    // by station number: every station of its city
+};
+
+}  // namespace bruteforce

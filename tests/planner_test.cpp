@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "planner_bruteforce.h"
+#include "query/planner.h"
+#include "query_test_util.h"
+#include "test_util.h"
+#include "timetable/model.h"
+#include "timetable/records.h"
+#include "timetable/results.h"
+
+using testutil::G;
+using testutil::U;
+
+namespace {
+
+constexpr int kDay = 1440;
+
+int At(int day, int h, int m) { return day * kDay + h * 60 + m; }
+
+// A small timetable shaped like the real one. Times are worked out by hand
+// in the tests below.
+//   - D1 reaches 郑州 at 10:00: K1 at 10:14 is missed by one minute, K3 at
+//     10:15 is just caught.
+//   - G1 reaches 武汉 at 12:30: K5 from 武汉南 (武昌) at 14:00 is just caught
+//     across the city, K7 from 武汉西 (汉口) at 13:59 is missed by one minute.
+//   - Z1 runs overnight, T69 over two nights (乌鲁木齐 on the third day).
+//   - Y1 runs only on 10.18 and 10.19 (base date 10.17, pattern 0110).
+const std::string kLines = qtest::Readable(
+    "北京 BJ\n北京西 BJX\n北京南 BJN\n郑州 ZZ\n郑州东 ZZD\n武汉 WH\n汉口 HK\n武昌 WC\n广州 GZ\n广州南 GZN\n"
+    "西安 XA\n长沙 CS\n兰州 LZ\n兰州西 LZX\n哈密 HM\n乌鲁木齐 WLMQ",
+    "G1|高速动车|Q|北京西 08:00 08:00 0 郑州东 10:30 10:32 693 武汉 12:30 12:35 1229 广州南 17:00 17:00 2298|"
+    "000000000000000000000000000000\n"
+    "Z1|直达特快|Q|北京西 20:00 20:00 0 郑州 02:30 02:40 689 武汉南 07:00 07:10 1225 广州 16:00 16:00 2294|"
+    "000000000000000000000000000000\n"
+    "D1|动车组|Q|北京 06:00 06:00 0 郑州 10:00 10:00 700|00000\n"
+    "K1|快速|Q|郑州 10:14 10:14 0 西安 16:00 16:00 511|00000\n"
+    "K3|快速|Q|郑州 10:15 10:15 0 西安 17:30 17:30 511|00000\n"
+    "T1|特快|Q|北京西 07:00 07:00 0 西安 21:00 21:00 1200|00000\n"
+    "K5|快速|Q|武汉南 14:00 14:00 0 长沙 17:00 17:00 360|00000\n"
+    "K7|快速|Q|武汉西 13:59 13:59 0 长沙 16:00 16:00 380|00000\n"
+    "K9|快速|Q|武汉 12:50 12:50 0 长沙 18:00 18:00 360|00000\n"
+    "T69|特快|Q|北京西 10:00 10:00 0 兰州 08:00 08:20 1880 哈密 02:00 02:10 3200 乌鲁木齐 09:00 09:00 3770|"
+    "000000000000000000000000000000\n"
+    "G2|高速动车|Q|北京西 09:00 09:00 0 兰州西 15:00 15:00 1800|00001\n"
+    "D2|动车组|Q|兰州西 16:00 16:00 0 乌鲁木齐 23:00 23:00 1780|00002\n"
+    "Y1|临客|0110|北京 12:00 12:00 0 西安 20:00 20:00 1100|00000",
+    "100|200|||" "300.5|||400|" "|||55|");
+
+// One line per leg: "G1 北京西 08:00 > 武汉 12:30", change legs as
+// "换乘 武汉 > 武汉南 12:30-14:00"; a day after the travel day as "+1".
+std::string Clock(int t) {
+  const int day = tt::PlanDay(t);
+  return tt::PlanClock(t) + (day ? "+" + std::to_string(day) : "");
+}
+
+std::string LegsText(const tt::TimetableDb& db, const tt::Journey& j) {
+  std::string out;
+  for (const tt::JourneyLeg& l : j.legs) {
+    if (!out.empty()) out += " | ";
+    if (l.train < 0) {
+      out += "换乘 " + U(l.from) + " > " + U(l.to) + " " + Clock(l.depart) + "-" + Clock(l.arrive);
+    } else {
+      out += U(db.trains[static_cast<std::size_t>(l.train)].number) + " " + U(l.from) + " " + Clock(l.depart) + " > " +
+             U(l.to) + " " + Clock(l.arrive);
+    }
+  }
+  return out;
+}
+
+std::vector<bruteforce::Outcome> Outcomes(const std::vector<tt::Journey>& js) {
+  std::vector<bruteforce::Outcome> out;
+  for (const tt::Journey& j : js) out.push_back({j.depart, j.arrive, j.changes});
+  return out;
+}
+
+std::string OutcomesText(const std::vector<bruteforce::Outcome>& os) {
+  std::string s;
+  for (const auto& o : os) s += Clock(o.depart) + ">" + Clock(o.arrive) + "/" + std::to_string(o.changes) + " ";
+  return s;
+}
+
+class PlannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testutil::LoadReadable(kLines, db); }
+  std::vector<tt::Journey> Earliest(const char* from, const char* to, int depart, tt::PlanOptions o = {}) {
+    tt::JourneyPlanner planner(db);
+    return planner.Earliest(G(from), G(to), depart, o);
+  }
+  std::vector<std::string> Texts(const std::vector<tt::Journey>& js) const {
+    std::vector<std::string> out;
+    for (const auto& j : js) out.push_back(LegsText(db, j));
+    return out;
+  }
+  tt::TimetableDb db;
+};
+
+// ------------------------------------------------------------ hand-worked answers
+
+TEST_F(PlannerTest, AChangeNeedsTheFullMinimumAtOneStation) {
+  // 0 changes: Y1 (daily without a calendar) beats T1. 1 change: D1, then
+  // K3 at 10:15 (15 minutes at 郑州); K1 at 10:14 leaves one minute early.
+  EXPECT_EQ(Texts(Earliest("北京", "西安", At(0, 5, 0))),
+            (std::vector<std::string>{"Y1 北京 12:00 > 西安 20:00",
+                                      "D1 北京 06:00 > 郑州 10:00 | K3 郑州 10:15 > 西安 17:30"}));
+  tt::PlanOptions o;
+  o.minChange = 14;
+  EXPECT_EQ(Texts(Earliest("北京", "西安", At(0, 5, 0), o))[1], "D1 北京 06:00 > 郑州 10:00 | K1 郑州 10:14 > 西安 16:00");
+}
+
+TEST_F(PlannerTest, AChangeBetweenTwoStationsOfACityIsALegOfItsOwn) {
+  // G1 reaches 武汉 at 12:30; 武昌 (武汉南) at 14:00 is 90 minutes later,
+  // 汉口 (武汉西) at 13:59 one minute too soon; K9 at 武汉 itself is slower.
+  const auto js = Earliest("北京", "长沙", At(0, 7, 0));
+  ASSERT_EQ(js.size(), 1u);
+  EXPECT_EQ(LegsText(db, js[0]), "G1 北京西 08:00 > 武汉 12:30 | 换乘 武汉 > 武汉南 12:30-14:00 | K5 武汉南 14:00 > 长沙 17:00");
+  EXPECT_EQ(js[0].changes, 1);
+  EXPECT_EQ(js[0].km, 1229 + 360);
+  tt::PlanOptions o;
+  o.cityChange = 89;
+  EXPECT_EQ(Texts(Earliest("北京", "长沙", At(0, 7, 0), o)),
+            (std::vector<std::string>{"G1 北京西 08:00 > 武汉 12:30 | 换乘 武汉 > 武汉西 12:30-13:59 | K7 武汉西 13:59 > 长沙 16:00"}));
+}
+
+TEST_F(PlannerTest, RunsOverOneAndTwoNightsCountTheirDays) {
+  const auto js = Earliest("北京", "乌鲁木齐", At(0, 8, 0));
+  EXPECT_EQ(Texts(js), (std::vector<std::string>{"T69 北京西 10:00 > 乌鲁木齐 09:00+2",
+                                                 "G2 北京西 09:00 > 兰州西 15:00 | D2 兰州西 16:00 > 乌鲁木齐 23:00"}));
+  // Z1 leaves in the evening and reaches 武昌 (武汉南) the next morning.
+  const auto z = Earliest("北京西", "武昌", At(0, 19, 0));
+  ASSERT_EQ(z.size(), 1u);
+  EXPECT_EQ(LegsText(db, z[0]), "Z1 北京西 20:00 > 武汉南 07:00+1");
+  EXPECT_EQ(z[0].Minutes(), 11 * 60);
+}
+
+TEST_F(PlannerTest, TheFirstTrainIsTheNextDaysWhenTodaysHasLeft) {
+  // After 12:00 no train to 西安 is left today but Z1 at 20:00, which
+  // reaches 郑州 at 02:30 and has K1 at 10:14; the direct trains leave
+  // tomorrow, Y1 first to arrive.
+  EXPECT_EQ(Texts(Earliest("北京", "西安", At(0, 12, 1))),
+            (std::vector<std::string>{"Y1 北京 12:00+1 > 西安 20:00+1",
+                                      "Z1 北京西 20:00 > 郑州 02:30+1 | K1 郑州 10:14+1 > 西安 16:00+1"}));
+}
+
+TEST_F(PlannerTest, RunningDaysDecideWhichRunsExist) {
+  tt::PlanOptions o;
+  struct Case {
+    const char* day;
+    int depart;
+    const char* direct;  // the journey without a change
+  };
+  const Case cases[] = {
+      // Y1 does not run on the 17th; its run of the 18th leaves more than
+      // 24 hours after 11:00, but not after 13:00.
+      {"10.17", At(0, 11, 0), "T1 北京西 07:00+1 > 西安 21:00+1"},
+      {"10.17", At(0, 13, 0), "Y1 北京 12:00+1 > 西安 20:00+1"},
+      {"10.18", At(0, 11, 0), "Y1 北京 12:00 > 西安 20:00"},
+      // Y1's run of the 19th has left and it has no later one.
+      {"10.19", At(0, 13, 0), "T1 北京西 07:00+1 > 西安 21:00+1"},
+      {"10.20", At(0, 11, 0), "T1 北京西 07:00+1 > 西安 21:00+1"},
+  };
+  for (const Case& c : cases) {
+    o.calendar.travelDay = tt::TravelDayOf(db.baseDate, c.day);
+    ASSERT_TRUE(o.calendar.travelDay) << c.day;
+    const auto js = Earliest("北京", "西安", c.depart, o);
+    ASSERT_FALSE(js.empty()) << c.day;
+    EXPECT_EQ(LegsText(db, js[0]), c.direct) << c.day << " " << tt::PlanClock(c.depart);
+  }
+}
+
+TEST_F(PlannerTest, ADayListsEveryJourneyNoOtherBeats) {
+  tt::JourneyPlanner planner(db);
+  // T1 (07:00 > 21:00) is beaten by Y1 (12:00 > 20:00); G1 then a change
+  // across 郑州 reaches 西安 only tomorrow.
+  EXPECT_EQ(Texts(planner.Day(G("北京"), G("西安"), {})),
+            (std::vector<std::string>{"D1 北京 06:00 > 郑州 10:00 | K3 郑州 10:15 > 西安 17:30",
+                                      "Y1 北京 12:00 > 西安 20:00",
+                                      "Z1 北京西 20:00 > 郑州 02:30+1 | K1 郑州 10:14+1 > 西安 16:00+1"}));
+}
+
+// ------------------------------------------------------------ against the enumeration
+
+struct Query {
+  const char* from;
+  const char* to;
+  int depart;
+  int minChange = tt::kDefaultMinChange;
+  int cityChange = tt::kDefaultCityChange;
+  int maxChanges = 2;
+  const char* day = nullptr;  // travel day "M.d"; none: every train daily
+};
+
+class PlannerAgreesTest : public PlannerTest, public ::testing::WithParamInterface<Query> {};
+
+TEST_P(PlannerAgreesTest, SameAnswersAsTheEnumerationAndEveryJourneyIsReal) {
+  const Query& q = GetParam();
+  tt::PlanOptions o;
+  o.minChange = q.minChange;
+  o.cityChange = q.cityChange;
+  o.maxChanges = q.maxChanges;
+  if (q.day) o.calendar.travelDay = tt::TravelDayOf(db.baseDate, q.day);
+  tt::JourneyPlanner planner(db);
+  const bruteforce::Enumerator all(db);
+  const auto earliest = planner.Earliest(G(q.from), G(q.to), q.depart, o);
+  EXPECT_EQ(OutcomesText(Outcomes(earliest)), OutcomesText(all.Earliest(G(q.from), G(q.to), q.depart, o)));
+  for (const auto& j : earliest)
+    EXPECT_EQ(all.Check(j, G(q.from), G(q.to), q.depart, q.depart + kDay, o), "") << LegsText(db, j);
+  const auto day = planner.Day(G(q.from), G(q.to), o);
+  EXPECT_EQ(OutcomesText(Outcomes(day)), OutcomesText(all.Day(G(q.from), G(q.to), o)));
+  for (const auto& j : day) EXPECT_EQ(all.Check(j, G(q.from), G(q.to), 0, kDay, o), "") << LegsText(db, j);
+}
+
+const Query kQueries[] = {
+    {"北京", "西安", At(0, 5, 0)},
+    {"北京", "西安", At(0, 12, 1)},
+    {"北京", "西安", At(0, 5, 0), 14},
+    {"北京", "西安", At(0, 5, 0), 15, 90, 0},
+    {"北京", "西安", At(0, 11, 0), 15, 90, 2, "10.17"},
+    {"北京", "西安", At(0, 11, 0), 15, 90, 2, "10.19"},
+    {"北京", "西安", At(0, 13, 0), 15, 90, 2, "10.17"},
+    {"北京", "西安", At(0, 13, 0), 15, 90, 2, "10.19"},
+    {"北京", "长沙", At(0, 7, 0)},
+    {"北京", "长沙", At(0, 7, 0), 15, 89},
+    {"北京", "长沙", At(0, 7, 0), 15, 90, 1},
+    {"北京西", "长沙", At(0, 21, 0)},
+    {"北京", "乌鲁木齐", At(0, 8, 0)},
+    {"北京", "广州", At(0, 0, 0)},
+    {"郑州", "长沙", At(0, 10, 0)},
+    {"汉口", "长沙", At(0, 13, 0)},
+    {"武汉", "广州", At(0, 6, 0)},
+    {"兰州", "乌鲁木齐", At(0, 9, 0)},
+};
+INSTANTIATE_TEST_SUITE_P(Fixture, PlannerAgreesTest, ::testing::ValuesIn(kQueries));
+
+// Random timetables over a few stations, some of them of one city, with
+// runs across midnight and running-day patterns: every pair of places, a few
+// departure times, both answers against the enumeration.
+TEST(PlannerRandom, AgreesWithTheEnumerationOnRandomTimetables) {
+  const char* names[] = {"甲", "乙", "丙", "丁", "戊", "北京", "北京西", "北京南", "淮南", "淮北"};
+  const char* places[] = {"甲", "乙", "丙", "丁", "戊", "北京", "北京西", "淮南", "淮北"};
+  int twoChanges = 0, cityChanges = 0, journeys = 0;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::string stations, trains;
+    for (const char* n : names) stations += std::string(stations.empty() ? "" : "\n") + n + " X";
+    for (int t = 0; t < 30; ++t) {
+      std::vector<int> order(std::size(names));
+      for (int i = 0; i < static_cast<int>(order.size()); ++i) order[static_cast<std::size_t>(i)] = i;
+      std::shuffle(order.begin(), order.end(), rng);
+      const int stops = 2 + pick(4);
+      int clock = pick(kDay), km = 0;
+      auto hhmm = [](int m) {
+        m %= kDay;
+        char b[8];
+        std::snprintf(b, sizeof b, "%02d:%02d", m / 60, m % 60);
+        return std::string(b);
+      };
+      std::string list;
+      for (int s = 0; s < stops; ++s) {
+        const int arrive = clock;
+        const int depart = s == 0 ? arrive : arrive + pick(3) * 5;
+        if (s) list += ' ';
+        list += std::string(names[order[static_cast<std::size_t>(s)]]) + " " + hhmm(arrive) + " " + hhmm(depart) + " " +
+                std::to_string(km);
+        clock = depart + 20 + pick(900);
+        km += 50 + pick(500);
+      }
+      const std::string days = pick(4) == 0 ? "0110101" : "Q";
+      trains += "R" + std::to_string(t) + "|快速|" + days + "|" + list + "|00000\n";
+    }
+    trains.pop_back();
+    tt::TimetableDb db;
+    testutil::LoadReadable(qtest::Readable(stations, trains, "1|2|3|4|"), db);
+    tt::JourneyPlanner planner(db);
+    const bruteforce::Enumerator all(db);
+    for (const char* from : places)
+      for (const char* to : places) {
+        if (std::string(from) == to) continue;
+        tt::PlanOptions o;
+        o.minChange = 10 + pick(30);
+        o.cityChange = 60 + pick(60);
+        if (pick(2)) o.calendar.travelDay = pick(6);
+        const int depart = pick(kDay);
+        const std::string where = std::string(from) + ">" + to + " seed " + std::to_string(seed) + " at " +
+                                  std::to_string(depart);
+        const auto e = planner.Earliest(G(from), G(to), depart, o);
+        ASSERT_EQ(OutcomesText(Outcomes(e)), OutcomesText(all.Earliest(G(from), G(to), depart, o))) << where;
+        for (const auto& j : e) ASSERT_EQ(all.Check(j, G(from), G(to), depart, depart + kDay, o), "") << where;
+        const auto d = planner.Day(G(from), G(to), o);
+        ASSERT_EQ(OutcomesText(Outcomes(d)), OutcomesText(all.Day(G(from), G(to), o))) << where;
+        for (const auto& j : d) ASSERT_EQ(all.Check(j, G(from), G(to), 0, kDay, o), "") << where;
+        for (const auto* list : {&e, &d})
+          for (const auto& j : *list) {
+            ++journeys;
+            twoChanges += j.changes == 2;
+            cityChanges += j.legs.size() > static_cast<std::size_t>(j.changes) + 1;
+          }
+      }
+  }
+  // The timetables are rich enough to need every kind of journey.
+  EXPECT_GT(twoChanges, 20);
+  EXPECT_GT(cityChanges, 20);
+  EXPECT_GT(journeys, 500);
+}
+
+// ------------------------------------------------------------ edges
+
+TEST_F(PlannerTest, NamesThatFindNoJourney) {
+  tt::JourneyPlanner planner(db);
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {{"", "西安"}, {"北京", ""}, {"上海", "西安"}, {"北京", "北京"}, {"西安", "北京"}, {"北京西", "北京"}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(planner.Earliest(G(c.from), G(c.to), 0, {}).empty()) << c.from << ">" << c.to;
+    EXPECT_TRUE(planner.Day(G(c.from), G(c.to), {}).empty()) << c.from << ">" << c.to;
+  }
+}
+
+TEST_F(PlannerTest, TheFormOfTheStopListsMakesNoDifference) {
+  const auto stored = Texts(Earliest("北京", "长沙", At(0, 7, 0)));
+  tt::StopListsPlain plain(db);
+  EXPECT_EQ(Texts(Earliest("北京", "长沙", At(0, 7, 0))), stored);
+}
+
+TEST_F(PlannerTest, ChangesOutsideZeroToTwoAreTakenAsTheNearest) {
+  tt::PlanOptions o;
+  o.maxChanges = -3;
+  EXPECT_EQ(Earliest("北京", "西安", At(0, 5, 0), o).size(), 1u);
+  o.maxChanges = 9;
+  EXPECT_EQ(Earliest("北京", "西安", At(0, 5, 0), o).size(), 2u);
+}
+
+TEST(PlannerDates, TravelDayCountsFromTheBaseDate) {
+  struct Case {
+    const char* base;
+    const char* day;
+    int expected;  // -1: no day
+  } cases[] = {
+      {"2019-10-17", "10.17", 0}, {"2019-10-17", "10.18", 1},  {"2019-10-17", "11.1", 15},
+      {"2019-10-17", "1.1", 76},  {"2019-10-17", "10.16", 365}, {"2019-10-17", "2.30", -1},
+      {"2019-10-17", "x", -1},    {"2019-10-17", "", -1},      {"no date", "10.17", -1},
+  };
+  for (const Case& c : cases) {
+    const auto d = tt::TravelDayOf(c.base, c.day);
+    EXPECT_EQ(d ? *d : -1, c.expected) << c.base << " " << c.day;
+  }
+}
+
+TEST(PlannerTexts, ClocksDurationsAndFares) {
+  EXPECT_EQ(tt::PlanClock(At(2, 9, 5)), "09:05");
+  EXPECT_EQ(tt::PlanDay(At(2, 9, 5)), 2);
+  EXPECT_EQ(tt::PlanDay(At(0, 23, 59)), 0);
+  EXPECT_EQ(tt::PlanDuration(50 * 60 + 5), "50:05");
+  EXPECT_EQ(tt::PlanDuration(45), "0:45");
+  EXPECT_EQ(tt::FareText(5450), "54.5");
+  EXPECT_EQ(tt::FareText(55300), "553");
+  EXPECT_EQ(tt::FareText(1005), "10.05");
+}
+
+TEST_F(PlannerTest, FareSumTakesEachLegsLowestFare) {
+  // G2 has fare set 1 (300.5, -, -, 400), D2 set 2 (-, -, -, 55).
+  const auto js = Earliest("北京", "乌鲁木齐", At(0, 8, 0));
+  ASSERT_EQ(js.size(), 2u);
+  EXPECT_EQ(tt::JourneyFareCents(db, js[1]), 30050 + 5500);
+  // T69 has fare set 0 (100, 200, -, -) for every stop pair.
+  EXPECT_EQ(tt::JourneyFareCents(db, js[0]), 10000);
+}
+
+TEST(PlannerOrder, SortsByEachKeyKeepingTies) {
+  std::vector<tt::Journey> js(3);
+  js[0].depart = 600, js[0].arrive = 1200, js[0].changes = 1;
+  js[1].depart = 500, js[1].arrive = 1300, js[1].changes = 0;
+  js[2].depart = 700, js[2].arrive = 1200, js[2].changes = 1;
+  auto order = [&](tt::JourneyOrder o, bool down) {
+    auto v = js;
+    tt::SortJourneys(v, o, down);
+    std::string s;
+    for (const auto& j : v) s += std::to_string(j.depart) + " ";
+    return s;
+  };
+  EXPECT_EQ(order(tt::JourneyOrder::kDeparture, false), "500 600 700 ");
+  EXPECT_EQ(order(tt::JourneyOrder::kDeparture, true), "700 600 500 ");
+  EXPECT_EQ(order(tt::JourneyOrder::kArrival, false), "600 700 500 ");
+  EXPECT_EQ(order(tt::JourneyOrder::kMinutes, false), "700 600 500 ");
+  EXPECT_EQ(order(tt::JourneyOrder::kChanges, false), "500 600 700 ");
+  EXPECT_EQ(order(tt::JourneyOrder::kChanges, true), "600 700 500 ");
+}
+
+TEST_F(PlannerTest, LegsBecomeGridRowsWithTheChangeMark) {
+  const auto js = Earliest("北京", "长沙", At(0, 7, 0));
+  ASSERT_EQ(js.size(), 1u);
+  tt::ResultSet results;
+  tt::StopTable stops;
+  ASSERT_EQ(tt::WriteJourneyLegs(db, results, stops, js[0]), 2);
+  EXPECT_EQ(results.resultCount, 2);
+  EXPECT_EQ(qtest::RowText(results.rows[0]).substr(2), "G1|北京西|广州南|高速动车|北京西|08:00|武汉|12:30|1229|04:30|100|200|-|-||2");
+  EXPECT_EQ(qtest::RowText(results.rows[1]).substr(2), "K5|武汉南|长沙|快速|武汉南|14:00|长沙|17:00|360|03:00|100|200|-|-|C|1");
+  EXPECT_TRUE(results.rows[2][tt::kFieldTrain].empty());
+}
+
+}  // namespace
