@@ -404,13 +404,13 @@ void TFrm_Main::Img_MinClick() { showMinimized(); }
 
 void TFrm_Main::Img_MaxClick() {
   if (maximised_) {
-    hide();
+    // Restored in place, without hiding the window: a hidden window gives
+    // up the keyboard, and the user's box would lose its focus.
     if (ScreenRect().height() < 602) resize(790, 568);
     else resize(1018, 756);
     imgMax_->setText(QStringLiteral("□"));
     LayoutMainWindow();
     maximised_ = false;
-    show();
   } else {
     const QRect wa = WorkArea();
     resize(wa.width(), wa.height());
