@@ -5,10 +5,23 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QValidator>
 
 #include "TextCodec.h"
 #include "timetable/station_match.h"
+
+// Rows of one fixed height.
+class RowDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  int rowHeight = 16;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    s.setHeight(rowHeight);
+    return s;
+  }
+};
 
 namespace {
 
@@ -102,6 +115,8 @@ StationBox::StationBox(const tt::TimetableDb& db, const QString& objectName, QWi
   typingList_->setModel(model_);
   typingList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   typingList_->setUniformItemSizes(true);
+  rowDelegate_ = new RowDelegate(typingList_);
+  typingList_->setItemDelegate(rowDelegate_);
   connect(typingList_, &QListView::clicked, this, [this](const QModelIndex& i) { TakeTypingListEntry(i); });
   lineEdit()->installEventFilter(this);
   MatchStations(QString());
@@ -137,11 +152,14 @@ bool StationBox::TypingListVisible() const { return typingList_->isVisible(); }
 
 void StationBox::ShowTypingList() {
   typingList_->setFont(font());
+  // Every row one line high, blank padding rows included.
+  const int rowHeight = QFontMetrics(font()).height() + 2;
+  rowDelegate_->rowHeight = rowHeight;
   const int rows = std::min(9, model_->rowCount());
-  const int rowHeight = std::max(QFontMetrics(font()).height() + 2, typingList_->sizeHintForRow(0));
   typingList_->resize(width(), rows * rowHeight + 2 * typingList_->frameWidth());
   typingList_->move(mapToGlobal(QPoint(0, height())));
   typingList_->setCurrentIndex(QModelIndex());
+  typingList_->doItemsLayout();
   typingList_->scrollToTop();
   typingList_->show();
   typingList_->raise();

@@ -57,6 +57,7 @@ class StationBox final : public QComboBox {
 
   QStringListModel* model_;
   QListView* typingList_;
+  class RowDelegate* rowDelegate_ = nullptr;
   // Keys pressed while this box had the focus; a release of any other key
   // (the Enter that closed a message box, say) is not this box's.
   QSet<int> keysDown_;

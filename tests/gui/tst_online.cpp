@@ -11,7 +11,9 @@
 #include "StationBox.h"
 #include "StnForm.h"
 #include "ZZZList.h"
+#include "ResponsiveFetch.h"
 #include "gui_test_util.h"
+#include "loopback_server.h"
 #include "online/urls.h"
 
 namespace {
@@ -29,6 +31,13 @@ K1|快速|Q|北京西 08:00 08:00 0 长沙 20:00 20:00 1587|00000
 )";
 
 std::string Fixture(const char* name) { return testutil::Recorded(name); }
+
+// The point at which a mouse click on the date strip picks `column`.
+QPoint DayPoint(TSg_Day* strip, int column) {
+  for (int x = 0; x < strip->viewport()->width(); ++x)
+    if (strip->ColumnAt(QPoint(x, 10)) == column) return QPoint(x + 3, 10);
+  return {};
+}
 
 }  // namespace
 
@@ -130,6 +139,75 @@ class OnlineTest final : public QObject {
     QVERIFY(asked_.first().endsWith("&depart_date=2016-09-24"));
     QVERIFY(w_->StationWindow());
     QCOMPARE(w_->StationWindow()->Lbl_CC()->text(), QStringLiteral("车次：K599"));
+  }
+
+  // Against a real server: a good day, then a day answered empty, then one
+  // answered with an error page, each picked with the mouse on the date
+  // strip. Every day without a usable answer shows no row at all, and the
+  // status bar says so every time.
+  void daysWithoutAnswerShowNoStaleRows() {
+    using loopback::LoopbackServer;
+    using loopback::Page;
+    const std::map<std::string, loopback::Reply> base = {{"/yupiao_20140101/yupiao.asp", Page("BXP|CSQ")},
+                                                         {"/otn/lcxxcx/query", Page("{}")}};
+    auto with = [&base](const std::string& second) {
+      auto routes = base;
+      routes["/otn/leftTicket/query"] = Page(second);
+      return routes;
+    };
+    LoopbackServer good(with(Fixture("lefttk-02-reassembled.json")));
+    LoopbackServer empty(with(""));
+    LoopbackServer error(with(Fixture("error-01.json")));
+    LoopbackServer nothing({});  // every page 404: the lookup fails
+    tc_->ctx.fetch = tt::HttpFetcher();
+    const QString noAnswer = QStringLiteral("售票网站没有应答，未能查到余票，请稍后再试。");
+
+    for (int round = 0; round < 2; ++round) {
+      tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = good.Base();
+      if (round == 0) {
+        QTest::mouseClick(w_->Fb(18), Qt::LeftButton);
+      } else {
+        QTest::mouseClick(w_->Sg_Day()->viewport(), Qt::LeftButton, {}, DayPoint(w_->Sg_Day(), 2));
+      }
+      QVERIFY(tc_->ctx.results.resultCount > 1);
+      QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K599"));
+      QVERIFY(w_->Lbl_Info()->text() != noAnswer);
+
+      int column = 3;
+      for (LoopbackServer* server : {&empty, &error, &nothing}) {
+        tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = server->Base();
+        QTest::mouseClick(w_->Sg_Day()->viewport(), Qt::LeftButton, {}, DayPoint(w_->Sg_Day(), column++));
+        QCOMPARE(tc_->ctx.results.resultCount, 0);
+        QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：0"));
+        QCOMPARE(w_->GridModel().CellText(0, 0), QString());
+        QCOMPARE(w_->GridModel().CellText(0, 11), QString());
+        QCOMPARE(w_->Lbl_Info()->text(), noAnswer);
+      }
+    }
+    // The first query was answered, so the hint box for a first empty answer never shows.
+    QVERIFY(tc_->ui->infos.isEmpty());
+  }
+
+  // A request that never ends does not hold the window: Escape gives up the
+  // wait, and the answer that comes later is not used.
+  void escapeGivesUpAHangingRequest() {
+    using namespace std::chrono_literals;
+    loopback::LoopbackServer slow(
+        {{"/yupiao_20140101/yupiao.asp", {{loopback::Head(200, "OK", 7) + "BXP|CSQ", 4000ms}}},
+         {"/otn/lcxxcx/query", loopback::Page(Fixture("lcxxcx-01.fragment.json"))}});
+    tc_->ctx.fetch = tt::HttpFetcher();
+    tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = slow.Base();
+    bool disabledWhileWaiting = false;
+    QTimer::singleShot(300, this, [this, &disabledWhileWaiting] {
+      disabledWhileWaiting = !w_->Btn_Find()->isEnabled();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w_.get(), Qt::Key_Escape);
+    });
+    QTest::mouseClick(w_->Fb(18), Qt::LeftButton);
+    QVERIFY(disabledWhileWaiting);
+    QVERIFY(w_->Btn_Find()->isEnabled());
+    QCOMPARE(tc_->ctx.results.resultCount, 0);
+    QCOMPARE(w_->Lbl_Info()->text(), QStringLiteral("已取消联网查询。"));
+    QVERIFY(tc_->ui->infos.isEmpty());
   }
 };
 
