@@ -118,7 +118,7 @@ TEST(Cli, StopsOfATrain) {
 }
 
 TEST(Cli, NoChangeStationIsSaidOnStandardError) {
-  const CliRun r = Cli("transfer 丹霞山 拉萨");
+  const CliRun r = Cli("transfer 丹霞山 日喀则");
   EXPECT_EQ(r.code, 0);
   EXPECT_TRUE(r.out.empty());
   EXPECT_NE(r.err.find("两地间没有可以直接中转的车站。"), std::string::npos) << r.err;
@@ -240,6 +240,44 @@ TEST(Cli, TransferLegsTakeFiltersDateAndSort) {
   }
   const CliRun list = Cli("transfer 甲 丙 --filter G --timetable '" + file.Path() + "'");
   EXPECT_EQ(list.code, 2) << "the list of change stations is no row answer";
+}
+
+// The built-in timetable is the national timetable of December 2023: lines
+// opened since 2019 have trains.
+TEST(Cli, TheBuiltInTimetableIsTheDecember2023One) {
+  const CliRun info = Cli("info");
+  ASSERT_EQ(info.code, 0);
+  if (info.out.find("版本：2023.12.15\n") == std::string::npos) GTEST_SKIP() << "this build embeds another timetable";
+  EXPECT_NE(info.out.find("起始日期：2023-12-15\n"), std::string::npos);
+  EXPECT_NE(info.out.find("车次：10469\n"), std::string::npos) << info.out;
+  for (const char* pair : {"北京 张家口", "郑州东 重庆北", "拉萨 林芝", "北京 雄安", "昆明 磨憨"}) {
+    const CliRun r = Cli(std::string("zz ") + pair);
+    EXPECT_EQ(r.code, 0) << pair << ": " << r.err;
+    EXPECT_GE(Split(r.out, '\n').size(), 2u) << pair;
+  }
+}
+
+// The October 2019 timetable, built as a resource file, answers as it did
+// when it was the built-in one; the train detail's legs are absolute
+// differences of the distances (上饶 450 km, then 鹰潭北 442 km).
+TEST(Cli, The2019TimetableFromItsResourceFile) {
+  const std::string file = std::string(" --timetable '") + WEXUR_2019_RES + "'";
+  const CliRun info = Cli("info" + file);
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_EQ(info.out, "版本：2019.10.17\n起始日期：2019-10-17\n车站：3016\n车次：8049\n票价条目：16360\n");
+  const CliRun stops = Cli("stops G1461" + file);
+  ASSERT_EQ(stops.code, 0);
+  bool seen = false;
+  for (const auto& line : Split(stops.out, '\n')) {
+    const auto f = Split(line, '\t');
+    if (f.size() == 11 && f[2] == "鹰潭北") {
+      seen = true;
+      EXPECT_EQ(f[7], "442");
+      EXPECT_EQ(f[9], "18.5");
+      EXPECT_EQ(f[10], "8");
+    }
+  }
+  EXPECT_TRUE(seen) << stops.out;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <set>
 #include <string>
@@ -197,19 +199,70 @@ TEST(Importer, StoresTheElevenStationsUnderTheirInternalNames) {
   }
 }
 
-TEST(Importer, StationTableFollowsTheCurrentListThenTheRestWithInitials) {
+// What a traveller most likely means comes first: a city's plain name, then
+// its other stations (those the queries widen it to) by the trains calling
+// there; cities and single stations by the trains of the whole group.
+TEST(Importer, StationTableOrderedByCitiesAndTrains) {
   Source s;
-  s.current = {{"上海", "SH"}, {"北京", "BJ"}, {"天津", "tj"}};
-  s.all = {{"北京", "BJ"}, {"余杭", "YH"}, {"普湾", ""}, {"天津", "TJ"}};
+  s.current = {{"宝鸡", "BJ"},   {"北京东", "BJD"}, {"北京朝阳", "BJCY"}, {"上海", "SH"},
+               {"北京", "BJ"},   {"北京南", "BJN"}, {"北京西", "BJX"},    {"上海虹桥", "SHHQ"}};
+  int hour = 6;
+  auto run = [&](const std::string& key, const std::string& from, const std::string& to) {
+    const std::string h = std::to_string(++hour);
+    AddTrain(s, key, key, {{from, "", (h.size() < 2 ? "0" : "") + h + ":00", "0"}, {to, "23:00", "", "900"}});
+  };
+  run("T1", "北京西", "宝鸡");
+  run("G1", "北京南", "上海虹桥");
+  run("G3", "北京南", "上海虹桥");
+  run("G5", "北京南", "上海虹桥");
+  run("K1", "北京西", "上海");
+  run("K3", "北京东", "宝鸡");
+  run("T7", "北京", "上海");
+  run("D9", "北京朝阳", "宝鸡");
+  ttpack::ImportResult r = s.Import();
+  std::vector<std::string> order;
+  for (const auto& st : r.timetable.stations) order.push_back(U(st.name));
+  // 北京's group: 7 trains; 上海 (上海虹桥 is stored as 上海东): 5; 宝鸡: 3; 北京朝阳: 1.
+  EXPECT_EQ(order, (std::vector<std::string>{"北京", "北京南", "北京西", "北京东", "上海", "上海虹桥", "宝鸡", "北京朝阳"}));
+}
+
+TEST(Importer, InitialsFromTheCurrentListOrMadeAndChecked) {
+  Source s;
+  s.current = {{"上海", "SH"}, {"宋", "SON"}, {"天津", "tj"}};
+  s.all = {{"余杭", "YH"}, {"普湾", ""}};
   AddTrain(s, "K3", "K3",
            {{"余杭", "", "08:00", "0"}, {"天津", "09:00", "09:05", "60"}, {"普湾", "10:00", "10:05", "120"},
-            {"上海", "11:00", "", "180"}});
+            {"宋", "10:30", "10:35", "150"}, {"长春南", "11:00", "", "180"}});
   ttpack::ImportResult r = s.Import();
-  std::vector<std::string> rows;
-  for (const auto& st : r.timetable.stations) rows.push_back(U(st.name) + " " + st.code);
-  // 北京 is listed but no train uses it; 普湾 has no initials in the data.
-  EXPECT_EQ(rows, (std::vector<std::string>{"上海 SH", "天津 TJ", "余杭 YH", "普湾 PW"}));
-  EXPECT_EQ(r.report.initialsFromTable, std::vector<std::string>{"普湾 PW"});
+  std::set<std::string> rows;
+  for (const auto& st : r.timetable.stations) rows.insert(U(st.name) + " " + st.code);
+  EXPECT_EQ(rows, (std::set<std::string>{"余杭 YH", "天津 TJ", "普湾 PW", "宋 SON", "长春南 CCN"}));
+  EXPECT_EQ(std::set<std::string>(r.report.initialsMade.begin(), r.report.initialsMade.end()),
+            (std::set<std::string>{"余杭 YH", "普湾 PW", "长春南 CCN"}));
+  EXPECT_EQ(r.report.initialsChecked, 2u);
+  ASSERT_EQ(r.report.initialsMismatches.size(), 1u);
+  EXPECT_EQ(r.report.initialsMismatches[0].station, "宋");
+  EXPECT_EQ(r.report.initialsMismatches[0].listed, "SON");
+  EXPECT_EQ(r.report.initialsMismatches[0].made, "S");
+  EXPECT_TRUE(Holds(ttpack::FormatReport(r), "2 stations, 1 agree (50.00 %); mismatches: 1\n  宋 SON/S\n"));
+}
+
+// A source that calls a station by one of the internal names (咸阳西, the
+// 2019 咸阳秦都) means the station the program shows under the display name.
+TEST(Importer, AStationCalledByAnInternalNameIsThatStation) {
+  Source s = Base();
+  AddTrain(s, "D5", "D5", {{"咸阳西", "", "08:00", "0"}, {"北京", "18:00", "", "1200"}});
+  AddTrain(s, "D7", "D7", {{"咸阳秦都", "", "09:00", "0"}, {"北京", "19:00", "", "1200"}});
+  ttpack::ImportResult r = s.Import();
+  EXPECT_EQ(Tokens(r.timetable.trains[2].stops)[0], G("咸阳西"));
+  EXPECT_EQ(Tokens(r.timetable.trains[3].stops)[0], G("咸阳西"));
+  std::size_t rows = 0;
+  for (const auto& st : r.timetable.stations) {
+    EXPECT_NE(st.name, G("咸阳西"));
+    rows += st.name == G("咸阳秦都");
+  }
+  EXPECT_EQ(rows, 1u);
+  EXPECT_EQ(r.report.internalNamed, std::vector<std::string>{"咸阳西 (shown as 咸阳秦都)"});
 }
 
 TEST(Importer, FillsUnknownDistancesAndReportsThem) {
@@ -322,8 +375,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"train K1, stop 2 (天 津)", "holds a blank"}},
         SourceCase{"gbk_bytes_with_bar", [](Source& s) { SetStation(s, "红磡"); },
                    {"train K1, stop 2 (红磡)", "would split the record"}},
-        SourceCase{"internal_name_as_station", [](Source& s) { SetStation(s, "武汉西"); },
-                   {"train K1, stop 2 (武汉西)", "internal name"}},
         SourceCase{"arrival_not_hhmm", [](Source& s) { s.rows[1].arrive = "9:30"; },
                    {"train K1, stop 2 (天津)", "arrival time \"9:30\" is not hh:mm"}},
         SourceCase{"departure_out_of_range", [](Source& s) { s.rows[1].depart = "24:10"; },
@@ -337,8 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"no_train_number", [](Source& s) { s.rows[0].numbers = ""; }, {"train K1 has no train number"}},
         SourceCase{"initials_too_long", [](Source& s) { s.current[1].initials = "TIANJN"; },
                    {"station 天津", "\"TIANJN\" are not 1 to 5 letters"}},
-        SourceCase{"no_initials", [](Source& s) { s.current[1].initials = ""; },
-                   {"station 天津 (first at train K1, stop 2 (天津))", "no pinyin initials"}},
+        SourceCase{"no_initials", [](Source& s) { SetStation(s, "天Ⅰ", ""); },
+                   {"station 天Ⅰ (first at train K1, stop 2 (天Ⅰ))", "no pinyin initials"}},
         SourceCase{"station_capacity", [](Source& s) { s.limits.maxStations = 4; },
                    {"5 stations, the station table holds 4"}},
         SourceCase{"train_capacity", [](Source& s) { s.limits.maxTrains = 1; },
@@ -445,22 +496,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BuiltCase>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
-// The real data under data/.
+// The real data under data/: the October 2019 trains and the December 2023
+// crawl, each with the reference files of the folder.
 
-TEST(ImporterRealData, BuildsTheNationalTimetable) {
-  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(WEXUR_SOURCE_DIR "/data");
-  const ttpack::ImportResult r = ttpack::ImportTimetable(ttpack::ReadSourceData(paths));
-  const std::string text = ttpack::TimetableText(r.timetable);
-
-  tt::TimetableDb db;
-  const tt::ParseCounts c = tt::ParseTimetableText(text, db);
-  EXPECT_EQ(c.trains, 8049u);
-  EXPECT_EQ(c.stations, 3016u);
-  EXPECT_EQ(db.versionText, "2019.10.17");
-  EXPECT_EQ(r.report.sourceTrains, 10146u);
-  EXPECT_EQ(r.report.filled.size(), 109u);
-
-  // Every number once, 10,139 of them; every stop's station in the table.
+// Every number once; every stop's km whole and, where `rising`, never going down.
+void CheckTrains(const tt::TimetableDb& db, std::size_t expectedNumbers, bool rising) {
   std::set<std::string> numbers;
   std::size_t numberCount = 0;
   for (const tt::TrainRow& t : db.trains) {
@@ -472,17 +512,95 @@ TEST(ImporterRealData, BuildsTheNationalTimetable) {
       if (p == std::string::npos) break;
       start = p + 1;
     }
+    const std::vector<std::string> tok = Tokens(t.stops);
+    long previous = 0;
+    for (std::size_t k = 3; k < tok.size(); k += 4) {
+      ASSERT_FALSE(tok[k].empty());
+      ASSERT_EQ(tok[k].find_first_not_of("0123456789"), std::string::npos) << t.number << " " << tok[k];
+      const long km = std::stol(tok[k]);
+      if (rising) {
+        ASSERT_GE(km, previous) << t.number;
+      }
+      if (k == 3) {
+        ASSERT_EQ(km, 0) << t.number;
+      }
+      previous = km;
+    }
   }
-  EXPECT_EQ(numbers.size(), 10139u);
+  EXPECT_EQ(numbers.size(), expectedNumbers);
   EXPECT_EQ(numberCount, numbers.size());
+}
 
-  const std::string resource = tt::PackResource(text);
-  EXPECT_LT(resource.size(), 4u * 1024 * 1024);
+TEST(ImporterRealData, BuildsThe2019Timetable) {
+  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(WEXUR_SOURCE_DIR "/data", "trains-2019.tsv");
+  const ttpack::ImportResult r = ttpack::ImportTimetable(ttpack::ReadSourceData(paths));
+  const std::string text = ttpack::TimetableText(r.timetable);
+
+  tt::TimetableDb db;
+  const tt::ParseCounts c = tt::ParseTimetableText(text, db);
+  EXPECT_EQ(c.trains, 8049u);
+  EXPECT_EQ(c.stations, 3016u);
+  EXPECT_EQ(db.versionText, "2019.10.17");
+  EXPECT_EQ(r.report.sourceTrains, 10146u);
+  EXPECT_EQ(r.report.filled.size(), 109u);
+  CheckTrains(db, 10139u, false);
+  EXPECT_LT(tt::PackResource(text).size(), 4u * 1024 * 1024);
+
+  // The build's 2019 resource holds the same text.
+  std::ifstream in(WEXUR_2019_RES, std::ios::binary);
+  ASSERT_TRUE(in) << WEXUR_2019_RES;
+  EXPECT_EQ(tt::UnpackResource(std::string(std::istreambuf_iterator<char>(in), {})), text);
+}
+
+TEST(ImporterRealData, BuildsThe2023TimetableFromTheCrawl) {
+  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(WEXUR_SOURCE_DIR "/data", "crawl-2023-12-15.tar.xz");
+  ttpack::ImportOptions options;
+  options.versionText = "2023.12.15";
+  options.baseDate = "2023-12-15";
+  const ttpack::ImportResult r = ttpack::ImportTimetable(ttpack::ReadSourceData(paths), options);
+  const std::string text = ttpack::TimetableText(r.timetable);
+
+  tt::TimetableDb db;
+  const tt::ParseCounts c = tt::ParseTimetableText(text, db);
+  // 10,476 runs: one of a single stop is no train, six repeat an earlier
+  // run's stops and times under other numbers and join its train.
+  EXPECT_EQ(r.report.sourceTrains, 10476u);
+  EXPECT_EQ(r.report.sourceStops, 95461u);
+  EXPECT_EQ(r.report.crawlReport.skipped.size(), 1u);
+  EXPECT_EQ(r.report.mergedRuns.size(), 6u);
+  EXPECT_EQ(c.trains, 10476u - 1 - 6);
+  EXPECT_EQ(c.stations, 3160u);  // 3,173 names less the 13 written with blanks
+  EXPECT_EQ(r.report.crawlReport.repairedNames.size(), 13u);
+  EXPECT_EQ(db.versionText, "2023.12.15");
+  EXPECT_EQ(db.baseDate, "2023-12-15");
+  CheckTrains(db, 13437u, true);
+
+  // Distances: about three quarters straight from the 2019 trains, a fifth
+  // estimated; the estimate's error measured on held-out known segments.
+  const ttpack::DistanceReport& d = r.report.distances;
+  EXPECT_EQ(d.segments, 95461u - 10476u);
+  EXPECT_GT(d.direct, d.segments * 7 / 10);
+  EXPECT_EQ(d.direct + d.shortestPath + d.fromCoordinates + d.fromRunningTime, d.segments);
+  EXPECT_GT(d.heldOut, 500u);
+  EXPECT_LT(d.perClass ? d.medianErrorPerClass : d.medianErrorGlobal, 10.0);
+  EXPECT_EQ(d.estimatedRuns.size() + d.trainsKnown, d.trains);
+  EXPECT_TRUE(Holds(ttpack::FormatReport(r), "error of the estimate, measured on "));
+  // Initials: the importer's agree with the current list for 99 % or more.
+  EXPECT_GE(r.report.initialsChecked - r.report.initialsMismatches.size(), r.report.initialsChecked * 99 / 100);
+  EXPECT_GT(r.report.initialsMade.size(), 400u);
+  EXPECT_TRUE(r.report.fastSegments.empty());
+
+  // Typing bj offers 北京 first, then 北京南.
+  std::vector<std::string> bj;
+  for (const auto& st : db.stations)
+    if (st.code.rfind("BJ", 0) == 0) bj.push_back(U(st.name));
+  ASSERT_GE(bj.size(), 2u);
+  EXPECT_EQ(bj[0], "北京");
+  EXPECT_EQ(bj[1], "北京南");
 
   // The program embeds the same text when it is built with the real timetable.
-  const std::string_view embedded = tt::EmbeddedResource("TXT", "DUV");
-  const std::string unpacked = tt::UnpackResource(embedded);
-  if (unpacked.rfind("2019.10.17\r\n", 0) != 0) GTEST_SKIP() << "this build embeds the sample timetable";
+  const std::string unpacked = tt::UnpackResource(tt::EmbeddedResource("TXT", "DUV"));
+  if (unpacked.rfind("2023.12.15\r\n", 0) != 0) GTEST_SKIP() << "this build embeds the sample timetable";
   EXPECT_EQ(unpacked, text);
 }
 

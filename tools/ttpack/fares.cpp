@@ -81,6 +81,22 @@ TrainKind KindOfTrain(std::string_view number) {
   }
 }
 
+std::optional<TrainKind> KindOfClass(std::string_view trainClass, std::string_view number) {
+  number = number.substr(0, number.find('/'));
+  if (trainClass == "高速") return TrainKind{"高速动车", Tariff::HighSpeed};
+  if (trainClass == "动车") {
+    if (!number.empty() && number[0] == 'C') return TrainKind{"城际动车", Tariff::MultipleUnit};
+    return TrainKind{"动车组", Tariff::MultipleUnit};
+  }
+  if (trainClass == "直特") return TrainKind{"直达特快", Tariff::Express};
+  if (trainClass == "特快") return TrainKind{"特快", Tariff::Express};
+  if (trainClass == "快速") return TrainKind{"快速", Tariff::Express};
+  if (trainClass == "普快" || trainClass == "快慢") return TrainKind{"普快", Tariff::Fast};
+  if (trainClass == "普客") return TrainKind{"普客", Tariff::Slow};
+  if (trainClass == "市郊") return TrainKind{"市郊列车", Tariff::Suburban};
+  return std::nullopt;
+}
+
 int ChargedDistance(int km, int minimum) {
   km = std::max(km, 1);
   int start = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ struct TrainKind {
 // The kind of a train from its number (the first one when several are
 // joined by "/").
 TrainKind KindOfTrain(std::string_view number);
+
+// The kind of a train of the ticketing service's class (train_class_name,
+// UTF-8), on the train types the number gives: 高速 high-speed, 动车 multiple
+// unit (城际动车 for C numbers), 直特 直达特快, 特快, 快速, 普快 and 快慢
+// 普快, 普客, 市郊 市郊列车. Nothing for another class.
+std::optional<TrainKind> KindOfClass(std::string_view trainClass, std::string_view number);
 
 // Minimum charged distances of the conventional tariff.
 inline constexpr int kMinSeatKm = 20;

@@ -1,8 +1,11 @@
 #include "importer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -10,6 +13,8 @@
 #include <unordered_set>
 
 #include "fares.h"
+#include "crawl.h"
+#include "distances.h"
 #include "pinyin.h"
 #include "timetable/gbk.h"
 #include "timetable/parser.h"
@@ -104,22 +109,22 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 // ---------------------------------------------------------------------------
 // The source trains.
 
-struct SourceStop {
-  std::string name;  // as the data spells it (UTF-8)
-  std::string arrive;
-  std::string depart;
-  int km = -1;  // -1: unknown until filled
-  long seq = 0;
-};
-
-struct SourceTrain {
-  std::string key;
-  std::vector<std::string> numbers;
-  std::vector<SourceStop> stops;
-};
-
 std::string TrainStop(std::string_view train, std::size_t stop, std::string_view name) {
   return "train " + std::string(train) + ", stop " + std::to_string(stop) + " (" + std::string(name) + ")";
+}
+
+// The checks every station name of a source passes, and the substitutes
+// for names the format cannot hold.
+void CheckStopName(SourceStop& s, const std::function<std::string()>& where, ImportReport& report) {
+  if (s.name.empty()) throw ImportError(where() + ": empty station name");
+  if (char c = ForbiddenByte(s.name)) throw ImportError(where() + ": station name holds " + DescribeByte(c));
+  for (const Substitute& sub : kSubstituteNames)
+    if (s.name == sub.name) {
+      const std::string note = s.name + " -> " + std::string(sub.stored);
+      if (std::find(report.substituted.begin(), report.substituted.end(), note) == report.substituted.end())
+        report.substituted.push_back(note);
+      s.name = sub.stored;
+    }
 }
 
 std::vector<SourceTrain> ReadTrains(const std::string& text, const std::string& file, const ImportLimits& limits,
@@ -159,15 +164,7 @@ std::vector<SourceTrain> ReadTrains(const std::string& text, const std::string& 
     if (stopNo > limits.maxStops)
       throw ImportError(where() + ": more than " + std::to_string(limits.maxStops) +
                         " stops, the stop table holds no more");
-    if (s.name.empty()) throw ImportError(where() + ": empty station name");
-    if (char c = ForbiddenByte(s.name)) throw ImportError(where() + ": station name holds " + DescribeByte(c));
-    for (const Substitute& sub : kSubstituteNames)
-      if (s.name == sub.name) {
-        if (std::find(report.substituted.begin(), report.substituted.end(), s.name + " -> " + std::string(sub.stored)) ==
-            report.substituted.end())
-          report.substituted.push_back(s.name + " -> " + std::string(sub.stored));
-        s.name = sub.stored;
-      }
+    CheckStopName(s, where, report);
     const std::string_view seq = t.Cell(r, cSeq);
     if (!IsDigits(seq) || seq.size() > 6) throw ImportError(where() + ": seq " + Quoted(seq) + " is not a number");
     s.seq = std::stol(std::string(seq));
@@ -399,43 +396,224 @@ std::vector<std::string_view> SplitBlanks(std::string_view s) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Reference files of a source without distances.
+
+// Coordinates by station name: the coordinates file first, then the lon and
+// lat columns of the station table where it has them.
+std::unordered_map<std::string, Coordinates> ReadCoordinates(const SourceData& source) {
+  std::unordered_map<std::string, Coordinates> out;
+  auto add = [&](const TsvTable& t, std::size_t cName, std::size_t cLon, std::size_t cLat) {
+    for (std::size_t r = 0; r < t.Rows(); ++r) {
+      const std::string name(t.Cell(r, cName));
+      const std::string lon(t.Cell(r, cLon)), lat(t.Cell(r, cLat));
+      if (name.empty() || lon.empty() || lat.empty() || out.count(name)) continue;
+      char* end = nullptr;
+      const double x = std::strtod(lon.c_str(), &end);
+      if (end != lon.c_str() + lon.size()) throw ImportError(t.Where(r) + ": lon " + Quoted(lon) + " is not a number");
+      const double y = std::strtod(lat.c_str(), &end);
+      if (end != lat.c_str() + lat.size()) throw ImportError(t.Where(r) + ": lat " + Quoted(lat) + " is not a number");
+      if (x < -180 || x > 180 || y < -90 || y > 90)
+        throw ImportError(t.Where(r) + ": coordinates " + lon + ", " + lat + " lie outside the globe");
+      out.emplace(name, Coordinates{x, y});
+    }
+  };
+  if (!source.coordinates.empty()) {
+    TsvTable t(source.coordinates, source.coordinatesFile, ',');
+    add(t, t.Column("station_name"), t.Column("lon"), t.Column("lat"));
+  }
+  if (!source.stations.empty()) {
+    TsvTable t(source.stations, source.stationsFile);
+    const std::size_t cLon = t.FindColumn("lon"), cLat = t.FindColumn("lat");
+    if (cLon != TsvTable::kNoColumn && cLat != TsvTable::kNoColumn) add(t, t.Column("name"), cLon, cLat);
+  }
+  return out;
+}
+
+// The network of the reference trains' neighbouring-stop distances and the
+// table of neighbouring stations; stations renamed since the reference are
+// looked up under their old name when the source no longer uses that name.
+DistanceInputs ReadDistanceInputs(const SourceData& source, const std::vector<SourceTrain>& trains,
+                                  const ImportLimits& limits) {
+  DistanceInputs in;
+  if (!source.referenceTrains.empty()) {
+    ImportReport scratch;
+    in.referenceRefused =
+        in.network.ObserveTrains(ReadTrains(source.referenceTrains, source.referenceTrainsFile, limits, scratch));
+  }
+  if (!source.segments.empty()) {
+    TsvTable t(source.segments, source.segmentsFile);
+    const std::size_t a = t.Column("station_a"), b = t.Column("station_b"), k = t.Column("km");
+    for (std::size_t r = 0; r < t.Rows(); ++r) {
+      const std::string_view km = t.Cell(r, k);
+      if (!IsDigits(km) || km.size() > 6) throw ImportError(t.Where(r) + ": km " + Quoted(km) + " is not a number");
+      in.network.AddSegment(std::string(t.Cell(r, a)), std::string(t.Cell(r, b)), std::stoi(std::string(km)));
+    }
+  }
+  std::unordered_set<std::string> used;
+  for (const SourceTrain& tr : trains)
+    for (const SourceStop& s : tr.stops) used.insert(s.name);
+  in.coordinates = ReadCoordinates(source);
+  if (!source.renamed.empty()) {
+    TsvTable t(source.renamed, source.renamedFile);
+    const std::size_t cOld = t.Column("old_name_in_trains"), cNew = t.Column("name_in_2026_list");
+    for (std::size_t r = 0; r < t.Rows(); ++r) {
+      const std::string oldName(t.Cell(r, cOld)), newName(t.Cell(r, cNew));
+      if (oldName.empty() || newName.empty() || used.count(oldName) || in.network.Has(newName) ||
+          !in.network.Has(oldName))
+        continue;
+      in.network.AddAlias(newName, oldName);
+      if (!in.coordinates.count(newName) && in.coordinates.count(oldName))
+        in.coordinates.emplace(newName, in.coordinates.at(oldName));
+    }
+  }
+  return in;
+}
+
+// ---------------------------------------------------------------------------
+// The station table's order: what a traveller most likely means first.
+
+// UTF-8 compass suffixes, in the order the queries try them.
+constexpr std::string_view kCompass[] = {"东", "西", "南", "北"};
+
+// `names` in their former order (UTF-8 display names); `internalOf` maps a
+// display name to the name the stop lists hold; `trainsAt` counts the trains
+// calling at each station, `groupTrains` the trains calling anywhere in a
+// group (by its head). A city's plain name X (a station) heads the group of
+// the stations whose stored name begins with X + 东, 西, 南 or 北, the
+// stations the queries widen X to; every other station is a group of its own.
+struct StationGroups {
+  std::vector<std::string> headOf;  // per station of `names`: its group's head
+};
+
+StationGroups GroupStations(const std::vector<std::string>& names,
+                            const std::unordered_map<std::string_view, std::string_view>& internalOf) {
+  std::unordered_set<std::string> isStation(names.begin(), names.end());
+  StationGroups g;
+  g.headOf.resize(names.size());
+  std::unordered_map<std::string, std::string> parent;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto in = internalOf.find(names[i]);
+    const std::string stored = in != internalOf.end() ? std::string(in->second) : names[i];
+    // The longest X: a station, X != the station, stored name = X + compass + rest.
+    std::string best;
+    for (std::size_t cut = 1; cut < stored.size(); ++cut) {
+      const std::string x = stored.substr(0, cut);
+      if (x == names[i] || !isStation.count(x)) continue;
+      for (std::string_view c : kCompass)
+        if (stored.compare(cut, c.size(), c) == 0 && x.size() > best.size()) best = x;
+    }
+    if (!best.empty()) parent[names[i]] = best;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string head = names[i];
+    for (int hops = 0; hops < 8 && parent.count(head); ++hops) head = parent[head];
+    g.headOf[i] = head;
+  }
+  return g;
+}
+
+std::vector<std::string> OrderStations(const std::vector<std::string>& names,
+                                       const std::unordered_map<std::string_view, std::string_view>& internalOf,
+                                       const std::vector<std::vector<std::string>>& stationsOfTrains) {
+  const StationGroups g = GroupStations(names, internalOf);
+  std::unordered_map<std::string, std::size_t> position, trainsAt, groupTrains;
+  std::unordered_map<std::string, std::string> headOf;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    position[names[i]] = i;
+    headOf[names[i]] = g.headOf[i];
+  }
+  for (const auto& stations : stationsOfTrains) {
+    std::unordered_set<std::string> seen, groups;
+    for (const std::string& n : stations) {
+      if (seen.insert(n).second) ++trainsAt[n];
+      auto h = headOf.find(n);
+      if (h != headOf.end() && groups.insert(h->second).second) ++groupTrains[h->second];
+    }
+  }
+  std::vector<std::string> out = names;
+  std::stable_sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
+    const std::string &ha = headOf[a], &hb = headOf[b];
+    if (ha != hb) {
+      if (groupTrains[ha] != groupTrains[hb]) return groupTrains[ha] > groupTrains[hb];
+      return position[ha] < position[hb];
+    }
+    if ((a == ha) != (b == hb)) return a == ha;  // the plain name first
+    if (trainsAt[a] != trainsAt[b]) return trainsAt[a] > trainsAt[b];
+    return position[a] < position[b];
+  });
+  return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
-SourcePaths FindSourceFiles(const std::filesystem::path& dir) {
+SourcePaths FindSourceFiles(const std::filesystem::path& dir, const std::filesystem::path& source) {
   namespace fs = std::filesystem;
   if (!fs::is_directory(dir)) throw ImportError(dir.string() + " is not a folder");
   SourcePaths p;
-  std::vector<fs::path> trains, lists;
+  std::vector<fs::path> trains, lists, coords, renamed;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || name.size() < 5 || name.substr(name.size() - 4) != ".tsv") continue;
-    if (name.rfind("trains-", 0) == 0) trains.push_back(e.path());
-    else if (name.rfind("stations-", 0) == 0) lists.push_back(e.path());
+    auto is = [&](std::string_view start, std::string_view end) {
+      return e.is_regular_file() && name.size() > start.size() + end.size() && name.rfind(start, 0) == 0 &&
+             name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    if (is("trains-", ".tsv")) trains.push_back(e.path());
+    else if (is("stations-", ".tsv")) lists.push_back(e.path());
+    else if (is("station-coords-", ".csv")) coords.push_back(e.path());
+    else if (is("renamed-since-", ".tsv")) renamed.push_back(e.path());
   }
   auto single = [&](std::vector<fs::path>& v, const char* pattern) {
     if (v.size() != 1)
       throw ImportError(dir.string() + ": expected exactly one " + pattern + ", found " + std::to_string(v.size()));
     return v.front();
   };
-  p.trains = single(trains, "trains-*.tsv");
+  auto atMostOne = [&](std::vector<fs::path>& v, const char* pattern) {
+    if (v.size() > 1) throw ImportError(dir.string() + ": more than one " + std::string(pattern));
+    return v.empty() ? fs::path() : v.front();
+  };
   p.stationOrder = single(lists, "stations-*.tsv");
   p.stations = dir / "stations.tsv";
   p.segments = dir / "segments_km.tsv";
+  if (source.empty()) {
+    p.trains = single(trains, "trains-*.tsv");
+    return p;
+  }
+  p.trains = source.has_parent_path() || fs::exists(source) ? source : dir / source;
+  if (!fs::exists(p.trains) && fs::exists(dir / source)) p.trains = dir / source;
+  if (!fs::exists(p.trains)) throw ImportError(source.string() + ": no such file or folder");
+  const std::string name = p.trains.filename().string();
+  p.crawl = !(fs::is_regular_file(p.trains) && name.size() > 4 && name.compare(name.size() - 4, 4, ".tsv") == 0);
+  if (p.crawl) {
+    p.referenceTrains = single(trains, "trains-*.tsv (the reference distances)");
+    p.coordinates = atMostOne(coords, "station-coords-*.csv");
+    p.renamed = atMostOne(renamed, "renamed-since-*.tsv");
+  }
   return p;
 }
 
 SourceData ReadSourceData(const SourcePaths& paths) {
   SourceData d;
-  d.trains = ReadWholeFile(paths.trains);
+  if (paths.crawl) {
+    d.crawl = ReadSourceFiles(paths.trains);
+  } else {
+    d.trains = ReadWholeFile(paths.trains);
+  }
   d.stations = ReadWholeFile(paths.stations);
   d.stationOrder = ReadWholeFile(paths.stationOrder);
   d.segments = ReadWholeFile(paths.segments);
+  if (!paths.referenceTrains.empty()) d.referenceTrains = ReadWholeFile(paths.referenceTrains);
+  if (!paths.coordinates.empty()) d.coordinates = ReadWholeFile(paths.coordinates);
+  if (!paths.renamed.empty()) d.renamed = ReadWholeFile(paths.renamed);
   d.trainsFile = paths.trains.filename().string();
   d.stationsFile = paths.stations.filename().string();
   d.stationOrderFile = paths.stationOrder.filename().string();
   d.segmentsFile = paths.segments.filename().string();
+  d.referenceTrainsFile = paths.referenceTrains.filename().string();
+  d.coordinatesFile = paths.coordinates.filename().string();
+  d.renamedFile = paths.renamed.filename().string();
   return d;
 }
 
@@ -450,21 +628,63 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
   out.versionText = ToGbk(options.versionText, "version text");
   out.baseDate = options.baseDate;
 
-  std::vector<SourceTrain> trains = ReadTrains(source.trains, source.trainsFile, options.limits, report);
-  const Segments segments(source.segments, source.segmentsFile);
-  for (SourceTrain& tr : trains) FillDistances(tr, segments, report);
-
-  // Names that are internal forms must not occur as stations of their own:
-  // the program would show them under the display name.
-  // The source data is UTF-8; the program's table of these names is GBK.
+  // The eleven stations stored under an internal compass name. The source
+  // data is UTF-8; the program's table of these names is GBK.
   std::vector<std::pair<std::string, std::string>> utf8Pairs;  // display, internal
   for (const tt::StationNamePair& p : tt::StationNamePairs())
     utf8Pairs.emplace_back(tt::GbkToUtf8(p.display), tt::GbkToUtf8(p.internal));
-  std::unordered_map<std::string_view, std::string_view> internalOf;
-  std::unordered_set<std::string_view> internalNames;
+  std::unordered_map<std::string_view, std::string_view> internalOf, displayOf;
   for (const auto& [display, internal] : utf8Pairs) {
     internalOf.emplace(display, internal);
-    internalNames.insert(internal);
+    displayOf.emplace(internal, display);
+  }
+
+  // Read the source into the model.
+  std::vector<SourceTrain> trains;
+  if (!source.crawl.empty()) {
+    report.crawl = true;
+    trains = ReadCrawl(source.crawl, report.crawlReport);
+    report.sourceTrains = report.crawlReport.answers;
+    report.sourceStops = report.crawlReport.stops;
+    for (SourceTrain& tr : trains) {
+      if (tr.stops.size() > options.limits.maxStops)
+        throw ImportError("train " + tr.key + ": " + std::to_string(tr.stops.size()) + " stops, more than " +
+                          std::to_string(options.limits.maxStops) + ", the stop table holds no more");
+      for (std::size_t k = 0; k < tr.stops.size(); ++k)
+        CheckStopName(tr.stops[k], [&] { return TrainStop(tr.key, k + 1, tr.stops[k].name); }, report);
+    }
+  } else {
+    trains = ReadTrains(source.trains, source.trainsFile, options.limits, report);
+  }
+  if (trains.empty()) throw ImportError(source.trainsFile + ": no trains");
+
+  // A station the source calls by one of the internal names is the station
+  // the program shows under its display name (咸阳西 was 咸阳秦都).
+  for (SourceTrain& tr : trains)
+    for (SourceStop& s : tr.stops)
+      if (auto d = displayOf.find(s.name); d != displayOf.end()) {
+        const std::string note = s.name + " (shown as " + std::string(d->second) + ")";
+        if (std::find(report.internalNamed.begin(), report.internalNamed.end(), note) == report.internalNamed.end())
+          report.internalNamed.push_back(note);
+        s.name = d->second;
+      }
+
+  // Distances: derived for trains that have none, filled where some are unknown.
+  if (std::any_of(trains.begin(), trains.end(), [](const SourceTrain& t) {
+        return std::all_of(t.stops.begin(), t.stops.end(), [](const SourceStop& s) { return s.km == kUnknownKm; });
+      })) {
+    report.derived = true;
+    DistanceInputs inputs = ReadDistanceInputs(source, trains, options.limits);
+    // Stations known by their display name in the coordinates.
+    for (const auto& [display, internal] : utf8Pairs)
+      if (!inputs.coordinates.count(display) && inputs.coordinates.count(internal))
+        inputs.coordinates.emplace(display, inputs.coordinates.at(internal));
+    DeriveDistances(trains, inputs, report.distances);
+    report.distances.referenceRefused = inputs.referenceRefused;
+  }
+  {
+    const Segments segments(source.segments, source.segmentsFile);
+    for (SourceTrain& tr : trains) FillDistances(tr, segments, report);
   }
 
   // Merge trains with equal stop lists; rows keep the order of first appearance.
@@ -480,6 +700,9 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
       for (const SourceStop& s : tr.stops) sig += s.name + '\t' + s.arrive + '\t' + s.depart + '\n';
       auto [it, fresh] = rowOf.try_emplace(std::move(sig), rows.size());
       if (fresh) rows.push_back({{}, &tr});
+      else
+        report.mergedRuns.push_back(rows[it->second].train->numbers.front() + " (" + rows[it->second].train->key +
+                                    ") and " + tr.numbers.front() + " (" + tr.key + ")");
       auto& nums = rows[it->second].numbers;
       for (const std::string& n : tr.numbers)
         if (std::find(nums.begin(), nums.end(), n) == nums.end()) nums.push_back(n);
@@ -489,17 +712,16 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
   // Stations used by the trains, where each is first met.
   std::unordered_map<std::string, std::string> firstSeen;
   std::vector<std::string> usedInOrder;
+  std::vector<std::vector<std::string>> stationsOfRows;
   GbkNames gbkNames;
   for (const Row& row : rows) {
     const SourceTrain& tr = *row.train;
+    stationsOfRows.emplace_back();
     for (std::size_t k = 0; k < tr.stops.size(); ++k) {
       const std::string& name = tr.stops[k].name;
+      stationsOfRows.back().push_back(name);
       if (firstSeen.count(name)) continue;
       const std::string where = TrainStop(tr.key, k + 1, name);
-      if (internalNames.count(name))
-        throw ImportError(where + ": " + name +
-                          " is the internal name of a station stored under a compass form; "
-                          "it cannot also be a station of its own");
       gbkNames.Convert(name, where);
       auto in = internalOf.find(name);
       if (in != internalOf.end()) gbkNames.Convert(std::string(in->second), where);
@@ -508,12 +730,13 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
     }
   }
 
-  // Station table: the current list's order, then the full station table's, then the rest.
+  // Station table: pinyin initials from the current list, else made by the
+  // importer; ordered for the typing lists.
   const StationSource current = ReadStationList(source.stationOrder, source.stationOrderFile);
   const StationSource all = ReadStationList(source.stations, source.stationsFile);
   {
     std::unordered_set<std::string> placed;
-    std::vector<std::string> ordered;
+    std::vector<std::string> ordered;  // the former order: the current list's, the station table's, first seen
     auto place = [&](const std::vector<std::string>& names) {
       for (const std::string& n : names)
         if (firstSeen.count(n) && placed.insert(n).second) ordered.push_back(n);
@@ -521,17 +744,22 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
     place(current.order);
     place(all.order);
     place(usedInOrder);
-    for (const std::string& name : ordered) {
+    for (const std::string& name : OrderStations(ordered, internalOf, stationsOfRows)) {
       std::string code;
-      for (const StationSource* src : {&current, &all}) {
-        auto it = src->initials.find(name);
-        if (code.empty() && it != src->initials.end()) code = UpperAscii(it->second);
+      auto listed = current.initials.find(name);
+      if (listed != current.initials.end()) code = UpperAscii(listed->second);
+      const std::optional<std::string> made = MakeInitials(name);
+      if (!code.empty() && made) {
+        ++report.initialsChecked;
+        if (*made != code) report.initialsMismatches.push_back({name, code, *made});
+      }
+      if (code.empty() && made) {
+        code = *made;
+        report.initialsMade.push_back(name + " " + code);
       }
       if (code.empty()) {
-        if (auto made = BuiltInInitials(name)) {
-          code = *made;
-          report.initialsFromTable.push_back(name + " " + code);
-        }
+        auto it = all.initials.find(name);
+        if (it != all.initials.end()) code = UpperAscii(it->second);
       }
       if (code.empty())
         throw ImportError("station " + name + " (first at " + firstSeen[name] +
@@ -545,6 +773,7 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
 
   // Train rows with stop lists and fare keys.
   std::unordered_map<std::string, std::string> typeGbk;
+  std::set<std::string> unknownClasses;
   FareSets fareSets(options.limits.maxFareSets);
   std::set<std::string> allNumbers;
   for (const Row& row : rows) {
@@ -558,7 +787,9 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
     }
     t.number = ToGbk(number, "train number");
     if (row.numbers.size() > 1) ++report.mergedRows;
-    const TrainKind kind = KindOfTrain(row.numbers.front());
+    const std::optional<TrainKind> ofClass = KindOfClass(tr.trainClass, row.numbers.front());
+    if (!ofClass && !tr.trainClass.empty()) unknownClasses.insert(tr.trainClass);
+    const TrainKind kind = ofClass ? *ofClass : KindOfTrain(row.numbers.front());
     auto ty = typeGbk.find(std::string(kind.typeText));
     if (ty == typeGbk.end())
       ty = typeGbk.emplace(std::string(kind.typeText), ToGbk(kind.typeText, "train type")).first;
@@ -595,7 +826,7 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
     bool fast = false;
     for (std::size_t k = 0; k + 1 < n; ++k) {
       const int km = std::abs(tr.stops[k + 1].km - tr.stops[k].km);
-      const int minutes = MinutesBetween(tr.stops[k + 1].arrive, tr.stops[k].depart);
+      const int minutes = RunningMinutes(tr.stops[k], tr.stops[k + 1]);
       if (km > 0 && static_cast<long>(km) * 60 > static_cast<long>(kFastKmh) * minutes) {
         report.fastSegments.push_back({number, tr.stops[k].name, tr.stops[k + 1].name, km, minutes});
         fast = true;
@@ -605,6 +836,7 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
     out.trains.push_back(std::move(t));
   }
   report.numbers = allNumbers.size();
+  report.unknownClasses.assign(unknownClasses.begin(), unknownClasses.end());
   out.fares = fareSets.Take();
 
   ValidateTimetable(out, options.limits);
@@ -761,36 +993,141 @@ std::string TimetableText(const BuiltTimetable& t) {
   return out;
 }
 
+namespace {
+
+std::string Percent(std::size_t part, std::size_t whole, int decimals = 1) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f %%", decimals, whole ? 100.0 * static_cast<double>(part) / whole : 0.0);
+  return buf;
+}
+
+std::string Fixed(double v, int decimals) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// Items of a list, `perLine` to a line, indented.
+std::string Lines(const std::vector<std::string>& items, std::size_t perLine, const std::string& sep = ", ") {
+  std::string s;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    s += (i % perLine == 0 ? "  " : sep) + items[i] + (i % perLine == perLine - 1 || i + 1 == items.size() ? "\n" : "");
+  return s;
+}
+
+}  // namespace
+
 std::string FormatReport(const ImportResult& result) {
   const ImportReport& r = result.report;
   const BuiltTimetable& t = result.timetable;
   std::string s;
   s += "timetable " + U(t.versionText) + ", base date " + t.baseDate + "\n";
-  s += "source: " + std::to_string(r.sourceTrains) + " trains, " + std::to_string(r.sourceStops) + " stops\n";
+  if (r.crawl) {
+    const CrawlReport& c = r.crawlReport;
+    s += "source: " + std::to_string(c.answers) + " stop-list answers (train runs), " + std::to_string(c.stops) +
+         " stops; " + std::to_string(c.numberChanges) + " runs change their number on the way\n";
+    s += "runs that are no train: " + std::to_string(c.skipped.size()) + "\n";
+    for (const std::string& k : c.skipped) s += "  " + k + "\n";
+    s += "station names with blanks inside, repaired: " + std::to_string(c.repairedNames.size()) + "\n";
+    s += Lines(c.repairedNames, 4);
+  } else {
+    s += "source: " + std::to_string(r.sourceTrains) + " trains, " + std::to_string(r.sourceStops) + " stops\n";
+  }
   s += "trains: " + std::to_string(t.trains.size()) + " (" + std::to_string(r.numbers) + " numbers; " +
        std::to_string(r.mergedRows) + " trains run under several numbers)\n";
+  if (r.crawl) {
+    s += "runs with the same stops and times as an earlier run, merged into its train: " +
+         std::to_string(r.mergedRuns.size()) + "\n";
+    s += Lines(r.mergedRuns, 3, "; ");
+  }
   s += "stations: " + std::to_string(t.stations.size()) + "\n";
   s += "fare sets: " + std::to_string(t.fares.size() / 4) + " (" + std::to_string(t.fares.size()) +
        " fare entries) for " + std::to_string(r.stopPairs) + " stop pairs\n";
+  for (const std::string& n : r.internalNamed)
+    s += "station named by an internal name, stored as the station of that name: " + n + "\n";
+  for (const std::string& sub : r.substituted) s += "station name not storable in GBK, substituted: " + sub + "\n";
+  if (!r.unknownClasses.empty()) {
+    s += "train classes without a train type, typed by the number: ";
+    for (std::size_t i = 0; i < r.unknownClasses.size(); ++i) s += (i ? ", " : "") + r.unknownClasses[i];
+    s += "\n";
+  }
 
-  s += "distances filled: " + std::to_string(r.filled.size()) + " stops\n";
+  if (r.derived) {
+    const DistanceReport& d = r.distances;
+    s += "\ndistances derived for " + std::to_string(d.trains) + " trains, " + std::to_string(d.segments) +
+         " stop-to-stop segments:\n";
+      s += "  reference trains' neighbouring stops left out of the network (over " + std::to_string(kFastKmh) +
+         " km/h at the reference's times): " + std::to_string(d.referenceRefused) + "\n";
+    s += "  neighbouring stops of the reference trains: " + std::to_string(d.direct) + " (" +
+         Percent(d.direct, d.segments) + ")\n";
+    s += "    refused (over " + std::to_string(kFastKmh) +
+         " km/h at the run's times, or under 0.8 / over 2.5 x the great-circle distance): " +
+         std::to_string(d.directRefused) + "\n";
+    s += "  shortest path through the reference network: " + std::to_string(d.shortestPath) + " (" +
+         Percent(d.shortestPath, d.segments) + "; together " + Percent(d.direct + d.shortestPath, d.segments) + ")\n";
+    s += "    refused as longer than " + Fixed(d.maxDetour, 3) +
+         " x the great-circle distance (the 99th percentile of the known segments): " + std::to_string(d.pathsRefused) +
+         "\n";
+    s += "  estimated from the coordinates: " + std::to_string(d.fromCoordinates) + " (" +
+         Percent(d.fromCoordinates, d.segments) + ")\n";
+    s += "  estimated from the running time (no coordinates, or too far apart for the run's time): " + std::to_string(d.fromRunningTime) +
+         " (" + Percent(d.fromRunningTime, d.segments) + ")\n";
+    s += "  trains with every distance from the reference: " + std::to_string(d.trainsKnown) + ", with estimated ones: " +
+         std::to_string(d.estimatedRuns.size()) + "\n";
+    s += "detour factor (km / great-circle km, median of " + std::to_string(d.factors.empty() ? 0 : d.factors[0].samples) +
+         " known segments): " + (d.factors.empty() ? std::string("-") : Fixed(d.factors[0].factor, 3)) + " for all classes";
+    for (std::size_t i = 1; i < d.factors.size(); ++i)
+      s += (i == 1 ? "; per class " : ", ") + (d.factors[i].trainClass.empty() ? std::string("(none)") : d.factors[i].trainClass) +
+           " " + Fixed(d.factors[i].factor, 3) + " (" + std::to_string(d.factors[i].samples) + ")";
+    s += "\n  used: " + std::string(d.perClass ? "the factor of the class (classes of fewer than 50 known segments take the common one)"
+                                                  : "one factor for all classes") + "\n";
+    s += "error of the estimate, measured on " + std::to_string(d.heldOut) +
+         " held-out known segments (factor fitted on the other " + std::to_string(d.fitted) + "):\n";
+    s += "  one factor:       median " + Fixed(d.medianErrorGlobal, 1) + " %, 95th percentile " + Fixed(d.p95ErrorGlobal, 1) + " %\n";
+    s += "  factor per class: median " + Fixed(d.medianErrorPerClass, 1) + " %, 95th percentile " +
+         Fixed(d.p95ErrorPerClass, 1) + " %\n";
+    if (!d.withoutCoordinates.empty()) {
+      s += "stations of the segments estimated from the running time (no coordinates, or coordinates too far apart "
+           "for the run's time): " + std::to_string(d.withoutCoordinates.size()) + "\n";
+      s += Lines(d.withoutCoordinates, 5);
+    }
+    s += "runs with estimated distances: " + std::to_string(d.estimatedRuns.size()) +
+         " (estimated segments of all; estimated km of all)\n";
+    std::vector<std::string> runs;
+    for (const EstimatedRun& e : d.estimatedRuns)
+      runs.push_back(e.train + " " + std::to_string(e.estimated) + "/" + std::to_string(e.segments) + " " +
+                     std::to_string(e.estimatedKm) + "/" + std::to_string(e.totalKm) + " km");
+    s += Lines(runs, 4, "; ");
+  }
+
+  s += "\ndistances filled: " + std::to_string(r.filled.size()) + " stops\n";
   for (const FilledDistance& f : r.filled)
     s += "  " + f.train + " stop " + std::to_string(f.stop) + " " + f.station + ": " + std::to_string(f.km) +
          " km (" + f.how + ")\n";
 
-  for (const std::string& sub : r.substituted) s += "station name not storable in GBK, substituted: " + sub + "\n";
-  s += "stations without initials in the data: " + std::to_string(r.initialsFromTable.size()) +
-       " (initials from the built-in pinyin table)\n";
-  for (std::size_t i = 0; i < r.initialsFromTable.size(); ++i)
-    s += (i % 8 == 0 ? "  " : ", ") + r.initialsFromTable[i] + (i % 8 == 7 || i + 1 == r.initialsFromTable.size() ? "\n" : "");
+  s += "\npinyin initials made by the importer for the stations the current list lacks: " +
+       std::to_string(r.initialsMade.size()) + "\n";
+  s += Lines(r.initialsMade, 8);
+  s += "check of the importer's initials against the current list: " + std::to_string(r.initialsChecked) +
+       " stations, " + std::to_string(r.initialsChecked - r.initialsMismatches.size()) + " agree (" +
+       Percent(r.initialsChecked - r.initialsMismatches.size(), r.initialsChecked, 2) + "); mismatches: " +
+       std::to_string(r.initialsMismatches.size()) + "\n";
+  std::vector<std::string> mismatches;
+  for (const InitialsMismatch& m : r.initialsMismatches) mismatches.push_back(m.station + " " + m.listed + "/" + m.made);
+  s += Lines(mismatches, 6);
 
-  s += "segments faster than " + std::to_string(kFastKmh) + " km/h: " + std::to_string(r.fastSegments.size()) +
+  s += "\nsegments faster than " + std::to_string(kFastKmh) + " km/h: " + std::to_string(r.fastSegments.size()) +
        " on " + std::to_string(r.fastTrains) + " trains\n";
   for (const FastSegment& f : r.fastSegments) {
     s += "  " + f.train + " " + f.from + " -> " + f.to + ": " + std::to_string(f.km) + " km in " +
          std::to_string(f.minutes) + " min";
     if (f.minutes > 0) s += " (" + std::to_string(f.km * 60 / f.minutes) + " km/h)";
     s += "\n";
+  }
+  if (r.crawl) {
+    s += "\ntimes that go backwards (an arrival before the previous departure, by the days of the source): " +
+         std::to_string(r.crawlReport.backwards.size()) + "\n";
+    for (const std::string& b : r.crawlReport.backwards) s += "  " + b + "\n";
   }
   return s;
 }

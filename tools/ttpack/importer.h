@@ -1,52 +1,75 @@
-// The importer: turns the source data under data/ (UTF-8 TSV) into the
-// timetable text the program embeds (GBK, CR LF, five sections).
+// The importer: turns a timetable source and the reference files of the
+// data folder into the timetable text the program embeds (GBK, CR LF, five
+// sections). A source is read into the one model of source.h by its reader
+// (the 2019 TSV below, the ticketing service's stop-list answers in
+// crawl.h); everything after works on that model:
 //
-//   stations  every station some train uses, by the name users type, with
-//             its pinyin initials; in the order of the current station list,
-//             then the rest;
-//   trains    one row per physical train: source trains whose stop lists are
-//             equal (stations, arrival and departure times) are merged and
-//             their numbers joined by "/"; stop lists "name arr dep km ...",
-//             with the internal names of the eleven stations that are stored
-//             under a compass form; reference fares for every stop pair;
-//   fares     the distinct fare sets, four texts each.
+//   distances  a source without distances gets them derived (distances.h);
+//              unknown distances of a source that has them are filled;
+//   trains     one row per physical train: trains whose stop lists are
+//              equal (stations, arrival and departure times) are merged and
+//              their numbers joined by "/"; stop lists "name arr dep km ...",
+//              with the internal names of the eleven stations that are stored
+//              under a compass form; reference fares for every stop pair;
+//   stations   every station some train uses, by the name users type, with
+//              the current list's pinyin initials or initials the importer
+//              makes; ordered as the typing lists should offer them (a
+//              city's plain name, then its stations by trains calling there;
+//              groups by the trains of the whole group);
+//   fares      the distinct fare sets, four texts each.
 //
 // Nothing is packed before the result has passed ValidateTimetable.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "archive.h"
+#include "crawl.h"
+#include "distances.h"
+#include "source.h"
 #include "timetable/model.h"
 
 namespace ttpack {
 
-class ImportError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The source files, as text (UTF-8 TSV with a header line).
+// The source files, as text.
 struct SourceData {
-  std::string trains;        // one line per stop: train_key, train_numbers, seq, station, arrive, depart, km
-  std::string stations;      // name, pinyin_initials (more columns are ignored)
-  std::string stationOrder;  // the current station list: name, pinyin_initials; its order is kept
+  // The timetable: a trains TSV (one line per stop: train_key,
+  // train_numbers, seq, station, arrive, depart, km) or, when `crawl` is not
+  // empty, the files of a crawl of stop-list answers.
+  std::string trains;
+  std::vector<SourceFile> crawl;
+  std::string stations;      // name, pinyin_initials; lon, lat where known (more columns are ignored)
+  std::string stationOrder;  // the current station list: name, pinyin_initials
   std::string segments;      // station_a, station_b, km: distances between neighbouring stations
+  // For a source without distances: a trains TSV with distances (the
+  // reference network), station coordinates (CSV station_name, lon, lat) and
+  // stations renamed since the reference (old_name_in_trains,
+  // name_in_2026_list). Each may be empty.
+  std::string referenceTrains;
+  std::string coordinates;
+  std::string renamed;
   // File names for messages.
   std::string trainsFile = "trains", stationsFile = "stations", stationOrderFile = "station list",
-              segmentsFile = "segments";
+              segmentsFile = "segments", referenceTrainsFile = "reference trains", coordinatesFile = "coordinates",
+              renamedFile = "renamed stations";
 };
 
-// The files of a data folder: the single trains-*.tsv, stations.tsv, the
-// single other stations-*.tsv (the current station list) and segments_km.tsv.
+// The files of a data folder: the timetable source (`source`: a trains-*.tsv,
+// a crawl folder, a .tar or .tar.xz archive, a name in `dir` or a path;
+// without it the single trains-*.tsv), stations.tsv, the single other
+// stations-*.tsv (the current station list), segments_km.tsv, and for a
+// crawl the single trains-*.tsv as the reference, station-coords-*.csv and
+// renamed-since-*.tsv when they are there.
 struct SourcePaths {
   std::filesystem::path trains, stations, stationOrder, segments;
+  std::filesystem::path referenceTrains, coordinates, renamed;  // empty when not used
+  bool crawl = false;
 };
-SourcePaths FindSourceFiles(const std::filesystem::path& dir);
+SourcePaths FindSourceFiles(const std::filesystem::path& dir, const std::filesystem::path& source = {});
 SourceData ReadSourceData(const SourcePaths& paths);
 
 // Limits of the timetable format and of the program's tables.
@@ -89,17 +112,31 @@ struct FastSegment {
   int km;
   int minutes;
 };
+struct InitialsMismatch {
+  std::string station;  // UTF-8
+  std::string listed;   // the current list's initials
+  std::string made;     // the importer's
+};
 struct ImportReport {
-  std::size_t sourceTrains = 0;  // train keys of the source
+  std::size_t sourceTrains = 0;  // trains (train keys, or runs of a crawl) of the source
   std::size_t sourceStops = 0;
   std::size_t numbers = 0;       // distinct train numbers in the timetable
   std::size_t mergedRows = 0;    // rows that carry more than one number
+  std::vector<std::string> mergedRuns;  // "KEY and KEY": source trains merged into one row
   std::size_t stopPairs = 0;     // fare keys written
+  bool crawl = false;
+  CrawlReport crawlReport;       // the reading of a crawl
+  bool derived = false;
+  DistanceReport distances;      // the derivation of distances, when the source had none
   std::vector<FilledDistance> filled;
   std::vector<std::string> substituted;        // "OLD -> NEW" station names
-  std::vector<std::string> initialsFromTable;  // "NAME CODE" of stations the data has no initials for
+  std::vector<std::string> internalNamed;      // stations the source calls by an internal name
+  std::vector<std::string> initialsMade;       // "NAME CODE" of stations the current list lacks
+  std::size_t initialsChecked = 0;             // stations of the list the importer made initials for too
+  std::vector<InitialsMismatch> initialsMismatches;
   std::vector<FastSegment> fastSegments;       // faster than kFastKmh
   std::size_t fastTrains = 0;
+  std::vector<std::string> unknownClasses;     // train classes typed by the number instead
 };
 inline constexpr int kFastKmh = 380;
 
@@ -120,7 +157,10 @@ void ValidateTimetable(const BuiltTimetable& timetable, const ImportLimits& limi
 // coded and ended with a separator.
 std::string TimetableText(const BuiltTimetable& timetable);
 
-// A short human-readable report (UTF-8).
+// The validation report (UTF-8): counts, what was filled, derived or
+// estimated with the measured error of the estimate and the runs concerned,
+// the initials made and their check against the current list, segments
+// faster than kFastKmh, times that go backwards.
 std::string FormatReport(const ImportResult& result);
 
 }  // namespace ttpack

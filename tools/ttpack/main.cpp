@@ -1,4 +1,6 @@
 // ttpack: builds the embedded timetable resource and decodes it back.
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,14 +27,29 @@ const char kUsage[] =
     "  ttpack --decode RES [OUT]                write the plain timetable text (GBK)\n"
     "  ttpack --decode --readable RES [OUT]     write it in readable UTF-8 form\n"
     "  ttpack gbk IN.utf8 OUT                   convert a UTF-8 file to GBK bytes\n"
-    "  ttpack import DATA_DIR [OUT.res] [--text OUT.txt] [--report]\n"
-    "         [--version TEXT] [--base-date YYYY-MM-DD]\n"
-    "                                           build the timetable from the source data;\n"
-    "                                           version text and base date default to\n"
-    "                                           DATA_DIR/VERSION (text; optional date line)\n"
-    "  ttpack update-data NEW_DIR DATA_DIR --version TEXT [--base-date YYYY-MM-DD]\n"
-    "                                           import NEW_DIR and, when it passes, make its\n"
-    "                                           files the project's data\n";
+    "  ttpack import DATA_DIR [OUT.res] [--source SOURCE] [--text OUT.txt]\n"
+    "         [--report] [--report-to FILE] [--version TEXT] [--base-date YYYY-MM-DD]\n"
+    "                                           build a timetable from a source and the\n"
+    "                                           reference files of DATA_DIR. SOURCE: a\n"
+    "                                           trains-*.tsv, or a crawl of the ticketing\n"
+    "                                           service's stop lists (a folder of JSON\n"
+    "                                           answers, .tar or .tar.xz), by its name in\n"
+    "                                           DATA_DIR or a path; default: the first\n"
+    "                                           source DATA_DIR/VERSION lists. Version text\n"
+    "                                           and base date: given, else VERSION's line\n"
+    "                                           of the source, else a date in its name\n"
+    "                                           (crawl-2023-12-15 gives 2023.12.15)\n"
+    "  ttpack update-data SOURCE DATA_DIR [--version TEXT] [--base-date YYYY-MM-DD]\n"
+    "                                           import SOURCE with DATA_DIR's reference\n"
+    "                                           files and, when it passes, copy it into\n"
+    "                                           DATA_DIR as the source the programs embed\n";
+
+// DATA_DIR/VERSION: one line per timetable source, "VERSION<TAB>BASE_DATE<TAB>SOURCE";
+// the first line is the source the programs embed. Lines starting with "#"
+// are comments.
+struct VersionLine {
+  std::string version, baseDate, source;
+};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,7 +80,9 @@ std::string Trimmed(std::string s) {
 // Options after the positional arguments of import and update-data.
 struct ImportArgs {
   std::vector<std::string> positional;
+  std::string source;
   std::string textOut;
+  std::string reportTo;
   std::string version;
   std::string baseDate;
   bool report = false;
@@ -78,6 +98,8 @@ bool ParseImportArgs(const std::vector<std::string>& a, ImportArgs& out) {
     };
     if (x == "--report") out.report = true;
     else if (x == "--text") { if (!value(out.textOut)) return false; }
+    else if (x == "--source") { if (!value(out.source)) return false; }
+    else if (x == "--report-to") { if (!value(out.reportTo)) return false; }
     else if (x == "--version") { if (!value(out.version)) return false; }
     else if (x == "--base-date") { if (!value(out.baseDate)) return false; }
     else if (x.rfind("--", 0) == 0) return false;
@@ -86,21 +108,63 @@ bool ParseImportArgs(const std::vector<std::string>& a, ImportArgs& out) {
   return true;
 }
 
-// Version text and base date: given, or from DATA_DIR/VERSION (the version
-// text on its first line, an optional base date on the second). Without a
-// base date the version text gives it when it reads yyyy.mm.dd.
-ttpack::ImportOptions OptionsFor(const ImportArgs& args, const std::filesystem::path& dataDir) {
+std::vector<VersionLine> ReadVersionFile(const std::filesystem::path& dataDir) {
+  std::vector<VersionLine> out;
+  const auto file = dataDir / "VERSION";
+  if (!std::filesystem::exists(file)) return out;
+  std::istringstream in(ReadFile(file.string()));
+  std::string line;
+  while (std::getline(in, line)) {
+    line = Trimmed(line);
+    if (line.empty() || line[0] == '#') continue;
+    VersionLine v;
+    std::istringstream fields(line);
+    std::getline(fields, v.version, '\t');
+    std::getline(fields, v.baseDate, '\t');
+    std::getline(fields, v.source, '\t');
+    if (v.source.empty()) throw std::runtime_error(file.string() + ": \"" + line + "\" is not VERSION<TAB>BASE_DATE<TAB>SOURCE");
+    out.push_back(v);
+  }
+  return out;
+}
+
+// The source to import: given, or the first one VERSION lists.
+std::string SourceFor(const ImportArgs& args, const std::vector<VersionLine>& lines) {
+  if (!args.source.empty()) return args.source;
+  if (lines.empty()) return {};  // the single trains-*.tsv
+  return lines.front().source;
+}
+
+// Version text and base date: given; else the VERSION line of the source;
+// else a date yyyy-mm-dd in the source's name. Without a base date the
+// version text gives it when it reads yyyy.mm.dd.
+ttpack::ImportOptions OptionsFor(const ImportArgs& args, const std::vector<VersionLine>& lines,
+                                 const std::string& source) {
   ttpack::ImportOptions o;
   o.versionText = args.version;
   o.baseDate = args.baseDate;
+  const std::string name = std::filesystem::path(source).filename().string();
   if (o.versionText.empty()) {
-    const auto file = dataDir / "VERSION";
-    if (!std::filesystem::exists(file)) throw std::runtime_error("no --version given and no " + file.string());
-    const std::string lines = ReadFile(file.string());
-    const std::size_t eol = lines.find('\n');
-    o.versionText = Trimmed(lines.substr(0, eol));
-    if (o.baseDate.empty() && eol != std::string::npos) o.baseDate = Trimmed(lines.substr(eol + 1));
+    for (const VersionLine& v : lines)
+      if (std::filesystem::path(v.source).filename().string() == name || (source.empty() && &v == &lines.front())) {
+        o.versionText = v.version;
+        if (o.baseDate.empty()) o.baseDate = v.baseDate;
+        break;
+      }
   }
+  if (o.versionText.empty()) {
+    for (std::size_t i = 0; i + 10 <= name.size(); ++i) {
+      const std::string d = name.substr(i, 10);
+      if (std::isdigit(static_cast<unsigned char>(d[0])) && d[4] == '-' && d[7] == '-' &&
+          std::all_of(d.begin(), d.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; })) {
+        o.versionText = d.substr(0, 4) + "." + d.substr(5, 2) + "." + d.substr(8, 2);
+        break;
+      }
+    }
+  }
+  if (o.versionText.empty())
+    throw std::runtime_error("no --version given, the data folder's VERSION does not list " +
+                             (name.empty() ? std::string("the source") : name) + " and its name holds no date");
   if (o.baseDate.empty()) {
     o.baseDate = o.versionText.substr(0, 10);
     for (char& c : o.baseDate)
@@ -110,14 +174,17 @@ ttpack::ImportOptions OptionsFor(const ImportArgs& args, const std::filesystem::
 }
 
 int Import(const ImportArgs& args) {
-  if (args.positional.empty() || args.positional.size() > 2 || (args.positional.size() == 1 && args.textOut.empty() && !args.report)) {
+  if (args.positional.empty() || args.positional.size() > 2 ||
+      (args.positional.size() == 1 && args.textOut.empty() && !args.report && args.reportTo.empty())) {
     std::cerr << kUsage;
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
   const std::filesystem::path dir = args.positional[0];
-  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(dir);
-  const ttpack::ImportResult result = ttpack::ImportTimetable(ttpack::ReadSourceData(paths), OptionsFor(args, dir));
+  const std::vector<VersionLine> lines = ReadVersionFile(dir);
+  const std::string source = SourceFor(args, lines);
+  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(dir, source);
+  const ttpack::ImportResult result = ttpack::ImportTimetable(ttpack::ReadSourceData(paths), OptionsFor(args, lines, source));
   const std::string text = ttpack::TimetableText(result.timetable);
   std::string resource;
   if (args.positional.size() == 2) {
@@ -125,35 +192,42 @@ int Import(const ImportArgs& args) {
     WriteFile(args.positional[1], resource);
   }
   if (!args.textOut.empty()) WriteFile(args.textOut, text);
-  if (args.report) {
+  if (args.report || !args.reportTo.empty()) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << ttpack::FormatReport(result) << "timetable text: " << text.size() << " bytes";
-    if (!resource.empty()) std::cout << ", resource: " << resource.size() << " bytes";
-    std::cout << "\nimport took " << static_cast<int>(seconds * 1000) << " ms\n";
+    std::string report = ttpack::FormatReport(result) + "\ntimetable text: " + std::to_string(text.size()) + " bytes";
+    if (!resource.empty()) report += ", resource: " + std::to_string(resource.size()) + " bytes";
+    report += "\nimport took " + std::to_string(static_cast<int>(seconds * 1000)) + " ms\n";
+    if (args.report) std::cout << report;
+    if (!args.reportTo.empty()) WriteFile(args.reportTo, report);
   }
   return 0;
 }
 
-// Imports NEW_DIR; only when that succeeds, its files replace those of DATA_DIR.
+// Imports SOURCE with DATA_DIR's reference files; only when that succeeds,
+// SOURCE is copied into DATA_DIR and listed first in its VERSION.
 int UpdateData(const ImportArgs& args) {
   namespace fs = std::filesystem;
-  if (args.positional.size() != 2 || args.version.empty()) {
+  if (args.positional.size() != 2) {
     std::cerr << kUsage;
     return 2;
   }
   const fs::path from = args.positional[0], to = args.positional[1];
-  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(from);
-  const ttpack::ImportResult result = ttpack::ImportTimetable(ttpack::ReadSourceData(paths), OptionsFor(args, from));
   if (!fs::is_directory(to)) throw std::runtime_error(to.string() + " is not a folder");
-  for (const auto& e : fs::directory_iterator(to)) {
-    const std::string name = e.path().filename().string();
-    if (e.path().extension() == ".tsv" && (name.rfind("trains-", 0) == 0 || name.rfind("stations-", 0) == 0))
-      fs::remove(e.path());
+  std::vector<VersionLine> lines = ReadVersionFile(to);
+  const ttpack::ImportOptions options = OptionsFor(args, {}, from.string());
+  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(to, fs::absolute(from));
+  const ttpack::ImportResult result = ttpack::ImportTimetable(ttpack::ReadSourceData(paths), options);
+  const fs::path target = to / from.filename();
+  if (fs::absolute(from) != fs::absolute(target)) {
+    if (fs::is_directory(from)) fs::copy(from, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    else fs::copy_file(from, target, fs::copy_options::overwrite_existing);
   }
-  for (const fs::path& p : {paths.trains, paths.stations, paths.stationOrder, paths.segments})
-    fs::copy_file(p, to / p.filename(), fs::copy_options::overwrite_existing);
-  WriteFile((to / "VERSION").string(), args.version + "\n" + (args.baseDate.empty() ? "" : args.baseDate + "\n"));
-  std::cout << "data updated to " << args.version << ": " << result.timetable.trains.size() << " trains, "
+  std::erase_if(lines, [&](const VersionLine& v) { return v.source == from.filename().string(); });
+  lines.insert(lines.begin(), {options.versionText, options.baseDate, from.filename().string()});
+  std::string text = "# Timetable sources: VERSION<TAB>BASE_DATE<TAB>SOURCE; the first is the one the programs embed.\n";
+  for (const VersionLine& v : lines) text += v.version + "\t" + v.baseDate + "\t" + v.source + "\n";
+  WriteFile((to / "VERSION").string(), text);
+  std::cout << "data updated to " << options.versionText << ": " << result.timetable.trains.size() << " trains, "
             << result.timetable.stations.size() << " stations\n";
   return 0;
 }

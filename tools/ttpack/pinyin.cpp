@@ -1,6 +1,7 @@
 #include "pinyin.h"
 
 #include <cctype>
+#include <unordered_map>
 
 namespace ttpack {
 namespace {
@@ -10,8 +11,9 @@ struct Entry {
   std::string_view pinyin;  // one syllable per character, separated by blanks
 };
 
-// Stations of the 2019 trains that the current station list no longer holds
-// and for which no telegraph-code initials could be derived.
+// Readings of whole station names: stations of the 2019 trains that the
+// current station list no longer holds, whose names hold characters of more
+// than one reading.
 constexpr Entry kPinyin[] = {
     {"普湾", "pu wan"},
     {"武夷山东", "wu yi shan dong"},
@@ -139,7 +141,71 @@ constexpr Entry kPinyin[] = {
     {"九龙", "jiu long"},  // 香港红磡 of the data, see kSubstituteNames in importer.cpp
 };
 
+#include "hanzi_initials.inc"
+
+// Characters of several readings whose reading in place names is not the
+// most common one.
+struct PlaceReading {
+  std::string_view character;
+  char initial;
+};
+constexpr PlaceReading kPlaceReadings[] = {
+    {"长", 'C'},  // 长春, 长沙, 长治: chang
+    {"重", 'C'},  // 重庆: chong
+    {"厦", 'X'},  // 厦门: xia
+    {"堡", 'P'},  // 柴沟堡, 双城堡: pu in the north
+    {"坻", 'D'},  // 宝坻: di
+    {"泊", 'B'},  // 泊头: bo
+    {"曾", 'Z'},  // 曾口: zeng
+    {"涡", 'G'},  // 涡阳: guo
+    {"茜", 'X'},  // 水茜: xi
+};
+
+const std::unordered_map<std::string_view, char>& InitialOfCharacter() {
+  static const std::unordered_map<std::string_view, char> table = [] {
+    std::unordered_map<std::string_view, char> t;
+    for (int letter = 0; letter < 26; ++letter) {
+      std::string_view chars = kHanziByInitial[letter];
+      // UTF-8: a lead byte and its continuation bytes.
+      std::size_t i = 0;
+      while (i < chars.size()) {
+        std::size_t n = 1;
+        while (i + n < chars.size() && (static_cast<unsigned char>(chars[i + n]) & 0xC0) == 0x80) ++n;
+        t.emplace(chars.substr(i, n), static_cast<char>('A' + letter));
+        i += n;
+      }
+    }
+    for (const PlaceReading& p : kPlaceReadings) t[p.character] = p.initial;
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
+
+std::optional<std::string> MakeInitials(std::string_view name) {
+  if (auto known = BuiltInInitials(name)) return known->substr(0, 5);
+  const auto& table = InitialOfCharacter();
+  std::string out;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80) {
+      if (std::isalpha(c)) out += static_cast<char>(std::toupper(c));
+      else if (!std::isdigit(c)) return std::nullopt;
+      ++i;
+      continue;
+    }
+    std::size_t n = 1;
+    while (i + n < name.size() && (static_cast<unsigned char>(name[i + n]) & 0xC0) == 0x80) ++n;
+    auto it = table.find(name.substr(i, n));
+    if (it == table.end()) return std::nullopt;
+    out += it->second;
+    i += n;
+  }
+  if (out.empty()) return std::nullopt;
+  return out.substr(0, 5);
+}
 
 std::string InitialsOfPinyin(std::string_view pinyin) {
   std::string out;

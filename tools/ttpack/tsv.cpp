@@ -5,11 +5,11 @@
 namespace ttpack {
 namespace {
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
+std::vector<std::string_view> SplitTabs(std::string_view line, char separator) {
   std::vector<std::string_view> cells;
   std::size_t start = 0;
   while (true) {
-    std::size_t p = line.find('\t', start);
+    std::size_t p = line.find(separator, start);
     if (p == std::string_view::npos) {
       cells.push_back(line.substr(start));
       return cells;
@@ -21,7 +21,8 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 
 }  // namespace
 
-TsvTable::TsvTable(std::string text, std::string file) : text_(std::move(text)), file_(std::move(file)) {
+TsvTable::TsvTable(std::string text, std::string file, char separator)
+    : text_(std::move(text)), file_(std::move(file)) {
   std::string_view all(text_);
   if (all.substr(0, 3) == "\xEF\xBB\xBF") all.remove_prefix(3);
   std::size_t line = 0;
@@ -34,18 +35,23 @@ TsvTable::TsvTable(std::string text, std::string file) : text_(std::move(text)),
     if (!ln.empty() && ln.back() == '\r') ln.remove_suffix(1);
     if (ln.empty()) continue;
     if (!haveHeader) {
-      header_ = SplitTabs(ln);
+      header_ = SplitTabs(ln, separator);
       haveHeader = true;
     } else {
-      rows_.push_back({line, SplitTabs(ln)});
+      rows_.push_back({line, SplitTabs(ln, separator)});
     }
   }
   if (!haveHeader) throw ImportError(file_ + ": empty file, no header line");
 }
 
-std::size_t TsvTable::Column(std::string_view name) const {
+std::size_t TsvTable::FindColumn(std::string_view name) const {
   for (std::size_t i = 0; i < header_.size(); ++i)
     if (header_[i] == name) return i;
+  return kNoColumn;
+}
+
+std::size_t TsvTable::Column(std::string_view name) const {
+  if (const std::size_t c = FindColumn(name); c != kNoColumn) return c;
   throw ImportError(file_ + ": no column \"" + std::string(name) + "\" in the header line");
 }
 
