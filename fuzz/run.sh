@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a build for a while, each starting from its seed
+# corpus in the repository; what the fuzzer finds goes to a scratch folder.
+#   fuzz/run.sh [BUILD_DIR] [SECONDS]      (defaults: build/asan, 60)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build/asan}
+seconds=${2:-60}
+seeds_of() {
+  case "$1" in
+    fuzz_resource) echo "$root/fuzz/corpus/resource" ;;
+    fuzz_online) echo "$root/tests/fixtures/online" ;;
+    fuzz_crawl) echo "$root/tests/fixtures/crawl" ;;
+  esac
+}
+for f in "$build"/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=$(basename "$f")
+  scratch=$(mktemp -d)
+  log="$scratch.log"
+  echo "== $name"
+  if ! "$f" -max_total_time="$seconds" -rss_limit_mb=4096 -print_final_stats=0 "$scratch" $(seeds_of "$name") >"$log" 2>&1; then
+    tail -n 40 "$log"
+    rm -rf "$scratch" "$log"
+    exit 1
+  fi
+  # The counters of the instrumented code, the seeds read, the last state.
+  grep -E '^INFO: Loaded [0-9]+ module|^INFO: seed corpus' "$log" || true
+  tail -n 2 "$log"
+  rm -rf "$scratch" "$log"
+done
