@@ -1,6 +1,7 @@
 #include "StationBox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QListView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -118,6 +119,7 @@ StationBox::StationBox(const tt::TimetableDb& db, const QString& objectName, QWi
   rowDelegate_ = new RowDelegate(typingList_);
   typingList_->setItemDelegate(rowDelegate_);
   connect(typingList_, &QListView::clicked, this, [this](const QModelIndex& i) { TakeTypingListEntry(i); });
+  typingList_->installEventFilter(this);
   lineEdit()->installEventFilter(this);
   MatchStations(QString());
   setEditText(QString());
@@ -249,6 +251,12 @@ void StationBox::keyReleaseEvent(QKeyEvent* e) {
 }
 
 bool StationBox::eventFilter(QObject* watched, QEvent* e) {
+  // Where the window system gives the keyboard to the window under the
+  // pointer, keys meant for the box can reach its list: they go on to the box.
+  if (watched == typingList_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+    QApplication::sendEvent(this, e);
+    return true;
+  }
   if (watched == lineEdit()) {
     // The edit box has the keyboard; its keys are handled here before it sees them.
     if (e->type() == QEvent::KeyPress) {

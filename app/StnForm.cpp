@@ -280,6 +280,7 @@ void TFrm_Stn::PrintImage(QPrinter& printer) {
     return;
   }
   const QPixmap image = grab();
+  if (printedImageForTest) printedImageForTest(image);
   const double scale = static_cast<double>(printer.resolution()) / logicalDpiX();
   p.scale(scale, scale);
   p.drawPixmap(0, 0, image);

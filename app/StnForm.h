@@ -66,6 +66,9 @@ class TFrm_Stn final : public SkinnedDialog {
   void Btn_PrintClick();
   void Btn_PrintAllClick();
 
+  // Tests look at the image that goes to the printer.
+  std::function<void(const QPixmap&)> printedImageForTest;
+
  protected:
   void paintEvent(QPaintEvent* e) override;
 

@@ -427,6 +427,32 @@ class MainFlowsTest final : public QObject {
     QTRY_VERIFY(!panel->isVisible());
     QVERIFY(messages_.isEmpty());
   }
+
+  // Where the keyboard follows the pointer, a key that lands on the typing
+  // list still types into its box.
+  void keysOnTheTypingListGoToTheBox() {
+    Type("b");
+    QVERIFY(w_->Cb_FZ()->TypingListVisible());
+    QTest::keyClicks(w_->Cb_FZ()->TypingList(), "j");
+    QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("bj"));
+    QCOMPARE(w_->Cb_FZ()->Entries().first(), QStringLiteral("北京"));
+    QVERIFY(w_->Cb_FZ()->TypingListVisible());
+  }
+
+  // Without a window manager that moves windows, dragging the title bar
+  // moves the window itself; a second drag moves it again.
+  void titleBarDragMovesTheWindow() {
+    for (int round = 0; round < 2; ++round) {
+      const QPoint before = w_->pos();
+      QTest::mousePress(w_.get(), Qt::LeftButton, {}, QPoint(300, 10));
+      QTest::mouseMove(w_.get(), QPoint(340, 30));
+      QTest::mouseRelease(w_.get(), Qt::LeftButton, {}, QPoint(340, 30));
+      QTRY_COMPARE(w_->pos(), before + QPoint(40, 20));
+      // A move of the mouse without the button does not drag.
+      QTest::mouseMove(w_.get(), QPoint(100, 10));
+      QCOMPARE(w_->pos(), before + QPoint(40, 20));
+    }
+  }
 };
 
 QTEST_MAIN(MainFlowsTest)

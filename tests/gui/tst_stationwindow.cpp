@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "Clock.h"
@@ -132,6 +133,56 @@ class StationWindowTest final : public QObject {
     s->Btn_PrintClick();
     QCOMPARE(tc_->ui->printDialogs, 2);
     QCOMPARE(s->size(), before);
+  }
+
+  // 打印全部 puts the title and every row on paper, and nothing over the
+  // rows: the legend, the buttons and the bottom bar stay off the image.
+  // A train of 30 stops makes the printed grid taller than the window, so
+  // that whatever stood below the grid would lie over its rows.
+  void printAllShowsOnlyTitleAndGrid() {
+    std::string text = "t\n#\n2019-10-17\n#\n";
+    std::string stops;
+    for (int i = 0; i < 30; ++i) {
+      const std::string name = "站" + std::string(1, static_cast<char>('A' + i / 10)) + std::to_string(i % 10);
+      text += name + " Z" + std::string(1, static_cast<char>('A' + i / 10)) + std::to_string(i % 10) + "\n";
+      const std::string t = (i < 10 ? "0" : "") + std::to_string(i) + ":00";
+      stops += (i ? " " : "") + name + " " + t + " " + t + " " + std::to_string(10 * i);
+    }
+    text += "#\nK9|快速|Q|" + stops + "|000000000000000\n#\n1|2|||\n";
+    TestContext tc(text);
+    QTemporaryDir dir;
+    tc.ui->printToPdf = dir.filePath("stops.pdf");
+    TFrm_Main w(tc.ctx);
+    w.show();
+    w.Cb_FZ()->setEditText("站A0");
+    w.CB_DZ()->setEditText("站C9");
+    w.Btn_FindClick();
+    QCOMPARE(w.Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    w.ShowTrainDetail();
+    TFrm_Stn* s = w.StationWindow();
+    QImage printed;
+    s->printedImageForTest = [&printed](const QPixmap& p) { printed = p.toImage(); };
+    auto* legend = s->findChild<QWidget*>("FlatButton1");
+    QVERIFY(legend && legend->isVisible());
+    const QRect legendArea = legend->geometry();
+    for (int round = 0; round < 2; ++round) {
+      QTest::mouseClick(s->findChild<QPushButton*>("Btn_PrintAll"), Qt::LeftButton);
+      QVERIFY(!printed.isNull());
+      const int gridBottom = s->SG_Stn()->y() + s->SG_Stn()->RowCount() * (TSG_Stn::kRowHeight + 1);
+      QCOMPARE(qRound(printed.height() / printed.devicePixelRatio()), gridBottom);
+      QVERIFY(gridBottom > legendArea.bottom());
+      // Where the legend square stood, the printed rows show no trace of it.
+      const QColor legendColour(0x3B, 0x8B, 0xD4);
+      int legendPixels = 0;
+      for (int y = legendArea.top(); y <= legendArea.bottom(); ++y)
+        for (int x = legendArea.left(); x <= legendArea.right(); ++x) legendPixels += printed.pixelColor(x, y) == legendColour;
+      QCOMPARE(legendPixels, 0);
+      // Everything is back afterwards.
+      QVERIFY(legend->isVisible());
+      QCOMPARE(legend->geometry(), legendArea);
+      QVERIFY(s->findChild<QPushButton*>("Btn_Close")->isVisible());
+      QVERIFY(QFileInfo(tc.ui->printToPdf).size() > 0);
+    }
   }
 };
 
