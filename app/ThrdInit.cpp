@@ -1,5 +1,6 @@
 #include "ThrdInit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -30,9 +31,9 @@ QString TempDirectory() {
 }
 
 void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString& tempDir,
-                   QLabel* versionLabel) {
+                   QLabel* versionLabel, const std::function<void(const QString&)>& failed) {
   QPointer<QLabel> label(versionLabel);
-  tt::LoadTimetableFrom(
+  const tt::LoadOutcome outcome = tt::LoadTimetableFrom(
       resource, db,
       [&] {
         WritePage(tempDir + QStringLiteral("wexurhtm.htm"), tt::EmbeddedResource("TXT", "HTML"));
@@ -59,6 +60,11 @@ void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString
             },
             Qt::QueuedConnection);
       });
+  if (!outcome.ok && failed) {
+    const QString why = QString::fromStdString(outcome.error);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [failed, why] { failed(why); }, Qt::QueuedConnection);
+  }
 }
 
 TInit::TInit(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent)
@@ -66,4 +72,22 @@ TInit::TInit(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent)
   connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-void TInit::run() { LoadTimetable(db_, tt::EmbeddedResource("TXT", "DUV"), TempDirectory(), versionLabel_); }
+void TInit::run() {
+  QString name = QStringLiteral("内置时刻表");
+  QByteArray bytes;
+  QString readError;
+  if (!file_.isEmpty()) {
+    name = file_;
+    QFile f(file_);
+    if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    if (!f.isOpen() || f.error() != QFileDevice::NoError) readError = f.errorString();
+  }
+  std::function<void(const QString&)> failed;
+  if (onFailed)
+    failed = [report = onFailed, name, readError](const QString& why) {
+      report(QStringLiteral("时刻表无法读取：") + name + QStringLiteral("\n") + (readError.isEmpty() ? why : readError));
+    };
+  const std::string_view resource = file_.isEmpty() ? tt::EmbeddedResource("TXT", "DUV")
+                                                    : std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  LoadTimetable(db_, resource, TempDirectory(), versionLabel_, failed);
+}

@@ -1,4 +1,4 @@
-// Background loading of the embedded timetable.
+// Background loading of the embedded timetable (or of a timetable file).
 #pragma once
 
 #include <QString>
@@ -13,9 +13,10 @@ class QLabel;
 // Writes the two local pages into `tempDir`, decodes and parses `resource`
 // into `db`, and posts "版本：" + version to `versionLabel` on the GUI thread.
 // Stop lists end in stored form, the train count is published on success
-// and the ready flag is raised in every case.
+// and the ready flag is raised in every case. When the load fails, `failed`
+// (if given) runs on the GUI thread with the loader's message.
 void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString& tempDir,
-                   QLabel* versionLabel);
+                   QLabel* versionLabel, const std::function<void(const QString&)>& failed = {});
 
 // The loader thread; frees itself when it ends.
 class TInit final : public QThread {
@@ -23,12 +24,19 @@ class TInit final : public QThread {
  public:
   TInit(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent = nullptr);
 
+  // Loads this timetable resource file instead of the embedded timetable.
+  void SetTimetableFile(const QString& path) { file_ = path; }
+  // Runs on the GUI thread when the timetable could not be read, with a
+  // message naming the file (or the embedded timetable) and the reason.
+  std::function<void(const QString&)> onFailed;
+
  protected:
   void run() override;
 
  private:
   tt::TimetableDb& db_;
   QLabel* versionLabel_;
+  QString file_;
 };
 
 // The user's temporary directory with a trailing separator.

@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
   mainWindow.show();
 
   auto* loader = new TInit(ctx.db, mainWindow.Lbl_Ver());
+  // wexur --timetable FILE: a timetable resource file instead of the embedded one.
+  const QStringList args = QApplication::arguments();
+  if (const qsizetype at = args.indexOf(QStringLiteral("--timetable")); at >= 0 && at + 1 < args.size())
+    loader->SetTimetableFile(args.at(at + 1));
+  loader->onFailed = [&ctx, &mainWindow](const QString& message) { ctx.ui->Warn(&mainWindow, message); };
   loader->start();
   if (!loader->isRunning() && !loader->isFinished()) {
     QMessageBox::critical(nullptr, QString(), QStringLiteral("动态链接库duv.dll初始化失败!"), QMessageBox::Ok);

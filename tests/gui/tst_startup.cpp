@@ -81,6 +81,51 @@ class StartupTest final : public QObject {
     QVERIFY(w.close());
   }
 
+  // wexur --timetable FILE: the file is loaded instead of the embedded
+  // timetable; one that cannot be read is reported, naming it.
+  void threadLoadsATimetableFileOrSaysItCannotBeRead() {
+    QTemporaryDir dir;
+    const QString good = dir.path() + QStringLiteral("/good.res");
+    const std::string bytes =
+        testutil::PackReadable("t-file\n#\nd\n#\nA a\nB b\n#\nK1|t|Q|A 01:00 01:00 0 B 02:00 02:00 9|00000\n");
+    {
+      QFile f(good);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    const QString broken = dir.path() + QStringLiteral("/broken.res");
+    {
+      QFile f(broken);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes.data(), static_cast<qint64>(bytes.size()) - 1);  // its last byte missing
+    }
+    struct Case {
+      QString file;
+      bool loads;
+    };
+    for (const Case& c : {Case{good, true}, Case{broken, false}, Case{dir.path() + QStringLiteral("/none.res"), false}}) {
+      AppContext ctx;
+      TFrm_Main w(ctx);
+      auto* t = new TInit(ctx.db, w.Lbl_Ver());
+      t->SetTimetableFile(c.file);
+      QString message;
+      t->onFailed = [&message](const QString& m) { message = m; };
+      QSignalSpy done(t, &QThread::finished);
+      t->start();
+      QVERIFY(done.wait(10000));
+      QVERIFY(ctx.db.Ready());
+      QCOMPARE(ctx.db.TrainCount(), c.loads ? 1 : 0);
+      if (c.loads) {
+        QTRY_COMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本：t-file"));
+        QCoreApplication::processEvents();
+        QVERIFY(message.isEmpty());
+      } else {
+        QTRY_VERIFY(message.startsWith(QStringLiteral("时刻表无法读取：") + c.file + QLatin1Char('\n')));
+        QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+      }
+    }
+  }
+
   void threadLoadsEmbeddedTimetable() {
     AppContext ctx;
     TFrm_Main w(ctx);
