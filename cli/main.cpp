@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "plan_cmd.h"
 #include "query/dispatch.h"
 #include "query/detail.h"
 #include "query/filter.h"
@@ -55,6 +56,9 @@ const char kHelp[] =
     "                    ordered by their time there; second-half trains are the\n"
     "                    ones leaving it\n"
     "                      wexur-cli transfer 北京 乌鲁木齐 --via 兰州\n"
+    "  plan FROM TO      journeys with up to two changes that can be made, each\n"
+    "                    change long enough (wexur-cli plan --help)\n"
+    "                      wexur-cli plan 北京 乌鲁木齐 --depart 08:00\n"
     "  info              version, base date and table sizes of the timetable\n"
     "                      wexur-cli info\n"
     "\n"
@@ -466,6 +470,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (cli::IsPlanCommand(argc, argv)) return cli::RunPlan(argc, argv);
   try {
     return Run(argc, argv);
   } catch (const UsageError& e) {

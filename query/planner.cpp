@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <queue>
+#include <utility>
 
 #include "queries.h"
 #include "timetable/stations.h"
@@ -20,6 +22,15 @@ constexpr int kDay = kMinutesPerDay;
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
+
+// The first run of a train (service day) leaving at `departure` minutes of
+// its run that leaves at or after `ready`: ceil((ready - departure) / 1440).
+inline int RunAtOrAfter(int ready, int departure) {
+  // Shifted by a whole number of days so that the division is of a
+  // non-negative number for every time a search meets.
+  constexpr int kShift = 1 << 16;
+  return (ready - departure + kDay * kShift + kDay - 1) / kDay - kShift;
+}
 
 // The train leg behind a label: boarded at event `board`, left at event
 // `alight`, on the run of service day `day`, taken in round `round`.
@@ -51,6 +62,8 @@ class StationList {
     list_.clear();
   }
   const std::vector<int>& Items() const { return list_; }
+  bool Contains(int s) const { return in_[static_cast<std::size_t>(s)] != 0; }
+  const unsigned char* Flags() const { return in_.data(); }
   bool Empty() const { return list_.empty(); }
 
  private:
@@ -78,7 +91,10 @@ class JourneyPlanner::Impl {
     }
     isStart_.assign(static_cast<std::size_t>(n), 0);
     isEnd_.assign(static_cast<std::size_t>(n), 0);
-    queueAt_.assign(static_cast<std::size_t>(ev_.TrainCount()), -1);
+    toEnd_.assign(static_cast<std::size_t>(n), kInf);
+    BuildRides();
+    queueFirst_.assign(static_cast<std::size_t>(ev_.TrainCount()), -1);
+    queueLast_.assign(static_cast<std::size_t>(ev_.TrainCount()), -1);
   }
 
   const StopEvents& Events() const { return ev_; }
@@ -91,12 +107,17 @@ class JourneyPlanner::Impl {
   bool SetPlaces(std::string_view from, std::string_view to);
   void ClearPlaces();
   void ResetLabels(int fill);
+  void BuildRides();
+  void BoundToEnd();
   void ClearLists();
 
   // ---- forward search: time_ = earliest arrival, link_ = earliest moment
   // ready to board, by round (at most k trains).
   void CopyDown(int k);
-  void QueueFromMarked(int k, bool backwards);
+  void Queue(int train, int event);
+  void QueueForward(int k);
+  void QueueBackward(int k);
+  template <bool kCarried>
   void ScanForward(int k);
   void ScanForwardFrom(int event, int day);
   void RelaxForward(int k);
@@ -126,9 +147,32 @@ class JourneyPlanner::Impl {
   std::array<int, kRounds> best_{};         // forward: earliest arrival at the end with at most k trains
   std::array<int, kRounds> bestStation_{};  // where best_ was reached
   std::vector<unsigned char> isStart_, isEnd_;
+  // Between neighbouring stops of any train, by the later station: the
+  // earlier station and the shortest running time between the two.
+  std::vector<int> rideFirst_, rideFrom_, rideMinutes_;
+  // A lower bound of the minutes from each station to the destination
+  // (running times and changes between stations, no waiting); kInf where
+  // no train leads there.
+  std::vector<int> toEnd_;
   std::vector<int> starts_, ends_;
-  std::vector<int> queueAt_;
+  // Per queued train: its first and last event at a station marked in the
+  // round before.
+  std::vector<int> queueFirst_, queueLast_;
   std::vector<int> queued_;
+
+  // Forward labels that equal the best arrival are kept too when slack_ is
+  // 1: the backward search bounds itself by them.
+  int slack_ = 0;
+  // Day profiles: by round and event, the earliest run of the train taken
+  // there so far (labels carry over from later departures, so a later or
+  // the same run finds nothing new).
+  bool carryRuns_ = false;
+  std::array<std::vector<int>, kRounds> runAt_;
+  // Backward bounds from the forward search, by the number of trains before
+  // the station: the earliest arrival there and the earliest moment ready to
+  // board there (the start included).
+  std::array<std::vector<int>, kRounds> reachedBy_, readyBy_;
+  int backwardTrips_ = 0;
 
   // The first train's departure lies in [windowBegin_, windowEnd_).
   int windowBegin_ = 0;
@@ -139,6 +183,56 @@ class JourneyPlanner::Impl {
 };
 
 // ------------------------------------------------------------------ setup
+
+void JourneyPlanner::Impl::BuildRides() {
+  struct Ride {
+    int from, to, minutes;
+  };
+  std::vector<Ride> rides;
+  for (int t = 0; t < ev_.TrainCount(); ++t)
+    for (int e = ev_.FirstEvent(t); e + 1 < ev_.EndEvent(t); ++e)
+      rides.push_back({ev_.At(e).station, ev_.At(e + 1).station, ev_.At(e + 1).arrival - ev_.At(e).departure});
+  std::sort(rides.begin(), rides.end(), [](const Ride& a, const Ride& b) {
+    return a.to != b.to ? a.to < b.to : a.from != b.from ? a.from < b.from : a.minutes < b.minutes;
+  });
+  const int n = ev_.StationCount();
+  rideFirst_.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (std::size_t i = 0; i < rides.size(); ++i) {
+    if (i > 0 && rides[i].to == rides[i - 1].to && rides[i].from == rides[i - 1].from) continue;
+    rideFrom_.push_back(rides[i].from);
+    rideMinutes_.push_back(rides[i].minutes);
+    ++rideFirst_[static_cast<std::size_t>(rides[i].to) + 1];
+  }
+  for (int s = 0; s < n; ++s) rideFirst_[static_cast<std::size_t>(s) + 1] += rideFirst_[static_cast<std::size_t>(s)];
+}
+
+// Shortest paths backwards from the destination stations.
+void JourneyPlanner::Impl::BoundToEnd() {
+  std::fill(toEnd_.begin(), toEnd_.end(), kInf);
+  using Item = std::pair<int, int>;  // minutes, station
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+  for (int p : ends_) {
+    toEnd_[static_cast<std::size_t>(p)] = 0;
+    heap.push({0, p});
+  }
+  while (!heap.empty()) {
+    const auto [d, q] = heap.top();
+    heap.pop();
+    const auto qi = static_cast<std::size_t>(q);
+    if (d > toEnd_[qi]) continue;
+    auto offer = [&](int p, int via) {
+      const auto pi = static_cast<std::size_t>(p);
+      if (d + via < toEnd_[pi]) {
+        toEnd_[pi] = d + via;
+        heap.push({d + via, p});
+      }
+    };
+    for (int r = rideFirst_[qi]; r < rideFirst_[qi + 1]; ++r)
+      offer(rideFrom_[static_cast<std::size_t>(r)], rideMinutes_[static_cast<std::size_t>(r)]);
+    for (int p : ev_.CityStations(ev_.CityOf(q)))
+      if (p != q) offer(p, opt_.cityChange);
+  }
+}
 
 bool JourneyPlanner::Impl::SetPlaces(std::string_view from, std::string_view to) {
   ClearPlaces();
@@ -176,18 +270,49 @@ void JourneyPlanner::Impl::ClearLists() {
   }
 }
 
-void JourneyPlanner::Impl::QueueFromMarked(int k, bool backwards) {
+// The trains calling at a station whose label the round before improved.
+// Only there can a train be boarded (forwards) or left (backwards) in a way
+// that was not tried before: a label that did not improve has already been
+// tried on every train through its station, in this search or, for a day,
+// for a later departure.
+void JourneyPlanner::Impl::Queue(int t, int e) {
+  const auto ti = static_cast<std::size_t>(t);
+  if (queueFirst_[ti] < 0) {
+    queued_.push_back(t);
+    queueFirst_[ti] = queueLast_[ti] = e;
+  } else {
+    queueFirst_[ti] = std::min(queueFirst_[ti], e);
+    queueLast_[ti] = std::max(queueLast_[ti], e);
+  }
+}
+
+void JourneyPlanner::Impl::QueueBackward(int k) {
   for (int p : marked_[k - 1].Items())
-    for (int e : ev_.Visits(p)) {
-      const int t = ev_.TrainOf(e);
-      int& at = queueAt_[static_cast<std::size_t>(t)];
-      if (at < 0) {
-        queued_.push_back(t);
-        at = e;
-      } else {
-        at = backwards ? std::max(at, e) : std::min(at, e);
+    for (int e : ev_.Visits(p)) Queue(ev_.TrainOf(e), e);
+}
+
+// Forwards, a train is queued only where boarding it can reach its next
+// stop earlier than known: in time for the best arrival, and (for a day) on
+// an earlier run than taken there before.
+void JourneyPlanner::Impl::QueueForward(int k) {
+  const std::vector<int>& ready = link_[k - 1];
+  const bool calendar = opt_.calendar.travelDay.has_value();
+  for (int p : marked_[k - 1].Items()) {
+    const int r = ready[static_cast<std::size_t>(p)];
+    if (r >= kInf) continue;
+    for (const StopEvents::Boarding& b : ev_.Boardings(p)) {
+      int s = RunAtOrAfter(r, b.departure);
+      if (k == 1 && s * kDay + b.departure >= windowEnd_) continue;
+      if (calendar && !ev_.Daily(b.train)) {
+        s = ev_.FirstRunFrom(b.train, s, k == 1 ? FloorDiv(windowEnd_ - 1 - b.departure, kDay) : INT_MAX,
+                             opt_.calendar);
+        if (s == kNoServiceDay) continue;
       }
+      if (s * kDay + b.nextArrival >= best_[k] + slack_) continue;
+      if (carryRuns_ && s >= runAt_[k][static_cast<std::size_t>(b.event) + 1]) continue;
+      Queue(b.train, b.event);
     }
+  }
 }
 
 // ------------------------------------------------------------------ forward
@@ -217,35 +342,58 @@ void JourneyPlanner::Impl::CopyDown(int k) {
   }
 }
 
+template <bool kCarried>
 void JourneyPlanner::Impl::ScanForward(int k) {
   const StopEvents::Event* ev = ev_.Events();
-  std::vector<int>& arrival = time_[k];
-  const std::vector<int>& ready = link_[k - 1];
+  int* arrival = time_[k].data();
+  TripRef* ref = tripRef_[k].data();
+  const int* ready = link_[k - 1].data();
+  const int* toEnd = toEnd_.data();
+  const unsigned char* isEnd = isEnd_.data();
+  const unsigned char* boardAt = marked_[k - 1].Flags();
+  int* runAt = kCarried ? runAt_[k].data() : nullptr;
+  int bound = best_[k] + slack_;
   for (int t : queued_) {
-    int e = queueAt_[static_cast<std::size_t>(t)];
-    queueAt_[static_cast<std::size_t>(t)] = -1;
+    const auto ti = static_cast<std::size_t>(t);
+    int e = queueFirst_[ti];
+    const int last = queueLast_[ti];
+    queueFirst_[ti] = queueLast_[ti] = -1;
     const int end = ev_.EndEvent(t);
     int day = kNoServiceDay, board = -1;
     for (; e < end; ++e) {
       const StopEvents::Event& x = ev[e];
-      const auto p = static_cast<std::size_t>(x.station);
+      const int p = x.station;
+      if (day != kNoServiceDay) {
+        if constexpr (kCarried) {
+          // A run of this train no earlier than one taken here before (for
+          // a later departure) reaches nothing earlier, here or further on.
+          int& before = runAt[e];
+          if (day >= before) day = kNoServiceDay;
+          else before = day;
+        }
+      }
       if (day != kNoServiceDay) {
         const int a = day * kDay + x.arrival;
-        if (a < arrival[p] && a < best_[k]) {
+        if (a >= bound) {
+          // Every later stop is reached later still.
+          day = kNoServiceDay;
+        } else if (a < arrival[p] && a + toEnd[p] < bound) {
           arrival[p] = a;
-          tripRef_[k][p] = TripRef{board, e, day, k};
-          timeChanged_[k].Add(x.station);
-          tripChanged_[k].Add(x.station);
-          if (isEnd_[p]) {
+          ref[p] = TripRef{board, e, day, k};
+          timeChanged_[k].Add(p);
+          tripChanged_[k].Add(p);
+          if (isEnd[p]) {
             best_[k] = a;
-            bestStation_[k] = x.station;
+            bestStation_[k] = p;
+            bound = a + slack_;
           }
         }
       }
-      if (e + 1 == end) break;
+      if (day == kNoServiceDay && e > last) break;
+      if (e + 1 == end || !boardAt[p]) continue;
       const int r = ready[p];
       if (r >= kInf) continue;
-      const int want = CeilDiv(r - x.departure, kDay);
+      const int want = RunAtOrAfter(r, x.departure);
       if (day != kNoServiceDay && want >= day) continue;
       int limit = day == kNoServiceDay ? INT_MAX : day - 1;
       if (k == 1) limit = std::min(limit, FloorDiv(windowEnd_ - 1 - x.departure, kDay));
@@ -269,7 +417,8 @@ void JourneyPlanner::Impl::ScanForwardFrom(int event, int day) {
     const StopEvents::Event& x = ev[e];
     const auto p = static_cast<std::size_t>(x.station);
     const int a = day * kDay + x.arrival;
-    if (a < arrival[p] && a < best_[1]) {
+    if (a >= best_[1]) break;
+    if (a < arrival[p] && a + toEnd_[p] < best_[1]) {
       arrival[p] = a;
       tripRef_[1][p] = TripRef{event, e, day, 1};
       timeChanged_[1].Add(x.station);
@@ -287,7 +436,7 @@ void JourneyPlanner::Impl::ScanForwardFrom(int event, int day) {
 void JourneyPlanner::Impl::RelaxForward(int k) {
   auto offer = [&](int q, int at, int from) {
     const auto i = static_cast<std::size_t>(q);
-    if (at >= link_[k][i] || at >= best_[k]) return;
+    if (at >= link_[k][i] || at + toEnd_[i] >= best_[k] + slack_) return;
     link_[k][i] = at;
     linkRef_[k][i] = LinkRef{from, k};
     linkChanged_[k].Add(q);
@@ -380,9 +529,13 @@ void JourneyPlanner::Impl::ScanBackward(int k) {
   const StopEvents::Event* ev = ev_.Events();
   std::vector<int>& departure = time_[k];
   const std::vector<int>& need = link_[k - 1];
+  const std::vector<int>& readyBefore = readyBy_[backwardTrips_ - k];
+  const StationList& leaveAt = marked_[k - 1];
   for (int t : queued_) {
-    int e = queueAt_[static_cast<std::size_t>(t)];
-    queueAt_[static_cast<std::size_t>(t)] = -1;
+    const auto ti = static_cast<std::size_t>(t);
+    int e = queueLast_[ti];
+    const int firstMarked = queueFirst_[ti];
+    queueFirst_[ti] = queueLast_[ti] = -1;
     const int first = ev_.FirstEvent(t);
     int day = kNoServiceDay, alight = -1;
     for (; e >= first; --e) {
@@ -390,25 +543,31 @@ void JourneyPlanner::Impl::ScanBackward(int k) {
       const auto p = static_cast<std::size_t>(x.station);
       if (day != kNoServiceDay) {
         const int d = day * kDay + x.departure;
-        if (isStart_[p]) {
-          // The first train must leave inside the window: an earlier run of
-          // the same train reaches every later stop earlier still.
-          const int cap = FloorDiv(windowEnd_ - 1 - x.departure, kDay);
-          const int low = CeilDiv(windowBegin_ - x.departure, kDay);
-          const int s = ev_.LastRunUpTo(t, std::min(day, cap), low, opt_.calendar);
-          if (s != kNoServiceDay && s * kDay + x.departure > latest_) {
-            latest_ = s * kDay + x.departure;
-            latestRef_ = TripRef{e, alight, s, k};
+        if (d <= latest_) {
+          // Every earlier stop is left earlier still.
+          day = kNoServiceDay;
+        } else {
+          if (isStart_[p]) {
+            // The first train must leave inside the window: an earlier run
+            // of the same train reaches every later stop earlier still.
+            const int cap = FloorDiv(windowEnd_ - 1 - x.departure, kDay);
+            const int low = CeilDiv(windowBegin_ - x.departure, kDay);
+            const int s = ev_.LastRunUpTo(t, std::min(day, cap), low, opt_.calendar);
+            if (s != kNoServiceDay && s * kDay + x.departure > latest_) {
+              latest_ = s * kDay + x.departure;
+              latestRef_ = TripRef{e, alight, s, k};
+            }
+          }
+          if (d > departure[p] && d > latest_ && d >= readyBefore[p]) {
+            departure[p] = d;
+            tripRef_[k][p] = TripRef{e, alight, day, k};
+            timeChanged_[k].Add(x.station);
+            tripChanged_[k].Add(x.station);
           }
         }
-        if (d > departure[p] && d > latest_) {
-          departure[p] = d;
-          tripRef_[k][p] = TripRef{e, alight, day, k};
-          timeChanged_[k].Add(x.station);
-          tripChanged_[k].Add(x.station);
-        }
       }
-      if (e == first) break;
+      if (day == kNoServiceDay && e < firstMarked) break;
+      if (e == first || !leaveAt.Contains(x.station)) continue;
       const int q = need[p];
       if (q <= kNegInf) continue;
       const int want = FloorDiv(q - x.arrival, kDay);
@@ -425,9 +584,12 @@ void JourneyPlanner::Impl::ScanBackward(int k) {
 }
 
 void JourneyPlanner::Impl::RelaxBackward(int k) {
+  // The trains before the arrival at these stations: at most trips - k.
+  if (k >= backwardTrips_) return;
+  const std::vector<int>& reached = reachedBy_[backwardTrips_ - k];
   auto offer = [&](int q, int at, int from) {
     const auto i = static_cast<std::size_t>(q);
-    if (at <= link_[k][i] || at <= latest_) return;
+    if (at <= link_[k][i] || at <= latest_ || at < reached[i]) return;
     link_[k][i] = at;
     linkRef_[k][i] = LinkRef{from, k};
     linkChanged_[k].Add(q);
@@ -444,6 +606,7 @@ void JourneyPlanner::Impl::RelaxBackward(int k) {
 // The latest departure inside the window of a journey of at most `trips`
 // trains that arrives by `arrival`, with its legs.
 std::optional<Journey> JourneyPlanner::Impl::LatestDeparture(int arrival, int trips) {
+  backwardTrips_ = trips;
   ResetLabels(kNegInf);
   latest_ = windowBegin_ - 1;
   for (int p : ends_)
@@ -454,7 +617,7 @@ std::optional<Journey> JourneyPlanner::Impl::LatestDeparture(int arrival, int tr
   for (int p : ends_) marked_[0].Add(p);
   for (int k = 1; k <= trips; ++k) {
     if (k > 1) CopyUp(k);
-    QueueFromMarked(k, /*backwards=*/true);
+    QueueBackward(k);
     if (queued_.empty()) break;
     ScanBackward(k);
     RelaxBackward(k);
@@ -483,8 +646,12 @@ std::vector<Journey> JourneyPlanner::Impl::Earliest(std::string_view from, std::
                                                     const PlanOptions& o) {
   std::vector<Journey> out;
   opt_ = o;
+  opt_.minChange = std::max(0, o.minChange);
+  opt_.cityChange = std::max(0, o.cityChange);
   trips_ = ClampChanges(o.maxChanges) + 1;
   if (!SetPlaces(from, to)) return out;
+  // A single search does not win back the cost of the bound.
+  std::fill(toEnd_.begin(), toEnd_.end(), 0);
   windowBegin_ = depart;
   windowEnd_ = depart + kDay;
 
@@ -495,13 +662,20 @@ std::vector<Journey> JourneyPlanner::Impl::Earliest(std::string_view from, std::
     linkRef_[0][static_cast<std::size_t>(p)] = LinkRef{-1, 0};
     marked_[0].Add(p);
   }
+  slack_ = 1;
+  carryRuns_ = false;
   for (int k = 1; k <= trips_; ++k) {
     CopyDown(k);
-    QueueFromMarked(k, /*backwards=*/false);
-    ScanForward(k);
+    QueueForward(k);
+    ScanForward<false>(k);
     RelaxForward(k);
   }
   ClearLists();
+  for (int k = 0; k <= trips_; ++k) {
+    reachedBy_[k] = time_[k];
+    readyBy_[k] = link_[k];
+    for (std::size_t i = 0; i < readyBy_[k].size(); ++i) readyBy_[k][i] = std::min(readyBy_[k][i], link_[0][i]);
+  }
   std::array<int, kRounds> arrival = best_;
   for (int k = 1; k <= trips_; ++k) {
     if (arrival[k] >= kInf || (k > 1 && arrival[k] >= arrival[k - 1])) continue;
@@ -514,8 +688,11 @@ std::vector<Journey> JourneyPlanner::Impl::Earliest(std::string_view from, std::
 std::vector<Journey> JourneyPlanner::Impl::Day(std::string_view from, std::string_view to, const PlanOptions& o) {
   std::vector<Journey> out;
   opt_ = o;
+  opt_.minChange = std::max(0, o.minChange);
+  opt_.cityChange = std::max(0, o.cityChange);
   trips_ = ClampChanges(o.maxChanges) + 1;
   if (!SetPlaces(from, to)) return out;
+  BoundToEnd();
   windowBegin_ = 0;
   windowEnd_ = kDay;
 
@@ -540,6 +717,9 @@ std::vector<Journey> JourneyPlanner::Impl::Day(std::string_view from, std::strin
   // leaves later also leaves after the earlier time.
   ResetLabels(kInf);
   best_.fill(kInf);
+  slack_ = 0;
+  carryRuns_ = true;
+  for (int k = 2; k <= trips_; ++k) runAt_[k].assign(static_cast<std::size_t>(ev_.EventCount()), INT_MAX);
   for (std::size_t g = 0; g < departures.size();) {
     const int time = departures[g].time;
     const std::array<int, kRounds> before = best_;
@@ -549,8 +729,8 @@ std::vector<Journey> JourneyPlanner::Impl::Day(std::string_view from, std::strin
     RelaxForward(1);
     for (int k = 2; k <= trips_; ++k) {
       CopyDown(k);
-      QueueFromMarked(k, /*backwards=*/false);
-      ScanForward(k);
+      QueueForward(k);
+      ScanForward<true>(k);
       RelaxForward(k);
     }
     for (int k = 1; k <= trips_; ++k)

@@ -38,8 +38,8 @@ inline constexpr int kDefaultCityChange = 90;
 inline constexpr int kMaxPlanChanges = 2;
 
 struct PlanOptions {
-  int minChange = kDefaultMinChange;    // minutes, change at one station
-  int cityChange = kDefaultCityChange;  // minutes, change between two stations of one city
+  int minChange = kDefaultMinChange;    // minutes, change at one station (below 0: 0)
+  int cityChange = kDefaultCityChange;  // minutes, change between two stations of one city (below 0: 0)
   int maxChanges = kMaxPlanChanges;     // 0 to 2; other values are taken as the nearest
   TravelCalendar calendar;
 };

@@ -122,6 +122,22 @@ StopEvents::StopEvents(const TimetableDb& db) {
   std::vector<int> fill(visitFirst_.begin(), visitFirst_.end() - 1);
   for (int e = 0; e < EventCount(); ++e)
     visitEvents_[static_cast<std::size_t>(fill[static_cast<std::size_t>(events_[static_cast<std::size_t>(e)].station)]++)] = e;
+
+  boardingFirst_.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int s = 0; s < n; ++s) {
+    boardingFirst_[static_cast<std::size_t>(s)] = static_cast<int>(boardings_.size());
+    for (int e : Visits(s)) {
+      const int t = TrainOf(e);
+      if (e + 1 == EndEvent(t)) continue;
+      boardings_.push_back(Boarding{e, t, At(e).departure, At(e + 1).arrival});
+    }
+  }
+  boardingFirst_[static_cast<std::size_t>(n)] = static_cast<int>(boardings_.size());
+}
+
+std::span<const StopEvents::Boarding> StopEvents::Boardings(int station) const {
+  const auto s = static_cast<std::size_t>(station);
+  return {boardings_.data() + boardingFirst_[s], static_cast<std::size_t>(boardingFirst_[s + 1] - boardingFirst_[s])};
 }
 
 int StopEvents::FindStation(std::string_view name) const {
@@ -146,11 +162,9 @@ bool StopEvents::Runs(int train, int day, const TravelCalendar& calendar) const 
   return k >= 0 && k < static_cast<long long>(p.size()) && p[static_cast<std::size_t>(k)] == '1';
 }
 
-int StopEvents::FirstRunFrom(int train, int day, int limit, const TravelCalendar& calendar) const {
-  if (day > limit) return kNoServiceDay;
+int StopEvents::FirstPatternRun(int train, int day, int limit, int travelDay) const {
   const std::string& p = pattern_[static_cast<std::size_t>(train)];
-  if (daily_[static_cast<std::size_t>(train)] || !calendar.travelDay) return day;
-  const int base = *calendar.travelDay;
+  const int base = travelDay;
   // Days before the pattern or after its end have no run.
   const int from = std::max(day, -base);
   const int to = std::min(limit, static_cast<int>(p.size()) - 1 - base);

@@ -73,6 +73,16 @@ class StopEvents {
   // The events at a station, in train order.
   std::span<const int> Visits(int station) const;
 
+  // The events at a station where a train can be boarded (all but the last
+  // stop of each train), with what boarding needs, in train order.
+  struct Boarding {
+    std::int32_t event;
+    std::int32_t train;
+    std::int32_t departure;    // at this stop
+    std::int32_t nextArrival;  // at the next stop
+  };
+  std::span<const Boarding> Boardings(int station) const;
+
   // Trains: one per TrainTable row the timetable publishes; events are
   // numbered across all trains, a train's events are contiguous.
   int TrainCount() const { return static_cast<int>(trainFirst_.size()) - 1; }
@@ -90,7 +100,12 @@ class StopEvents {
   bool Runs(int train, int day, const TravelCalendar& calendar) const;
   // The first day >= `day` (and <= `limit`) with a run of the train, or
   // kNoServiceDay.
-  int FirstRunFrom(int train, int day, int limit, const TravelCalendar& calendar) const;
+  bool Daily(int train) const { return daily_[static_cast<std::size_t>(train)] != 0; }
+  int FirstRunFrom(int train, int day, int limit, const TravelCalendar& calendar) const {
+    if (day > limit) return kNoServiceDay;
+    if (daily_[static_cast<std::size_t>(train)] || !calendar.travelDay) return day;
+    return FirstPatternRun(train, day, limit, *calendar.travelDay);
+  }
   // The last day <= `day` (and >= `limit`) with a run, or kNoServiceDay.
   int LastRunUpTo(int train, int day, int limit, const TravelCalendar& calendar) const;
 
@@ -106,12 +121,15 @@ class StopEvents {
   };
 
   int AddStation(std::string_view name);
+  int FirstPatternRun(int train, int day, int limit, int travelDay) const;
 
   std::vector<std::string> names_;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
   std::vector<int> city_;
   std::vector<int> cityFirst_, cityMembers_;
   std::vector<int> visitFirst_, visitEvents_;
+  std::vector<int> boardingFirst_;
+  std::vector<Boarding> boardings_;
 
   std::vector<int> trainFirst_;
   std::vector<int> eventTrain_;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -407,3 +410,179 @@ TEST_F(PlannerTest, LegsBecomeGridRowsWithTheChangeMark) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ wexur-cli plan
+
+namespace {
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with fixed arguments (no user text reaches the shell).
+CliRun Cli(const std::string& args) {
+  static int runs = 0;
+  const std::string errFile =
+      ::testing::TempDir() + "wexur_plan_err_" + std::to_string(getpid()) + "_" + std::to_string(++runs) + ".txt";
+  const std::string cmd = std::string("'") + WEXUR_CLI + "' " + args + " 2>'" + errFile + "'";
+  CliRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* e = fopen(errFile.c_str(), "rb")) {
+    while ((n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
+    fclose(e);
+  }
+  std::remove(errFile.c_str());
+  return r;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', start);
+    out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return out;
+    start = tab + 1;
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t nl = text.find('\n', start);
+    out.push_back(text.substr(start, nl - start));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+// The small timetable above as a resource file.
+std::string LinesFile() {
+  const std::string path = ::testing::TempDir() + "wexur_plan_lines_" + std::to_string(getpid()) + ".res";
+  std::ofstream(path, std::ios::binary) << testutil::PackReadable(kLines);
+  return path;
+}
+
+}  // namespace
+
+TEST(PlanCli, JourneysOfAResourceFileAsTextAndTsv) {
+  const std::string file = LinesFile();
+  const CliRun text = Cli("plan 北京 长沙 --depart 07:00 --format text --timetable '" + file + "'");
+  EXPECT_EQ(text.code, 0) << text.err;
+  // Each leg's lowest fare: G1 100 (set 0), K5 100.
+  EXPECT_EQ(text.out,
+            "方案1  08:00 → 17:00  历时 9:00  换乘1次  1589公里  参考票价 200元\n"
+            "  G1          北京西      08:00    →  武汉        12:30\n"
+            "  换乘        武汉        12:30    →  武昌        14:00\n"
+            "  K5          武昌        14:00    →  长沙        17:00\n"
+            "共1个方案\n");
+  const CliRun tsv = Cli("plan 北京 西安 --format tsv --timetable '" + file + "'");
+  EXPECT_EQ(tsv.code, 0) << tsv.err;
+  EXPECT_EQ(tsv.out,
+            "J\t1\t06:00\t0\t17:30\t0\t11:30\t1\t1211\t200\n"
+            "L\t1\tD1\t北京\t06:00\t0\t郑州\t10:00\t0\n"
+            "L\t1\tK3\t郑州\t10:15\t0\t西安\t17:30\t0\n"
+            "J\t2\t12:00\t0\t20:00\t0\t8:00\t0\t1100\t100\n"
+            "L\t2\tY1\t北京\t12:00\t0\t西安\t20:00\t0\n"
+            "J\t3\t20:00\t0\t16:00\t1\t20:00\t1\t1200\t200\n"
+            "L\t3\tZ1\t北京西\t20:00\t0\t郑州\t02:30\t1\n"
+            "L\t3\tK1\t郑州\t10:14\t1\t西安\t16:00\t1\n");
+  // The options reach the planner: 14 minutes catch K1, 0 changes leave Y1.
+  EXPECT_NE(Cli("plan 北京 西安 --depart 05:00 --min-change 14 --format tsv --timetable '" + file + "'")
+                .out.find("L\t2\tK1\t郑州\t10:14\t0\t西安\t16:00\t0\n"),
+            std::string::npos);
+  EXPECT_EQ(Cli("plan 北京 西安 --depart 05:00 --changes 0 --format tsv --timetable '" + file + "'").out,
+            "J\t1\t12:00\t0\t20:00\t0\t8:00\t0\t1100\t100\nL\t1\tY1\t北京\t12:00\t0\t西安\t20:00\t0\n");
+  // On the 17th Y1 does not run.
+  EXPECT_EQ(Cli("plan 北京 西安 --depart 11:00 --changes 0 --date 10.17 --format tsv --timetable '" + file + "'").out,
+            "J\t1\t07:00\t1\t21:00\t1\t14:00\t0\t1200\t100\nL\t1\tT1\t北京西\t07:00\t1\t西安\t21:00\t1\n");
+  std::remove(file.c_str());
+}
+
+TEST(PlanCli, BadInputIsRefusedWithAMessage) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* message;  // a piece of stderr
+  } cases[] = {
+      {"plan 北京", 2, "two stations"},
+      {"plan 北京 乌鲁木齐 --depart 25:00", 2, "--depart"},
+      {"plan 北京 乌鲁木齐 --depart 8:00", 2, "--depart"},
+      {"plan 北京 乌鲁木齐 --changes 3", 2, "--changes"},
+      {"plan 北京 乌鲁木齐 --min-change -5", 2, "--min-change"},
+      {"plan 北京 乌鲁木齐 --city-change x", 2, "--city-change"},
+      {"plan 北京 乌鲁木齐 --date 2.30", 2, "--date"},
+      {"plan 北京 乌鲁木齐 --format xml", 2, "--format"},
+      {"plan 北京 乌鲁木齐 --filter G", 2, "unknown option"},
+      {"plan 火星 乌鲁木齐", 2, "【发站】站名输入错误。"},
+      {"plan 北京 北京", 2, "站名重复"},
+      {"plan 北京 乌鲁木齐 --timetable /nonexistent/file.res", 1, "/nonexistent/file.res"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+}
+
+TEST(PlanCli, NoJourneyIsAnAnswerWithAMessage) {
+  const std::string file = LinesFile();
+  const CliRun r = Cli("plan 西安 北京 --timetable '" + file + "'");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("没有找到"), std::string::npos) << r.err;
+  std::remove(file.c_str());
+}
+
+// On the built-in timetable, whichever it is: the journeys of a long trip
+// hold together and keep the change times.
+TEST(PlanCli, BuiltInTimetableJourneysKeepTheChangeTimes) {
+  for (const char* args : {"plan 北京 乌鲁木齐 --depart 08:00 --format tsv", "plan 拉萨 三亚 --format tsv",
+                           "plan 广州 哈尔滨 --depart 12:00 --min-change 30 --format tsv"}) {
+    const CliRun r = Cli(args);
+    ASSERT_EQ(r.code, 0) << args << r.err;
+    const int minChange = std::string(args).find("--min-change 30") != std::string::npos ? 30 : 15;
+    int journeys = 0;
+    std::vector<std::string> previous;  // the previous leg of the same journey
+    for (const std::string& line : Lines(r.out)) {
+      const auto f = Fields(line);
+      if (f[0] == "J") {
+        ASSERT_EQ(f.size(), 10u) << line;
+        ++journeys;
+        previous.clear();
+        continue;
+      }
+      ASSERT_EQ(f[0], "L") << line;
+      ASSERT_EQ(f.size(), 9u) << line;
+      auto at = [](const std::string& clock, const std::string& day) {
+        return std::stoi(day) * kDay + std::stoi(clock.substr(0, 2)) * 60 + std::stoi(clock.substr(3, 2));
+      };
+      if (!previous.empty()) {
+        EXPECT_EQ(previous[6], f[3]) << line;  // the next leg leaves where the last one arrived
+        const int gap = at(f[4], f[5]) - at(previous[7], previous[8]);
+        if (previous[2] == "换乘") {
+          EXPECT_GE(gap, 0) << line;  // the change between stations allows for the whole change
+        } else if (f[2] == "换乘") {
+          EXPECT_EQ(gap, 0) << line;
+          EXPECT_EQ(at(f[7], f[8]) - at(f[4], f[5]), tt::kDefaultCityChange) << line;
+        } else {
+          EXPECT_GE(gap, minChange) << line;
+        }
+      }
+      EXPECT_LE(at(f[4], f[5]), at(f[7], f[8])) << line;
+      previous = f;
+    }
+    EXPECT_GE(journeys, 1) << args;
+  }
+}

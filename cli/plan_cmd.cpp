@@ -1,0 +1,313 @@
+#include "plan_cmd.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "query/dispatch.h"
+#include "query/planner.h"
+#include "timetable/embedded.h"
+#include "timetable/gbk.h"
+#include "timetable/loader.h"
+#include "timetable/stations.h"
+
+namespace cli {
+namespace {
+
+const char kPlanHelp[] =
+    "wexur-cli plan FROM TO — 换乘不超过两次的行程 / journeys with up to two changes\n"
+    "\n"
+    "  wexur-cli plan 北京 乌鲁木齐 --depart 08:00\n"
+    "  wexur-cli plan 拉萨 三亚\n"
+    "\n"
+    "With --depart: for 0, 1 and 2 changes the earliest arrival leaving at or\n"
+    "after that time (the first train within 24 hours), each when it beats\n"
+    "fewer changes, with the latest departure that still reaches it.\n"
+    "Without --depart: every journey whose first train leaves that day and no\n"
+    "other journey beats (none leaves later, arrives earlier and changes less).\n"
+    "A city name takes all its stations (北京: 北京, 北京西, 北京南 ...); a change\n"
+    "between two stations of one city is a leg of its own (换乘).\n"
+    "\n"
+    "Options:\n"
+    "  --depart HH:MM      leave at or after this time (default: the whole day)\n"
+    "  --date M.d          the travel day: trains with running days run only on\n"
+    "                      theirs (default: every train runs every day)\n"
+    "  --changes N         at most N changes, 0 to 2 (default 2)\n"
+    "  --min-change MIN    minutes for a change at one station (default 15)\n"
+    "  --city-change MIN   minutes for a change between two stations of one city\n"
+    "                      (default 90)\n"
+    "  --format text|tsv   text (default on a terminal): per journey a line\n"
+    "                      方案N departure → arrival, total time, changes, km,\n"
+    "                      reference fare (each train's lowest fare, summed),\n"
+    "                      then one line per leg: train, from, departure, to,\n"
+    "                      arrival; a time on a later day carries +N days.\n"
+    "                      tsv (default otherwise), fields joined by TAB:\n"
+    "                        J  n  departure  day  arrival  day  total  changes  km  fare\n"
+    "                        L  n  train  from  departure  day  to  arrival  day\n"
+    "                      (train 换乘 on a change between stations; day 0 is the\n"
+    "                      travel day, total is h:mm, fare - when a leg has none)\n"
+    "  --gbk               write GBK instead of UTF-8\n"
+    "  --timetable FILE    load a timetable resource file instead of the built-in one\n"
+    "\n"
+    "Exit codes: 0 answered (also with no journey: a message on stderr), 2 bad\n"
+    "input, 1 the timetable could not be read.\n";
+
+class PlanUsage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PlanArgs {
+  std::vector<std::string> args;
+  std::optional<int> depart;
+  std::string date;
+  int changes = tt::kMaxPlanChanges;
+  int minChange = tt::kDefaultMinChange;
+  int cityChange = tt::kDefaultCityChange;
+  std::optional<std::string> format;
+  std::optional<std::string> timetable;
+  bool gbk = false;
+  bool help = false;
+};
+
+// Options that take a value, for finding the command word.
+bool TakesValue(std::string_view a) {
+  for (std::string_view o : {"--depart", "--date", "--changes", "--min-change", "--city-change", "--format",
+                             "--timetable", "--filter", "--sort", "--via"})
+    if (a == o) return true;
+  return false;
+}
+
+std::string Quoted(std::string_view s) { return tt::QuoteForMessage(s, 40); }
+
+int Number(const std::string& s, const char* option, int low, int high) {
+  int v = 0;
+  char extra = 0;
+  if (s.empty() || s.size() > 5 || std::sscanf(s.c_str(), "%d%c", &v, &extra) != 1 || v < low || v > high ||
+      std::to_string(v) != s)
+    throw PlanUsage(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not " + Quoted(s));
+  return v;
+}
+
+// "HH:MM", 00:00 to 23:59.
+int Clock(const std::string& s) {
+  if (s.size() == 5 && s[2] == ':') {
+    const auto h = tt::ReadDigits(s.substr(0, 2)), m = tt::ReadDigits(s.substr(3, 2));
+    if (h && m && *h < 24 && *m < 60) return *h * 60 + *m;
+  }
+  throw PlanUsage("--depart takes a time as HH:MM, such as 08:00, not " + Quoted(s));
+}
+
+PlanArgs Parse(int argc, char** argv) {
+  PlanArgs p;
+  bool seenCommand = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() {
+      if (i + 1 >= argc) throw PlanUsage(a + " needs a value");
+      return std::string(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") p.help = true;
+    else if (a == "--depart") p.depart = Clock(value());
+    else if (a == "--date") p.date = value();
+    else if (a == "--changes") p.changes = Number(value(), "--changes", 0, tt::kMaxPlanChanges);
+    else if (a == "--min-change") p.minChange = Number(value(), "--min-change", 0, 1440);
+    else if (a == "--city-change") p.cityChange = Number(value(), "--city-change", 0, 1440);
+    else if (a == "--format") p.format = value();
+    else if (a == "--timetable") p.timetable = value();
+    else if (a == "--gbk") p.gbk = true;
+    else if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw PlanUsage("plan: unknown option " + Quoted(a));
+    else if (!seenCommand) seenCommand = true;  // the word "plan"
+    else p.args.push_back(a);
+  }
+  if (p.format && *p.format != "text" && *p.format != "tsv") throw PlanUsage("--format is tsv or text");
+  if (!p.help && p.args.size() != 2) throw PlanUsage("plan takes two stations: FROM TO");
+  return p;
+}
+
+std::string ToGbk(const std::string& utf8) {
+  std::string out;
+  if (!tt::Utf8ToGbk(utf8, out)) throw PlanUsage("not a GBK text: " + Quoted(utf8));
+  return out;
+}
+
+bool Load(tt::TimetableDb& db, const std::optional<std::string>& file) {
+  std::string bytes;
+  std::string name = "the built-in timetable";
+  if (file) {
+    name = Quoted(*file);
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) {
+      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << std::strerror(errno) << '\n';
+      return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": read error\n";
+      return false;
+    }
+  }
+  const auto loaded = tt::LoadTimetableFrom(file ? std::string_view(bytes) : tt::EmbeddedResource("TXT", "DUV"), db);
+  if (!loaded.ok) {
+    std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << loaded.error << '\n';
+    return false;
+  }
+  return true;
+}
+
+class Writer {
+ public:
+  explicit Writer(bool gbk) : gbk_(gbk) {}
+  Writer& Gbk(std::string_view s) {
+    if (gbk_) std::cout << s;
+    else std::cout << tt::GbkToUtf8(s);
+    return *this;
+  }
+  Writer& Utf8(std::string_view s) {
+    if (gbk_) std::cout << tt::Utf8ToGbkLossy(s);
+    else std::cout << s;
+    return *this;
+  }
+
+ private:
+  bool gbk_;
+};
+
+// "hh:mm", with "+N" on a later day.
+std::string TimeText(int minutes) {
+  const int day = tt::PlanDay(minutes);
+  return tt::PlanClock(minutes) + (day > 0 ? "+" + std::to_string(day) : "");
+}
+
+// GBK, padded with blanks to `width` bytes (two per Chinese character, the
+// width on a terminal).
+std::string Pad(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+void PrintText(const tt::TimetableDb& db, const std::vector<tt::Journey>& journeys, Writer& out) {
+  const std::string change = tt::Utf8ToGbkLossy("换乘");
+  int n = 0;
+  for (const tt::Journey& j : journeys) {
+    const auto fare = tt::JourneyFareCents(db, j);
+    out.Utf8("方案" + std::to_string(++n) + "  " + TimeText(j.depart) + " → " + TimeText(j.arrive) + "  历时 " +
+             tt::PlanDuration(j.Minutes()) + "  " +
+             (j.changes == 0 ? std::string("直达") : "换乘" + std::to_string(j.changes) + "次") + "  " +
+             std::to_string(j.km) + "公里  参考票价 " + (fare ? tt::FareText(*fare) + "元" : std::string("-")) +
+             "\n");
+    for (const tt::JourneyLeg& l : j.legs) {
+      const std::string train = l.train >= 0 ? db.trains[static_cast<std::size_t>(l.train)].number : change;
+      std::string line = "  " + Pad(train, 12) + Pad(tt::DisplayStationName(l.from), 12) +
+                         Pad(TimeText(l.depart), 9) + tt::Utf8ToGbkLossy("→  ") +
+                         Pad(tt::DisplayStationName(l.to), 12) + TimeText(l.arrive);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out.Gbk(line);
+      std::cout << '\n';
+    }
+  }
+  out.Utf8("共" + std::to_string(journeys.size()) + "个方案\n");
+}
+
+void PrintTsv(const tt::TimetableDb& db, const std::vector<tt::Journey>& journeys, Writer& out) {
+  const std::string change = tt::Utf8ToGbkLossy("换乘");
+  int n = 0;
+  for (const tt::Journey& j : journeys) {
+    const auto fare = tt::JourneyFareCents(db, j);
+    const std::string index = std::to_string(++n);
+    std::cout << "J\t" << index << '\t' << tt::PlanClock(j.depart) << '\t' << tt::PlanDay(j.depart) << '\t'
+              << tt::PlanClock(j.arrive) << '\t' << tt::PlanDay(j.arrive) << '\t' << tt::PlanDuration(j.Minutes())
+              << '\t' << j.changes << '\t' << j.km << '\t' << (fare ? tt::FareText(*fare) : "-") << '\n';
+    for (const tt::JourneyLeg& l : j.legs) {
+      std::cout << "L\t" << index << '\t';
+      out.Gbk(l.train >= 0 ? db.trains[static_cast<std::size_t>(l.train)].number : change);
+      std::cout << '\t';
+      out.Gbk(tt::DisplayStationName(l.from));
+      std::cout << '\t' << tt::PlanClock(l.depart) << '\t' << tt::PlanDay(l.depart) << '\t';
+      out.Gbk(tt::DisplayStationName(l.to));
+      std::cout << '\t' << tt::PlanClock(l.arrive) << '\t' << tt::PlanDay(l.arrive) << '\n';
+    }
+  }
+}
+
+int Run(int argc, char** argv) {
+  const PlanArgs p = Parse(argc, argv);
+  if (p.help) {
+    std::cout << kPlanHelp;
+    return 0;
+  }
+  const bool text = p.format ? *p.format == "text" : isatty(STDOUT_FILENO) != 0;
+
+  tt::TimetableDb db;
+  if (!Load(db, p.timetable)) return 1;
+
+  tt::PanelQuery q;
+  q.mode = tt::PanelMode::kBetweenStations;
+  q.from = ToGbk(p.args[0]);
+  q.to = ToGbk(p.args[1]);
+  const tt::PanelInputCheck check = tt::CheckPanelInput(db, q);
+  if (check.error != tt::PanelInputError::kNone) {
+    std::cerr << tt::GbkToUtf8(check.message) << '\n';
+    return 2;
+  }
+  tt::PlanOptions options;
+  options.maxChanges = p.changes;
+  options.minChange = p.minChange;
+  options.cityChange = p.cityChange;
+  if (!p.date.empty()) {
+    options.calendar.travelDay = tt::TravelDayOf(db.baseDate, p.date);
+    if (!options.calendar.travelDay) throw PlanUsage("--date takes a day of the year as M.d, such as 10.18, not " + Quoted(p.date));
+  }
+
+  tt::JourneyPlanner planner(db);
+  const std::vector<tt::Journey> journeys =
+      p.depart ? planner.Earliest(q.from, q.to, *p.depart, options) : planner.Day(q.from, q.to, options);
+  if (journeys.empty()) {
+    std::cerr << "没有找到换乘不超过" << p.changes << "次的行程。\n";
+    return 0;
+  }
+  Writer out(p.gbk);
+  if (text) PrintText(db, journeys, out);
+  else PrintTsv(db, journeys, out);
+  return 0;
+}
+
+}  // namespace
+
+bool IsPlanCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (TakesValue(a)) {
+      ++i;
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') continue;
+    return a == "plan";
+  }
+  return false;
+}
+
+int RunPlan(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const PlanUsage& e) {
+    std::cerr << "wexur-cli: " << e.what() << "\n(wexur-cli plan --help lists the options)\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "wexur-cli: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace cli
