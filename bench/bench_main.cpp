@@ -1,6 +1,11 @@
 // Benchmarks on the embedded timetable. They print figures and assert nothing.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
 #include "timetable/model.h"
@@ -10,7 +15,17 @@
 
 namespace {
 
-std::string_view Duv() { return tt::EmbeddedResource("TXT", "DUV"); }
+// The embedded timetable, or the resource file named by WEXUR_BENCH_TIMETABLE
+// (to compare timetables in one session, e.g. the 2019 one).
+std::string_view Duv() {
+  static const std::string file = [] {
+    const char* path = std::getenv("WEXUR_BENCH_TIMETABLE");
+    if (!path || !*path) return std::string();
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  return file.empty() ? tt::EmbeddedResource("TXT", "DUV") : std::string_view(file);
+}
 
 using benchutil::LoadedDb;
 

@@ -158,10 +158,15 @@ TEST(Cli, TimetableFileInsteadOfTheBuiltInOne) {
   const std::string good = testutil::PackReadable(kSmallTimetable);
   std::string flipped = good;
   flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+  std::string checksum = good;
+  checksum.back() = static_cast<char>(checksum.back() ^ 0x01);
+  // Only the first loads.
   const TempFile files[] = {
       {"good.res", good},
+      {"checksum.res", checksum},
       {"flipped.res", flipped},
       {"short.res", good.substr(0, good.size() - 1)},
+      {"n0.res", tt::PackResource("")},
       {"zeros.res", std::string(100, '\0')},
       {"hash.res", tt::PackResource("#")},
   };
