@@ -2,11 +2,14 @@
 // owned by main() (or a test) and handed to the windows that need them.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Settings.h"
 #include "UiServices.h"
+#include "WebPane.h"
 #include "online/fetch.h"
+#include "online/signature.h"
 #include "online/urls.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
@@ -24,6 +27,10 @@ struct AppContext {
   // Where and how the online operations go; tests serve their own answers.
   tt::OnlineHosts hosts;
   tt::Fetcher fetch = tt::HttpFetcher(UserFetchOptions());
+  // The browser panes of the build; tests make their own.
+  std::function<WebPane*(QWidget* parent)> makeWebPane = &CreateWebPane;
+  // Downloaded programs and timetables must be signed for this key.
+  tt::PublicKey updateKey = tt::UpdatePublicKey();
 
   // A user waits at most this long for a connection.
   static tt::FetchOptions UserFetchOptions() {

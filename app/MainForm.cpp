@@ -34,6 +34,8 @@
 #include "StationBox.h"
 #include "Shortcuts.h"
 #include "ThrdInit.h"
+#include "WebChannels.h"
+#include "WebPane.h"
 #include "query/filter.h"
 #include "query/dispatch.h"
 #include "output/export.h"
@@ -124,27 +126,15 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   grid_->SetRowCount(std::max(ctx_.results.resultCount, minGridRows_));
   ApplyOutline();
 
-  // Shortly after start the lower strip shows the local tips page, which the
-  // loader writes into the temporary folder.
-  auto* timer2 = new QTimer(this);
-  timer2->setObjectName(QStringLiteral("Timer2"));
-  timer2->setSingleShot(true);
-  timer2->setInterval(800);
-  connect(timer2, &QTimer::timeout, this, [this] { ShowLocalTipsPage(); });
-  timer2->start();
+  // The browser panes, the channel buttons, notices, the about box and the
+  // update; its Timer2 shows the local pages shortly after start.
+  web_ = new TWebChannels(*this, ctx_, *wb_);
 
   timer3_ = new QTimer(this);
   timer3_->setObjectName(QStringLiteral("Timer3"));
   timer3_->setInterval(600);
   connect(timer3_, &QTimer::timeout, this, [this] { Timer3Timer(); });
   timer3_->start();
-}
-
-void TFrm_Main::ShowLocalTipsPage() {
-  QFile page(TempDirectory() + QStringLiteral("wexurhtm.htm"));
-  if (!page.open(QIODevice::ReadOnly)) return;
-  const QByteArray bytes = page.readAll();
-  wb_->setHtml(FromGbk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
 }
 
 TFrm_Main::~TFrm_Main() { qApp->removeEventFilter(this); }
@@ -181,14 +171,7 @@ void TFrm_Main::BuildTitleBar() {
     b->setCursor(Qt::PointingHandCursor);
     channelButtons_[static_cast<std::size_t>(k)] = b;
   }
-  // Online booking opens the ticketing service's login page in the user's browser.
-  connect(channelButtons_[3], &QAbstractButton::clicked, this,
-          [this] { ctx_.ui->OpenUrl(QString::fromStdString(tt::TicketingLoginUrl(ctx_.hosts))); });
-  connect(channelButtons_[0], &QAbstractButton::clicked, this, [this] {
-    channel_ = "Train";
-    HighlightChannel(1);
-    LayoutMainWindow();
-  });
+  // The channel buttons are wired by TWebChannels.
 }
 
 void TFrm_Main::BuildResultPanel() {
@@ -340,11 +323,9 @@ void TFrm_Main::BuildQueryPanel() {
 
   gbIE_ = new QGroupBox(this);
   gbIE_->setObjectName(QStringLiteral("Gb_IE"));
-  wb_ = new QTextBrowser(gbIE_);
+  wb_ = ctx_.makeWebPane ? ctx_.makeWebPane(gbIE_) : CreateWebPane(gbIE_);
+  wb_->setParent(gbIE_);
   wb_->setObjectName(QStringLiteral("wb"));
-  wb_->setFrameShape(QFrame::NoFrame);
-  wb_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  wb_->setOpenLinks(false);
 
   pnlInput_ = new TPnl_Input(ctx_.db, this);
 }
@@ -548,6 +529,9 @@ void TFrm_Main::LayoutMainWindow() {
   const QRect screen = ScreenRect();
   if (WorkArea().width() != W) move((screen.width() - W) / 2, (screen.height() - H) / 2 - 13);
 
+  // 14 and 17. the open ticket-agent pane over the seat columns
+  if (web_) web_->LayoutSidePane();
+
   // 16. filter row and channel panel
   pnlChoose_->move(gb1_->x(), btnFind_->y() + 2);
   pnlBtn_->move(pnl_->x(), pnlBtn_->y());
@@ -736,9 +720,6 @@ void TFrm_Main::BuildMenu() {
   });
   connect(menu_.records, &QAction::triggered, this, [this] { N14Click(); });
   connect(menu_.history, &QAction::triggered, this, [this] { N15Click(); });
-  // The agents pane and the error report show web pages in the side browser
-  // pane, which this build does not have.
-  for (QAction* a : {menu_.agents, menu_.errorReport}) a->setEnabled(false);
 
   pnlCC_ = new TPnl_CC(pnl_);
   pnlCC_->onPanelClick = [this] { ShutSidePanel(); };

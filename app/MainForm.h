@@ -61,6 +61,7 @@ class TFrm_Main final : public QWidget {
   QWidget* Pnl() const { return pnl_; }
   QGroupBox* Gb1() const { return gb1_; }
   QGroupBox* Gb_IE() const { return gbIE_; }
+  class TWebChannels* Web() const { return web_; }
   const ResultGridModel& GridModel() const { return gridModel_; }
 
   int MinGridRows() const { return minGridRows_; }
@@ -158,7 +159,6 @@ class TFrm_Main final : public QWidget {
   void BuildBottomBar();
   void WireEntry();
   void FormShow();
-  void ShowLocalTipsPage();
   void BuildMenu();
   void UpdateMenuChecks();
   void ApplyOutline();
@@ -223,7 +223,7 @@ class TFrm_Main final : public QWidget {
   std::array<QRadioButton*, 10> filters_{};
   QCheckBox* chkZMPP_ = nullptr;
   QGroupBox* gbIE_ = nullptr;
-  QTextBrowser* wb_ = nullptr;
+  class WebPane* wb_ = nullptr;
   TPnl_Input* pnlInput_ = nullptr;
   // bottom bar
   QLabel* lblResult_ = nullptr;
@@ -243,4 +243,7 @@ class TFrm_Main final : public QWidget {
   void SetQueryControlsBusy(bool busy);
   class ResponsiveFetch* net_ = nullptr;
   WindowDrag drag_;
+  // The browser panes, channels, notices and the update work on the controls.
+  friend class TWebChannels;
+  class TWebChannels* web_ = nullptr;
 };

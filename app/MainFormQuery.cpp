@@ -25,6 +25,7 @@
 #include "StationBox.h"
 #include "TextCodec.h"
 #include "StnForm.h"
+#include "WebChannels.h"
 #include "ZZZList.h"
 #include "query/dispatch.h"
 #include "query/filter.h"
@@ -256,6 +257,7 @@ void TFrm_Main::Btn_FindClick() {
       CommonEnd(static_cast<int>(mode));
       return;
     }
+    web_->ShowJourneyAdvert(q.from, q.to);
     queryFrom_ = q.from;
     queryTo_ = q.to;
     found = tt::QueryBetweenStations(ctx_.db, ctx_.results, ctx_.stops, q.from, q.to);
@@ -272,6 +274,7 @@ void TFrm_Main::Btn_FindClick() {
       WriteSetting(*ctx_.settings, "CC", settings_.cc);
     }
   } else {
+    web_->ShowStationAdvert(q.station);
     queryFrom_ = q.station;
     queryTo_ = q.station;
     found = tt::QueryStation(ctx_.db, ctx_.results, ctx_.stops, q.station);
@@ -282,6 +285,7 @@ void TFrm_Main::Btn_FindClick() {
     }
   }
   tt::SortResults(ctx_.results, tt::kFieldDeparture, "UP", "Str");
+  if (mode == tt::PanelMode::kTrainNumber) web_->ShowTrainNumberAdvert();
   if (mode == tt::PanelMode::kBetweenStations && found == 0) ShowTransferChoice(q.from, q.to);
   CommonEnd(static_cast<int>(mode));
 }
@@ -463,6 +467,7 @@ void TFrm_Main::RunOnlineTicketQuery() {
   std::string d = tt::TrimPanelText(ToGbk(cbFZ_->currentText()));
   std::string a = tt::TrimPanelText(ToGbk(cbDZ_->currentText()));
   if (reversed) std::swap(d, a);
+  web_->ShowJourneyAdvert(d, a);
   const std::string timeText = Clock::Now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toStdString();
   net_->Begin();
   const tt::OnlineTicketOutcome out = tt::QueryRemainingTicketsBetween(

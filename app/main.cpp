@@ -8,6 +8,8 @@
 #include "AppContext.h"
 #include "MainForm.h"
 #include "ThrdInit.h"
+#include "UpdateForm.h"
+#include "WebPane.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ void LoadQtTranslations(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wexur"));
   QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   int rc = QApplication::exec();
+  // A downloaded new program takes the place of this one once it has ended.
+  RunPendingReplacement(ctx);
   // The loader has finished by now: the close button ends the program only
   // after loading, and the thread never outlives its work.
   return rc;

@@ -46,6 +46,10 @@ struct HandleCloser {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
 
+int OnCancelCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
 // The request every fetch and download makes. False when an option cannot be
 // set; the request is then not sent.
 bool Configure(CURL* h, const std::string& url, const FetchOptions& options) {
@@ -68,6 +72,11 @@ bool Configure(CURL* h, const std::string& url, const FetchOptions& options) {
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.stallSeconds));
   }
   if (!options.caFile.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str()));
+  if (options.cancel) {
+    set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+    set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnCancelCheck));
+    set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, options.cancel));
+  }
   return ok;
 }
 
@@ -97,11 +106,20 @@ std::size_t WriteFile(char* data, std::size_t size, std::size_t count, void* use
   return n;
 }
 
+// A download's progress receiver and the caller's cancel flag, both
+// optional.
+struct ProgressSink {
+  const DownloadProgress* progress = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
+};
+
 int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
-  const auto* progress = static_cast<const DownloadProgress*>(user);
+  const auto* sink = static_cast<const ProgressSink*>(user);
+  if (sink->cancel && sink->cancel->load()) return 1;
+  if (!sink->progress || !*sink->progress) return 0;
   try {
-    const bool go = (*progress)(now > 0 ? static_cast<std::uint64_t>(now) : 0,
-                                total > 0 ? static_cast<std::uint64_t>(total) : 0);
+    const bool go = (*sink->progress)(now > 0 ? static_cast<std::uint64_t>(now) : 0,
+                                      total > 0 ? static_cast<std::uint64_t>(total) : 0);
     return go ? 0 : 1;
   } catch (...) {
     return 1;
@@ -172,10 +190,11 @@ DownloadOutcome DownloadToFile(const std::string& url, const std::string& path, 
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   // An error status ends the transfer before its body is written.
   ok = ok && curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
-  if (progress) {
+  const ProgressSink progressSink{&progress, options.cancel};
+  if (progress || options.cancel) {
     ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progressSink) == CURLE_OK;
   }
   CURLcode rc = CURLE_FAILED_INIT;
   if (ok) rc = curl_easy_perform(h);

@@ -2,6 +2,7 @@
 // GET that returns the body bytes and reports nothing.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,9 @@ struct FetchOptions {
   long stallSeconds = 60;
   // The body is cut off here; what came so far is returned.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
+  // When set, a true value stops the transfer at its next progress report
+  // (about once a second at the latest) like a failure. Not owned.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One GET of `url` (fully assembled, query string included; nothing is

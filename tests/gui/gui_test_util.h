@@ -58,6 +58,8 @@ struct TestContext {
     auto u = std::make_unique<CapturingUi>();
     ui = u.get();
     ctx.ui = std::move(u);
+    // The window tests do not start the browser engine.
+    ctx.makeWebPane = &CreateRichTextPane;
     testutil::LoadReadable(readable, ctx.db);
   }
   AppContext ctx;

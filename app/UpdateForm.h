@@ -1,0 +1,98 @@
+// The about box and the update window: product name, timetable version and
+// the vendor's links; in update mode also the update panel, which asks the
+// vendor's server for news, downloads a signed new program (and a fresh
+// timetable, when one is offered) with a progress bar and a cancel button.
+// The new program replaces the old one when the program ends
+// (RunPendingReplacement).
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "SkinnedDialog.h"
+#include "online/fetch.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+struct AppContext;
+
+class TFrm_Update final : public SkinnedDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 392;
+  static constexpr int kHeight = 273;
+
+  // `timetableVersion` is GBK text, empty while the timetable loads.
+  TFrm_Update(AppContext& ctx, bool updateMode, std::string timetableVersion, QWidget* parent = nullptr);
+
+  QWidget* Pnl() const { return pnl_; }
+  QProgressBar* PB() const { return pb_; }
+  QPushButton* Btn_Start() const { return btnStart_; }
+  QPushButton* Btn_Cancel() const { return btnCancel_; }
+  QLabel* Lbl_Ver() const { return lblVer_; }
+  QLabel* Label4() const { return label4_; }
+  QLabel* Image2() const { return image2_; }
+  QLabel* Image4() const { return image4_; }
+  bool Running() const { return running_; }
+  bool CancelRequested() const { return cancel_.load(); }
+
+  // "开始升级".
+  void Btn_StartClick();
+
+  // Step 7 of a run: the main window resets its "关 于" caption.
+  std::function<void()> onRunEnded;
+  // A new program is in place for the exit; the program is to end.
+  std::function<void()> onRestartWanted;
+  // A fresh timetable package downloaded to `path` with its signature
+  // checked: true keeps it (it decodes and is newer than the one in use),
+  // false has it deleted. Without it, offered timetables are not fetched.
+  std::function<bool(const std::string& path)> acceptTimetable;
+
+  void done(int r) override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void Cancel();
+  bool FetchTimetable(const std::string& address);
+  bool FetchProgram(const std::string& address);
+  void ShowProgress(std::uint64_t now, std::uint64_t total);
+  tt::DownloadProgress ProgressReceiver();
+
+  AppContext& ctx_;
+  bool updateMode_;
+  std::string version_;
+  QLabel* lblVer_;
+  QLabel* label4_;
+  QLabel* image2_;
+  QLabel* image4_;
+  QWidget* pnl_;
+  QProgressBar* pb_;
+  QPushButton* btnStart_;
+  QPushButton* btnCancel_;
+  std::string answerText_;
+  std::atomic<bool> cancel_{false};
+  bool running_ = false;
+  bool closeWanted_ = false;
+};
+
+// Where downloads wait: the user's data folder of the program, created on
+// first use.
+QString UpdateDataFolder();
+// The new program's file there ("wexurnj"); its signature lies beside it.
+QString PendingProgramPath();
+
+// At exit: when a new program waits in the data folder and still verifies
+// with `ctx`'s key, writes the companion script and starts it detached; it
+// replaces the running program's file once the program has ended. A package
+// that does not verify is deleted. Failures are ignored.
+// `programPath` is the running program's file unless given; `start` starts
+// the script (detached under /bin/sh unless given).
+void RunPendingReplacement(const AppContext& ctx, const QString& programPath = QString(),
+                           const std::function<void(const QString& script)>& start = {});

@@ -1,0 +1,254 @@
+// The update window against a real HTTP server on 127.0.0.1: no server, an
+// "info" answer, a signed, an altered and an unsigned program, a cancelled
+// download, and the replacement step at exit.
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Clock.h"
+#include "FlatButton.h"
+#include "MainForm.h"
+#include "UpdateForm.h"
+#include "WebChannels.h"
+#include "fake_web_pane.h"
+#include "gui_test_util.h"
+#include "loopback_server.h"
+#include "online/replace.h"
+#include "signing_util.h"
+
+using namespace loopback;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char kTimetable[] = R"(2014.09.01
+#
+2014-09-01
+#
+北京 BJ
+上海 SH
+#
+K2|快速|Q|北京 08:00 08:10 0 上海 20:00 20:00 1463|000000000000002
+#
+100|200|||553|933|||300|450|500|800|
+)";
+
+std::string Pattern(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>((i * 131 + 7) & 0xFF);
+  return s;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const std::string& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+}  // namespace
+
+class UpdateWindowTest final : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestContext> tc_;
+  std::unique_ptr<FakePanes> panes_;
+  std::unique_ptr<TFrm_Main> w_;
+  testutil::TestSigner vendor_;
+  int endCalls_ = 0;
+  // Progress bar at the end of the run.
+  int barMax_ = -1, barValue_ = -1;
+
+  // Opens the update window with "在线升级", presses "开始升级" there and, if
+  // given, runs `during` while the update runs; then closes the window.
+  void RunUpdate(std::function<void(TFrm_Update&)> during = {}) {
+    w_->Web()->updateWindowHookForTest = [this, during](TFrm_Update& d) {
+      QPointer<TFrm_Update> dlg(&d);
+      QTimer::singleShot(0, &d, [this, dlg, during] {
+        QVERIFY(dlg->Pnl()->isVisible());
+        if (during) during(*dlg);
+        QTest::mouseClick(dlg->Btn_Start(), Qt::LeftButton);
+        if (!dlg) return;
+        barMax_ = dlg->PB()->maximum();
+        barValue_ = dlg->PB()->value();
+        QVERIFY(dlg->Btn_Start()->isEnabled());
+        dlg->reject();
+      });
+    };
+    QTest::mouseClick(w_->findChild<FlatButton*>(QStringLiteral("Btn_ZXSJ")), Qt::LeftButton);
+  }
+
+  void ServeVendor(const LoopbackServer& server) { tc_->ctx.hosts.vendor = server.Base(); }
+
+ private slots:
+  void init() {
+    QStandardPaths::setTestModeEnabled(true);
+    Clock::SetSourceForTest([] { return QDateTime(QDate(2014, 9, 1), QTime(8, 7, 5)); });
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    QDir(UpdateDataFolder()).removeRecursively();
+    tc_ = std::make_unique<TestContext>(kTimetable);
+    panes_ = std::make_unique<FakePanes>();
+    tc_->ctx.makeWebPane = panes_->Factory();
+    tc_->ctx.updateKey = vendor_.PublicKey();
+    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
+    w_->Web()->Timer2()->stop();
+    endCalls_ = 0;
+    barMax_ = barValue_ = -1;
+    w_->Web()->endProgram = [this] { ++endCalls_; };
+    w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+  }
+
+  void cleanup() {
+    w_.reset();
+    panes_.reset();
+    tc_.reset();
+    QDir(UpdateDataFolder()).removeRecursively();
+  }
+
+  void noServerEndsQuietly() {
+    tc_->ctx.hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    RunUpdate();
+    QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("提示|未完成升级。")});
+    QCOMPARE(w_->findChild<QPushButton*>(QStringLiteral("Btn_Update"))->text(), QStringLiteral("关  于"));
+    QVERIFY(!QFile::exists(PendingProgramPath()));
+    QCOMPARE(endCalls_, 0);
+  }
+
+  void errorPageEndsQuietly() {
+    LoopbackServer server({{"/update_p.asp", Page("<html>oops</html>", 500, "Server Error")}});
+    ServeVendor(server);
+    RunUpdate();
+    QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("提示|未完成升级。")});
+  }
+
+  void infoAnswerIsShownAndTheCheckCarriesVersionAndKey() {
+    LoopbackServer server({{"/update_p.asp", Page("  info" + testutil::G("已是最新版本") + "  \r\n")}});
+    ServeVendor(server);
+    RunUpdate();
+    QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("Velto时刻表在线升级提示|已是最新版本")});
+    const auto targets = server.Targets();
+    QCOMPARE(targets.size(), std::size_t{1});
+    const QString target = QString::fromStdString(targets[0]);
+    QVERIFY2(QRegularExpression(QStringLiteral("^/update_p\\.asp\\?V=2014\\.09\\.01&n=%7b[0-9A-F]{8}-[0-9A-F]{4}-"
+                                               "[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}%7d$"))
+                 .match(target)
+                 .hasMatch(),
+             qPrintable(target));
+  }
+
+  void otherAnswersShowNothing() {
+    LoopbackServer server({{"/update_p.asp", Page("nothing new")}});
+    ServeVendor(server);
+    RunUpdate();
+    QVERIFY(tc_->ui->infos.isEmpty());
+  }
+
+  void signedProgramWaitsForTheExitAndTheProgramEnds() {
+    const std::string program = Pattern(200000);
+    LoopbackServer files({{"/dl/wexur", Page(program)}, {"/dl/wexur.sig", Page(vendor_.Sign(program))}});
+    LoopbackServer server({{"/update_p.asp", Page(files.Base() + "/dl/wexur\r\n")}});
+    ServeVendor(server);
+    RunUpdate();
+    QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("升级完成|程序将重启（如未重启，请手动运行）")});
+    QCOMPARE(endCalls_, 1);
+    QCOMPARE(ReadAll(PendingProgramPath()), QByteArray::fromStdString(program));
+    // The bar stands 100 short of the end.
+    QCOMPARE(barMax_, 200000);
+    QCOMPARE(barValue_, 200000 - 100);
+    const auto targets = files.Targets();
+    QCOMPARE(targets.size(), std::size_t{2});
+    QVERIFY(QString::fromStdString(targets[0]).startsWith(QStringLiteral("/dl/wexur?%7b")));
+    QVERIFY(QString::fromStdString(targets[1]).startsWith(QStringLiteral("/dl/wexur.sig?%7b")));
+  }
+
+  void badPackagesAreDeleted_data() {
+    QTest::addColumn<bool>("altered");
+    QTest::addColumn<bool>("signature");
+    QTest::addColumn<bool>("otherKey");
+    QTest::newRow("altered") << true << true << false;
+    QTest::newRow("unsigned") << false << false << false;
+    QTest::newRow("wrong key") << false << true << true;
+  }
+
+  void badPackagesAreDeleted() {
+    QFETCH(bool, altered);
+    QFETCH(bool, signature);
+    QFETCH(bool, otherKey);
+    const std::string program = Pattern(5000);
+    testutil::TestSigner other;
+    std::map<std::string, Reply> routes{{"/dl/wexur", Page(altered ? program + "!" : program)}};
+    if (signature) routes["/dl/wexur.sig"] = Page((otherKey ? other : vendor_).Sign(program));
+    LoopbackServer files(routes);
+    LoopbackServer server({{"/update_p.asp", Page(files.Base() + "/dl/wexur")}});
+    ServeVendor(server);
+    RunUpdate();
+    QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("提示|未完成升级。")});
+    QCOMPARE(endCalls_, 0);
+    QVERIFY(!QFile::exists(PendingProgramPath()));
+    QVERIFY(!QFile::exists(PendingProgramPath() + QStringLiteral(".sig")));
+  }
+
+  void cancelStopsTheDownloadAndClosesTheWindow() {
+    const std::string program = Pattern(8000);
+    Reply slow = {{Head(200, "OK", program.size()) + program.substr(0, 1000), 0ms}};
+    for (std::size_t at = 1000; at < program.size(); at += 1000) slow.push_back({program.substr(at, 1000), 500ms});
+    LoopbackServer files({{"/dl/wexur", slow}, {"/dl/wexur.sig", Page(vendor_.Sign(program))}});
+    LoopbackServer server({{"/update_p.asp", Page(files.Base() + "/dl/wexur")}});
+    ServeVendor(server);
+    QPointer<TFrm_Update> window;
+    RunUpdate([&window](TFrm_Update& d) {
+      window = &d;
+      QTimer::singleShot(800, &d, [&d] { QTest::mouseClick(d.Btn_Cancel(), Qt::LeftButton); });
+    });
+    QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("提示|未完成升级。")});
+    QVERIFY(!QFile::exists(PendingProgramPath()));
+    QCOMPARE(endCalls_, 0);
+    QTRY_VERIFY(!window || !window->isVisible());
+  }
+
+  void replacementAtExitRunsOnlyForAVerifiedPackage() {
+    QTemporaryDir dir;
+    const QString program = dir.path() + QStringLiteral("/wexur");
+    const std::string bytes = "#!/bin/sh\nexit 0\n";
+    QStringList scripts;
+    auto start = [&scripts](const QString& script) { scripts << script; };
+
+    // Nothing waiting: nothing to do; a stray signature goes.
+    Write(PendingProgramPath() + QStringLiteral(".sig"), "stray");
+    RunPendingReplacement(tc_->ctx, program, start);
+    QVERIFY(scripts.isEmpty());
+    QVERIFY(!QFile::exists(PendingProgramPath() + QStringLiteral(".sig")));
+
+    // A package that no longer verifies is deleted, nothing started.
+    Write(PendingProgramPath(), bytes);
+    Write(PendingProgramPath() + QStringLiteral(".sig"), vendor_.Sign(bytes + "x"));
+    RunPendingReplacement(tc_->ctx, program, start);
+    QVERIFY(scripts.isEmpty());
+    QVERIFY(!QFile::exists(PendingProgramPath()));
+
+    // A verified one: the companion script for this program and package.
+    Write(PendingProgramPath(), bytes);
+    Write(PendingProgramPath() + QStringLiteral(".sig"), vendor_.Sign(bytes));
+    RunPendingReplacement(tc_->ctx, program, start);
+    QCOMPARE(scripts.size(), 1);
+    tt::ReplacementPlan plan;
+    plan.programPath = QFile::encodeName(program).toStdString();
+    plan.packagePath = QFile::encodeName(PendingProgramPath()).toStdString();
+    plan.processId = static_cast<long>(QCoreApplication::applicationPid());
+    QCOMPARE(ReadAll(scripts[0]), QByteArray::fromStdString(tt::ReplacementScript(plan)));
+    QVERIFY(QFile::exists(PendingProgramPath()));
+  }
+};
+
+QTEST_MAIN(UpdateWindowTest)
+#include "tst_updatewindow.moc"
