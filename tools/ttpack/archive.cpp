@@ -116,9 +116,9 @@ std::vector<SourceFile> TarFiles(std::string_view tar) {
     if (AllZero(block)) break;
     const std::string where = "tar: header at byte " + std::to_string(at);
     std::uint64_t sum = 0;
-    for (std::size_t k = 0; k < kBlock; ++k)
-      sum += (k >= 148 && k < 156) ? ' ' : static_cast<unsigned char>(block[k]);
-    if (Number(block, 148, 8, where) != sum) throw ImportError(where + ": checksum does not match (not a tar archive?)");
+    for (std::size_t k = 0; k < kBlock; ++k) sum += (k >= 148 && k < 156) ? ' ' : static_cast<unsigned char>(block[k]);
+    if (Number(block, 148, 8, where) != sum)
+      throw ImportError(where + ": checksum does not match (not a tar archive?)");
     const std::uint64_t size = Number(block, 124, 12, where);
     const char type = block[156];
     const std::size_t dataAt = at + kBlock;
@@ -164,8 +164,10 @@ std::vector<SourceFile> ReadSourceFiles(const std::filesystem::path& source) {
       return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
     };
     std::string bytes = ReadFileBytes(source);
-    if (endsWith(".tar.xz") || endsWith(".txz")) bytes = XzDecompress(bytes);
-    else if (!endsWith(".tar")) throw ImportError(source.string() + ": neither a folder nor a .tar or .tar.xz archive");
+    if (endsWith(".tar.xz") || endsWith(".txz"))
+      bytes = XzDecompress(bytes);
+    else if (!endsWith(".tar"))
+      throw ImportError(source.string() + ": neither a folder nor a .tar or .tar.xz archive");
     try {
       files = TarFiles(bytes);
     } catch (const ImportError& e) {

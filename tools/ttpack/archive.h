@@ -11,7 +11,7 @@
 namespace ttpack {
 
 struct SourceFile {
-  std::string path;   // relative to the folder or archive root, "/" separated
+  std::string path;  // relative to the folder or archive root, "/" separated
   std::string bytes;
 };
 

@@ -60,7 +60,8 @@ std::tuple<std::string, unsigned long long, std::string> NumberOrder(const std::
   while (i < number.size() && !(number[i] >= '0' && number[i] <= '9')) ++i;
   std::size_t j = i;
   unsigned long long value = 0;
-  while (j < number.size() && number[j] >= '0' && number[j] <= '9' && j - i < 18) value = value * 10 + (number[j++] - '0');
+  while (j < number.size() && number[j] >= '0' && number[j] <= '9' && j - i < 18)
+    value = value * 10 + (number[j++] - '0');
   return {number.substr(0, i), value, number};
 }
 
@@ -73,7 +74,8 @@ std::vector<const SourceFile*> StopListAnswers(const std::vector<SourceFile>& fi
   auto underUtf8 = [](const SourceFile& f) {
     return f.path.rfind("utf8/", 0) == 0 || f.path.find("/utf8/") != std::string::npos;
   };
-  const bool hasUtf8 = std::any_of(files.begin(), files.end(), [&](const SourceFile& f) { return isJson(f) && underUtf8(f); });
+  const bool hasUtf8 =
+      std::any_of(files.begin(), files.end(), [&](const SourceFile& f) { return isJson(f) && underUtf8(f); });
   std::vector<const SourceFile*> out;
   for (const SourceFile& f : files)
     if (isJson(f) && (!hasUtf8 || underUtf8(f))) out.push_back(&f);
@@ -134,8 +136,10 @@ std::vector<SourceTrain> ReadCrawl(const std::vector<SourceFile>& files, CrawlRe
       } else {
         const SourceStop& prev = tr.stops.back();
         const std::string day = Member(item, "arrive_day_diff");
-        if (IsDigits(day) && day.size() <= 2) s.arriveDay = std::stoi(day);
-        else s.arriveDay = prev.departDay + (Minutes(s.arrive) < Minutes(prev.depart) ? 1 : 0);
+        if (IsDigits(day) && day.size() <= 2)
+          s.arriveDay = std::stoi(day);
+        else
+          s.arriveDay = prev.departDay + (Minutes(s.arrive) < Minutes(prev.depart) ? 1 : 0);
         s.departDay = s.arriveDay + (Minutes(s.depart) < Minutes(s.arrive) ? 1 : 0);
         if (s.arriveDay * 1440 + Minutes(s.arrive) < prev.departDay * 1440 + Minutes(prev.depart))
           report.backwards.push_back(tr.numbers.front() + " (" + path + ") stop " + std::to_string(k + 1) + " " +

@@ -14,8 +14,8 @@
 namespace ttpack {
 
 struct CrawlReport {
-  std::size_t answers = 0;  // stop-list answers read
-  std::size_t stops = 0;    // stops in them
+  std::size_t answers = 0;                 // stop-list answers read
+  std::size_t stops = 0;                   // stops in them
   std::size_t numberChanges = 0;           // runs that change their number on the way
   std::vector<std::string> skipped;        // runs that are no train, with the reason
   std::vector<std::string> repairedNames;  // "贵  阳北" -> 贵阳北, each name once

@@ -92,7 +92,8 @@ double GreatCircleKm(const Coordinates& a, const Coordinates& b) {
   constexpr double kRad = 3.14159265358979323846 / 180.0;
   const double p1 = a.lat * kRad, p2 = b.lat * kRad;
   const double dp = p2 - p1, dl = (b.lon - a.lon) * kRad;
-  const double h = std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+  const double h =
+      std::sin(dp / 2) * std::sin(dp / 2) + std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
   return 2 * kEarthRadiusKm * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
@@ -353,8 +354,10 @@ void DeriveDistances(std::vector<SourceTrain>& trains, const DistanceInputs& in,
       }
     }
     run.totalKm = km;
-    if (run.estimated > 0) report.estimatedRuns.push_back(std::move(run));
-    else ++report.trainsKnown;
+    if (run.estimated > 0)
+      report.estimatedRuns.push_back(std::move(run));
+    else
+      ++report.trainsKnown;
   }
   report.withoutCoordinates.assign(withoutCoordinates.begin(), withoutCoordinates.end());
 }

@@ -581,8 +581,8 @@ SourcePaths FindSourceFiles(const std::filesystem::path& dir, const std::filesys
     p.trains = single(trains, "trains-*.tsv");
     return p;
   }
-  p.trains = source.has_parent_path() || fs::exists(source) ? source : dir / source;
-  if (!fs::exists(p.trains) && fs::exists(dir / source)) p.trains = dir / source;
+  // A name in the data folder, or a path.
+  p.trains = !source.is_absolute() && fs::exists(dir / source) ? dir / source : source;
   if (!fs::exists(p.trains)) throw ImportError(source.string() + ": no such file or folder");
   const std::string name = p.trains.filename().string();
   p.crawl = !(fs::is_regular_file(p.trains) && name.size() > 4 && name.compare(name.size() - 4, 4, ".tsv") == 0);
@@ -1056,7 +1056,7 @@ std::string FormatReport(const ImportResult& result) {
     const DistanceReport& d = r.distances;
     s += "\ndistances derived for " + std::to_string(d.trains) + " trains, " + std::to_string(d.segments) +
          " stop-to-stop segments:\n";
-      s += "  reference trains' neighbouring stops left out of the network (over " + std::to_string(kFastKmh) +
+    s += "  reference trains' neighbouring stops left out of the network (over " + std::to_string(kFastKmh) +
          " km/h at the reference's times): " + std::to_string(d.referenceRefused) + "\n";
     s += "  neighbouring stops of the reference trains: " + std::to_string(d.direct) + " (" +
          Percent(d.direct, d.segments) + ")\n";
@@ -1070,25 +1070,33 @@ std::string FormatReport(const ImportResult& result) {
          "\n";
     s += "  estimated from the coordinates: " + std::to_string(d.fromCoordinates) + " (" +
          Percent(d.fromCoordinates, d.segments) + ")\n";
-    s += "  estimated from the running time (no coordinates, or too far apart for the run's time): " + std::to_string(d.fromRunningTime) +
-         " (" + Percent(d.fromRunningTime, d.segments) + ")\n";
-    s += "  trains with every distance from the reference: " + std::to_string(d.trainsKnown) + ", with estimated ones: " +
-         std::to_string(d.estimatedRuns.size()) + "\n";
-    s += "detour factor (km / great-circle km, median of " + std::to_string(d.factors.empty() ? 0 : d.factors[0].samples) +
-         " known segments): " + (d.factors.empty() ? std::string("-") : Fixed(d.factors[0].factor, 3)) + " for all classes";
+    s += "  estimated from the running time (no coordinates, or too far apart for the run's time): " +
+         std::to_string(d.fromRunningTime) + " (" + Percent(d.fromRunningTime, d.segments) + ")\n";
+    s += "  trains with every distance from the reference: " + std::to_string(d.trainsKnown) +
+         ", with estimated ones: " + std::to_string(d.estimatedRuns.size()) + "\n";
+    s += "detour factor (km / great-circle km, median of " +
+         std::to_string(d.factors.empty() ? 0 : d.factors[0].samples) +
+         " known segments): " + (d.factors.empty() ? std::string("-") : Fixed(d.factors[0].factor, 3)) +
+         " for all classes";
     for (std::size_t i = 1; i < d.factors.size(); ++i)
-      s += (i == 1 ? "; per class " : ", ") + (d.factors[i].trainClass.empty() ? std::string("(none)") : d.factors[i].trainClass) +
-           " " + Fixed(d.factors[i].factor, 3) + " (" + std::to_string(d.factors[i].samples) + ")";
-    s += "\n  used: " + std::string(d.perClass ? "the factor of the class (classes of fewer than 50 known segments take the common one)"
-                                                  : "one factor for all classes") + "\n";
+      s += (i == 1 ? "; per class " : ", ") +
+           (d.factors[i].trainClass.empty() ? std::string("(none)") : d.factors[i].trainClass) + " " +
+           Fixed(d.factors[i].factor, 3) + " (" + std::to_string(d.factors[i].samples) + ")";
+    s +=
+        "\n  used: " +
+        std::string(d.perClass ? "the factor of the class (classes of fewer than 50 known segments take the common one)"
+                               : "one factor for all classes") +
+        "\n";
     s += "error of the estimate, measured on " + std::to_string(d.heldOut) +
          " held-out known segments (factor fitted on the other " + std::to_string(d.fitted) + "):\n";
-    s += "  one factor:       median " + Fixed(d.medianErrorGlobal, 1) + " %, 95th percentile " + Fixed(d.p95ErrorGlobal, 1) + " %\n";
+    s += "  one factor:       median " + Fixed(d.medianErrorGlobal, 1) + " %, 95th percentile " +
+         Fixed(d.p95ErrorGlobal, 1) + " %\n";
     s += "  factor per class: median " + Fixed(d.medianErrorPerClass, 1) + " %, 95th percentile " +
          Fixed(d.p95ErrorPerClass, 1) + " %\n";
     if (!d.withoutCoordinates.empty()) {
       s += "stations of the segments estimated from the running time (no coordinates, or coordinates too far apart "
-           "for the run's time): " + std::to_string(d.withoutCoordinates.size()) + "\n";
+           "for the run's time): " +
+           std::to_string(d.withoutCoordinates.size()) + "\n";
       s += Lines(d.withoutCoordinates, 5);
     }
     s += "runs with estimated distances: " + std::to_string(d.estimatedRuns.size()) +
@@ -1102,18 +1110,19 @@ std::string FormatReport(const ImportResult& result) {
 
   s += "\ndistances filled: " + std::to_string(r.filled.size()) + " stops\n";
   for (const FilledDistance& f : r.filled)
-    s += "  " + f.train + " stop " + std::to_string(f.stop) + " " + f.station + ": " + std::to_string(f.km) +
-         " km (" + f.how + ")\n";
+    s += "  " + f.train + " stop " + std::to_string(f.stop) + " " + f.station + ": " + std::to_string(f.km) + " km (" +
+         f.how + ")\n";
 
   s += "\npinyin initials made by the importer for the stations the current list lacks: " +
        std::to_string(r.initialsMade.size()) + "\n";
   s += Lines(r.initialsMade, 8);
   s += "check of the importer's initials against the current list: " + std::to_string(r.initialsChecked) +
        " stations, " + std::to_string(r.initialsChecked - r.initialsMismatches.size()) + " agree (" +
-       Percent(r.initialsChecked - r.initialsMismatches.size(), r.initialsChecked, 2) + "); mismatches: " +
-       std::to_string(r.initialsMismatches.size()) + "\n";
+       Percent(r.initialsChecked - r.initialsMismatches.size(), r.initialsChecked, 2) +
+       "); mismatches: " + std::to_string(r.initialsMismatches.size()) + "\n";
   std::vector<std::string> mismatches;
-  for (const InitialsMismatch& m : r.initialsMismatches) mismatches.push_back(m.station + " " + m.listed + "/" + m.made);
+  for (const InitialsMismatch& m : r.initialsMismatches)
+    mismatches.push_back(m.station + " " + m.listed + "/" + m.made);
   s += Lines(mismatches, 6);
 
   s += "\nsegments faster than " + std::to_string(kFastKmh) + " km/h: " + std::to_string(r.fastSegments.size()) +

@@ -18,9 +18,9 @@ inline constexpr int kUnknownKm = -1;
 inline constexpr int kUnknownDay = -1;
 
 struct SourceStop {
-  std::string name;    // as the source spells it (UTF-8), blanks inside removed
-  std::string arrive;  // hh:mm; the origin carries its departure here
-  std::string depart;  // hh:mm; the terminus carries its arrival here
+  std::string name;     // as the source spells it (UTF-8), blanks inside removed
+  std::string arrive;   // hh:mm; the origin carries its departure here
+  std::string depart;   // hh:mm; the terminus carries its arrival here
   int km = kUnknownKm;  // whole km from the first stop
   long seq = 0;         // the source's stop number, increasing along the train
   // Days after the starting day of the arrival and the departure, when the
