@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "TextCodec.h"
+#include "online/update.h"
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
 
@@ -31,7 +32,8 @@ QString TempDirectory() {
 }
 
 void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString& tempDir,
-                   QLabel* versionLabel, const std::function<void(const QString&)>& failed) {
+                   QLabel* versionLabel, const std::function<void(const QString&)>& failed,
+                   const QString& source) {
   QPointer<QLabel> label(versionLabel);
   const tt::LoadOutcome outcome = tt::LoadTimetableFrom(
       resource, db,
@@ -50,11 +52,13 @@ void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString
         }
         if (!label) return;
         QString text = QStringLiteral("版本：") + FromGbk(version);
+        if (!source.isEmpty()) text += QStringLiteral("（新）");
         QMetaObject::invokeMethod(
             label.data(),
-            [label, text] {
+            [label, text, source] {
               if (!label) return;
               label->setText(text);
+              label->setToolTip(source);
               label->adjustSize();
               label->repaint();
             },
@@ -87,7 +91,16 @@ void TInit::run() {
     failed = [report = onFailed, name, readError](const QString& why) {
       report(QStringLiteral("时刻表无法读取：") + name + QStringLiteral("\n") + (readError.isEmpty() ? why : readError));
     };
-  const std::string_view resource = file_.isEmpty() ? tt::EmbeddedResource("TXT", "DUV")
-                                                    : std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-  LoadTimetable(db_, resource, TempDirectory(), versionLabel_, failed);
+  std::string_view resource = file_.isEmpty() ? tt::EmbeddedResource("TXT", "DUV")
+                                              : std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  QString source;
+  tt::TimetableChoice choice;
+  if (file_.isEmpty() && !downloaded_.isEmpty()) {
+    choice = tt::ChooseTimetable(resource, QFile::encodeName(downloaded_).toStdString(), key_);
+    if (choice.useDownloaded) {
+      resource = choice.resource;
+      source = QStringLiteral("使用下载的时刻表：") + downloaded_;
+    }
+  }
+  LoadTimetable(db_, resource, TempDirectory(), versionLabel_, failed, source);
 }

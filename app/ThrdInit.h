@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 
+#include "online/signature.h"
 #include "timetable/model.h"
 
 class QLabel;
@@ -15,8 +16,11 @@ class QLabel;
 // Stop lists end in stored form, the train count is published on success
 // and the ready flag is raised in every case. When the load fails, `failed`
 // (if given) runs on the GUI thread with the loader's message.
+// `source`, when given, says on the label (shortly) and in its tooltip which
+// timetable is in use.
 void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString& tempDir,
-                   QLabel* versionLabel, const std::function<void(const QString&)>& failed = {});
+                   QLabel* versionLabel, const std::function<void(const QString&)>& failed = {},
+                   const QString& source = QString());
 
 // The loader thread; frees itself when it ends.
 class TInit final : public QThread {
@@ -26,6 +30,13 @@ class TInit final : public QThread {
 
   // Loads this timetable resource file instead of the embedded timetable.
   void SetTimetableFile(const QString& path) { file_ = path; }
+  // Without a timetable file: a downloaded timetable package at `path` (its
+  // signature beside it) is loaded instead of the embedded timetable when it
+  // verifies with `key`, loads and is newer; otherwise it is deleted.
+  void SetDownloadedTimetable(const QString& path, const tt::PublicKey& key) {
+    downloaded_ = path;
+    key_ = key;
+  }
   // Runs on the GUI thread when the timetable could not be read, with a
   // message naming the file (or the embedded timetable) and the reason.
   std::function<void(const QString&)> onFailed;
@@ -37,6 +48,8 @@ class TInit final : public QThread {
   tt::TimetableDb& db_;
   QLabel* versionLabel_;
   QString file_;
+  QString downloaded_;
+  tt::PublicKey key_{};
 };
 
 // The user's temporary directory with a trailing separator.

@@ -85,6 +85,8 @@ QString UpdateDataFolder() {
 
 QString PendingProgramPath() { return UpdateDataFolder() + QStringLiteral("/wexurnj"); }
 
+QString DownloadedTimetablePath() { return UpdateDataFolder() + QStringLiteral("/timetable.res"); }
+
 TFrm_Update::TFrm_Update(AppContext& ctx, bool updateMode, std::string timetableVersion, QWidget* parent)
     : SkinnedDialog(parent, Qt::Dialog, kBottomBar),
       ctx_(ctx),
@@ -248,7 +250,9 @@ bool TFrm_Update::FetchProgram(const std::string& address) {
   return status == tt::PackageStatus::kOk;
 }
 
-bool TFrm_Update::FetchTimetable(const std::string& address) {
+// A verified timetable that is not kept (not newer, or not loading) is no
+// failure of the update: it is dropped without a word.
+TFrm_Update::TimetableFetch TFrm_Update::FetchTimetable(const std::string& address) {
   const std::string path = LocalPath(UpdateDataFolder() + QStringLiteral("/timetable.new"));
   const std::string guid = tt::NewGuidText();
   const tt::PublicKey key = ctx_.updateKey;
@@ -256,10 +260,10 @@ bool TFrm_Update::FetchTimetable(const std::string& address) {
   const tt::PackageStatus status = RunWhileResponsive([&] {
     return tt::FetchSignedPackage(address, guid, path, key, DownloadOptions(kMaxTimetableBytes, &cancel_), progress);
   });
-  if (status != tt::PackageStatus::kOk) return false;
-  if (acceptTimetable && acceptTimetable(path)) return true;
+  if (status != tt::PackageStatus::kOk) return TimetableFetch::kFailed;
+  if (acceptTimetable && acceptTimetable(path)) return TimetableFetch::kKept;
   tt::RemovePackage(path);
-  return false;
+  return TimetableFetch::kNotKept;
 }
 
 void TFrm_Update::Btn_StartClick() {
@@ -278,8 +282,9 @@ void TFrm_Update::Btn_StartClick() {
     answerText_ = a.firstLine;
     bool timetableFailed = false, timetableFetched = false;
     if (!a.timetableUrl.empty() && acceptTimetable) {
-      timetableFetched = FetchTimetable(a.timetableUrl);
-      timetableFailed = !timetableFetched;
+      const TimetableFetch t = FetchTimetable(a.timetableUrl);
+      timetableFetched = t == TimetableFetch::kKept;
+      timetableFailed = t == TimetableFetch::kFailed;
     }
     if (a.kind == tt::UpdateAnswer::Kind::kInfo) {
       ctx_.ui->Inform(this, QStringLiteral("Velto时刻表在线升级提示"), FromGbk(a.info));

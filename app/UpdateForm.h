@@ -60,7 +60,8 @@ class TFrm_Update final : public SkinnedDialog {
 
  private:
   void Cancel();
-  bool FetchTimetable(const std::string& address);
+  enum class TimetableFetch { kKept, kNotKept, kFailed };
+  TimetableFetch FetchTimetable(const std::string& address);
   bool FetchProgram(const std::string& address);
   void ShowProgress(std::uint64_t now, std::uint64_t total);
   tt::DownloadProgress ProgressReceiver();
@@ -87,6 +88,9 @@ class TFrm_Update final : public SkinnedDialog {
 QString UpdateDataFolder();
 // The new program's file there ("wexurnj"); its signature lies beside it.
 QString PendingProgramPath();
+// A downloaded timetable there ("timetable.res"), loaded at start when it is
+// newer than the embedded one; its signature lies beside it.
+QString DownloadedTimetablePath();
 
 // At exit: when a new program waits in the data folder and still verifies
 // with `ctx`'s key, writes the companion script and starts it detached; it

@@ -60,6 +60,12 @@ TWebChannels::TWebChannels(TFrm_Main& form, AppContext& ctx, WebPane& wb)
     : QObject(&form), f_(form), ctx_(ctx), wb_(&wb), pagesFolder_(TempDirectory()) {
   setObjectName(QStringLiteral("WebChannels"));
   endProgram = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+  // A fresh timetable goes to the data folder when it is newer than the one
+  // in use; the next start loads it.
+  acceptTimetable = [this](const std::string& path) {
+    return tt::InstallTimetablePackage(path, QFile::encodeName(DownloadedTimetablePath()).toStdString(),
+                                       ctx_.db.Ready() ? ctx_.db.versionText : std::string());
+  };
   connect(wb_, &WebPane::DocumentComplete, this, &TWebChannels::wbDocumentComplete);
   // Navigation errors of the lower pane need nothing of their own: the
   // notice check sends a failed page back to the local start page.

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
   const QStringList args = QApplication::arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--timetable")); at >= 0 && at + 1 < args.size())
     loader->SetTimetableFile(args.at(at + 1));
+  // Otherwise a fresh timetable downloaded by the online update, when it is newer.
+  loader->SetDownloadedTimetable(DownloadedTimetablePath(), ctx.updateKey);
   loader->onFailed = [&ctx, &mainWindow](const QString& message) { ctx.ui->Warn(&mainWindow, message); };
   loader->start();
   if (!loader->isRunning() && !loader->isFinished()) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <random>
 
+#include "timetable/loader.h"
+
 namespace tt {
 namespace {
 
@@ -143,6 +145,56 @@ PackageStatus FetchSignedPackage(const std::string& address, std::string_view gu
   }
   RemovePackage(targetPath);
   return PackageStatus::kBadSignature;
+}
+
+TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& packagePath, const PublicKey& key,
+                                std::uint64_t maxBytes) {
+  TimetableChoice c;
+  std::optional<std::string> bytes = ReadWholeFile(packagePath, maxBytes);
+  if (!bytes) {
+    // Nothing there (a signature left alone goes too), or too large to be one.
+    std::FILE* f = std::fopen(packagePath.c_str(), "rb");
+    const bool present = f != nullptr;
+    if (f) std::fclose(f);
+    if (present) c.reason = "the downloaded timetable cannot be read";
+    RemovePackage(packagePath);
+    c.removed = present;
+    return c;
+  }
+  const std::optional<std::string> signature = ReadWholeFile(SignaturePathOf(packagePath), kSignatureBytes + 1);
+  if (!signature || !VerifySignature(*bytes, *signature, key)) {
+    c.reason = "the downloaded timetable does not verify";
+  } else if (const ResourceCheck check = CheckTimetableResource(*bytes); !check.ok) {
+    c.reason = "the downloaded timetable does not load: " + check.error;
+  } else {
+    const ResourceCheck builtIn = CheckTimetableResource(embedded);
+    if (builtIn.ok && !(check.version > builtIn.version)) {
+      c.reason = "the downloaded timetable is not newer than the built-in one";
+    } else {
+      c.useDownloaded = true;
+      c.version = check.version;
+      c.resource = std::move(*bytes);
+      return c;
+    }
+  }
+  RemovePackage(packagePath);
+  c.removed = true;
+  return c;
+}
+
+bool InstallTimetablePackage(const std::string& downloadedPath, const std::string& targetPath,
+                             std::string_view versionInUse) {
+  const std::optional<std::string> bytes = ReadWholeFile(downloadedPath, std::uint64_t{64} << 20);
+  if (!bytes) return false;
+  const ResourceCheck check = CheckTimetableResource(*bytes);
+  if (!check.ok || !(check.version > versionInUse)) return false;
+  RemovePackage(targetPath);
+  if (std::rename(SignaturePathOf(downloadedPath).c_str(), SignaturePathOf(targetPath).c_str()) != 0) return false;
+  if (std::rename(downloadedPath.c_str(), targetPath.c_str()) != 0) {
+    std::remove(SignaturePathOf(targetPath).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tt

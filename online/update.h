@@ -92,4 +92,31 @@ PackageStatus FetchSignedPackage(const std::string& address, std::string_view gu
 // Removes a package and its signature; missing files are no error.
 void RemovePackage(const std::string& packagePath);
 
+// ---------------------------------------------------------------- timetables in the data folder
+
+// A downloaded timetable (resource bytes, signature beside it) is used
+// instead of the embedded one only when it verifies, loads and its version
+// text is newer (byte by byte greater) than the embedded timetable's.
+struct TimetableChoice {
+  bool useDownloaded = false;
+  std::string resource;  // the downloaded bytes, when used
+  std::string version;   // the version text of the downloaded timetable, when used
+  bool removed = false;  // the downloaded files were deleted
+  std::string reason;    // why the downloaded timetable is not used (empty: none there, or used)
+};
+
+// Looks at the package at `packagePath` (absent: the embedded timetable, no
+// reason). A package that does not verify with `key`, does not load, or is
+// not newer than `embedded` is deleted together with its signature.
+TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& packagePath, const PublicKey& key,
+                                std::uint64_t maxBytes = std::uint64_t{64} << 20);
+
+// A freshly downloaded and verified timetable package at `downloadedPath`:
+// when it loads and is newer than `versionInUse`, it and its signature are
+// moved to `targetPath` (and beside it), replacing an older download, and
+// true is returned. Otherwise nothing at `targetPath` changes and false.
+// The downloaded files are left for the caller.
+bool InstallTimetablePackage(const std::string& downloadedPath, const std::string& targetPath,
+                             std::string_view versionInUse);
+
 }  // namespace tt

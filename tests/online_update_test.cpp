@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -393,6 +394,132 @@ TEST(Signature, PackageFileOnDiskIsCheckedAgainstItsNeighbour) {
   tt::RemovePackage(pkg);
   EXPECT_EQ(tt::VerifyPackageFile(pkg, vendor.PublicKey()), tt::PackageCheck::kUnreadable);
   EXPECT_FALSE(fs::exists(tt::SignaturePathOf(pkg)));
+}
+
+TEST_F(Download, CancelFlagStopsFetchesAndDownloads) {
+  const std::string body = Pattern(4000);
+  Reply slow = {{Head(200, "OK", body.size()) + body.substr(0, 1000), 0ms}};
+  for (int i = 1; i < 4; ++i) slow.push_back({body.substr(static_cast<std::size_t>(i) * 1000, 1000), 400ms});
+  LoopbackServer server({{"/slow", slow}});
+  TempFolder dir("cancelflag");
+  for (int kind = 0; kind < 2; ++kind) {
+    std::atomic<bool> cancel{false};
+    tt::FetchOptions options;
+    options.cancel = &cancel;
+    std::thread stopper([&cancel] {
+      std::this_thread::sleep_for(200ms);
+      cancel = true;
+    });
+    if (kind == 0) {
+      const tt::FetchResult r = tt::FetchUrl(server.Base() + "/slow", options);
+      EXPECT_FALSE(r.complete);
+      EXPECT_LT(r.body.size(), body.size());
+    } else {
+      const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/slow", dir / "pkg", options);
+      EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kCancelled);
+      EXPECT_FALSE(fs::exists(dir / "pkg"));
+    }
+    stopper.join();
+  }
+}
+
+// ---------------------------------------------------------------- timetables in the data folder
+
+std::string SampleText() { return ReadFile(std::string(WEXUR_SOURCE_DIR) + "/data/sample/timetable.txt"); }
+
+// The sample timetable with another version text.
+std::string TimetableOfVersion(const std::string& version) {
+  std::string text = SampleText();
+  text.replace(0, text.find('\n'), version);
+  return testutil::PackReadable(text);
+}
+
+struct ChoiceCase {
+  const char* name;
+  std::string version;  // of the downloaded timetable; "" for bytes that do not decode
+  bool sign;            // signed with the vendor's key
+  bool present;         // a download is there at all
+  bool used;
+};
+
+class TimetableChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(TimetableChoiceTest, DownloadedTimetableIsUsedOnlyWhenItVerifiesLoadsAndIsNewer) {
+  const ChoiceCase& c = GetParam();
+  const testutil::TestSigner vendor, other;
+  const std::string embedded = TimetableOfVersion("2020.01.01");
+  TempFolder dir("choice");
+  const std::string path = dir / "timetable.res";
+  const std::string bytes = c.version.empty() ? Pattern(3000) : TimetableOfVersion(c.version);
+  if (c.present) {
+    WriteFile(path, bytes);
+    WriteFile(tt::SignaturePathOf(path), (c.sign ? vendor : other).Sign(bytes));
+  }
+  const tt::TimetableChoice choice = tt::ChooseTimetable(embedded, path, vendor.PublicKey());
+  EXPECT_EQ(choice.useDownloaded, c.used);
+  if (c.used) {
+    EXPECT_EQ(choice.resource, bytes);
+    EXPECT_EQ(choice.version, c.version);
+    EXPECT_TRUE(choice.reason.empty());
+    EXPECT_TRUE(fs::exists(path));
+  } else {
+    EXPECT_EQ(choice.removed, c.present);
+    EXPECT_EQ(choice.reason.empty(), !c.present);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(tt::SignaturePathOf(path)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimetableChoiceTest,
+    ::testing::Values(ChoiceCase{"Newer", "2030.01.01", true, true, true},
+                      ChoiceCase{"SameVersion", "2020.01.01", true, true, false},
+                      ChoiceCase{"Older", "2019.12.31", true, true, false},
+                      ChoiceCase{"WrongKey", "2030.01.01", false, true, false},
+                      ChoiceCase{"DoesNotDecode", "", true, true, false},
+                      ChoiceCase{"NoneThere", "2030.01.01", true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimetableChoice, AlteredOrUnsignedDownloadIsDeleted) {
+  const testutil::TestSigner vendor;
+  TempFolder dir("choice2");
+  const std::string path = dir / "timetable.res";
+  const std::string bytes = TimetableOfVersion("2030.01.01");
+  // Altered after signing.
+  WriteFile(path, bytes.substr(0, bytes.size() - 1) + "x");
+  WriteFile(tt::SignaturePathOf(path), vendor.Sign(bytes));
+  EXPECT_FALSE(tt::ChooseTimetable(TimetableOfVersion("2020.01.01"), path, vendor.PublicKey()).useDownloaded);
+  EXPECT_FALSE(fs::exists(path));
+  // No signature at all.
+  WriteFile(path, bytes);
+  EXPECT_FALSE(tt::ChooseTimetable(TimetableOfVersion("2020.01.01"), path, vendor.PublicKey()).useDownloaded);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(TimetableChoice, FreshDownloadIsInstalledOnlyWhenNewerThanTheTimetableInUse) {
+  TempFolder dir("install");
+  const std::string downloaded = dir / "timetable.new", target = dir / "timetable.res";
+  auto download = [&](const std::string& bytes) {
+    WriteFile(downloaded, bytes);
+    WriteFile(tt::SignaturePathOf(downloaded), "signature of " + bytes.substr(0, 4));
+  };
+  // Older than the one in use: nothing changes.
+  download(TimetableOfVersion("2019.01.01"));
+  EXPECT_FALSE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
+  EXPECT_FALSE(fs::exists(target));
+  // Not a timetable: nothing changes.
+  download(Pattern(100));
+  EXPECT_FALSE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
+  EXPECT_FALSE(fs::exists(target));
+  // Newer: moved into place with its signature, replacing an older download.
+  WriteFile(target, "older download");
+  const std::string fresh = TimetableOfVersion("2030.01.01");
+  download(fresh);
+  EXPECT_TRUE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
+  EXPECT_EQ(ReadFile(target), fresh);
+  EXPECT_EQ(ReadFile(tt::SignaturePathOf(target)), "signature of " + fresh.substr(0, 4));
+  EXPECT_FALSE(fs::exists(downloaded));
+  EXPECT_FALSE(fs::exists(tt::SignaturePathOf(downloaded)));
 }
 
 // ---------------------------------------------------------------- notices

@@ -6,6 +6,23 @@
 #include "resource.h"
 
 namespace tt {
+namespace {
+
+// Decodes and parses `resource` into `db`; returns the number of trains.
+// Throws on any failure.
+int DecodeAndParse(std::string_view resource, TimetableDb& db) {
+  ResourceBuffer buffer{std::string(resource), 0};
+  InflateResource(buffer);
+  UnscrambleResource(buffer);
+  std::string plain = std::move(buffer.bytes);
+  ParseCounts counts = ParseTimetableText(plain, db);
+  // A text without stations or trains is no timetable, even if it parses.
+  if (counts.stations == 0) throw ParseError("the timetable holds no station");
+  if (counts.trains == 0) throw ParseError("the timetable holds no train");
+  return static_cast<int>(counts.trains);
+}
+
+}  // namespace
 
 LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,
                               const std::function<void()>& prepare,
@@ -14,15 +31,7 @@ LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,
   int trains = 0;
   try {
     if (prepare) prepare();
-    ResourceBuffer buffer{std::string(resource), 0};
-    InflateResource(buffer);
-    UnscrambleResource(buffer);
-    std::string plain = std::move(buffer.bytes);
-    ParseCounts counts = ParseTimetableText(plain, db);
-    // A text without stations or trains is no timetable, even if it parses.
-    if (counts.stations == 0) throw ParseError("the timetable holds no station");
-    if (counts.trains == 0) throw ParseError("the timetable holds no train");
-    trains = static_cast<int>(counts.trains);
+    trains = DecodeAndParse(resource, db);
     if (onVersion) onVersion(db.versionText);
     out.ok = true;
   } catch (const std::exception& e) {
@@ -33,6 +42,21 @@ LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,
   EncodeAllStopLists(db);
   if (out.ok) db.PublishTrainCount(trains);
   db.SetReady();
+  return out;
+}
+
+ResourceCheck CheckTimetableResource(std::string_view resource) {
+  ResourceCheck out;
+  try {
+    TimetableDb scratch;
+    DecodeAndParse(resource, scratch);
+    out.version = scratch.versionText;
+    out.ok = true;
+  } catch (const std::exception& e) {
+    out.error = e.what();
+  } catch (...) {
+    out.error = "unknown error";
+  }
   return out;
 }
 

@@ -26,4 +26,14 @@ LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,
                               const std::function<void()>& prepare = {},
                               const std::function<void(const std::string&)>& onVersion = {});
 
+// Whether `resource` would load (the same decode, parse and content checks as
+// LoadTimetableFrom, into a scratch table that is dropped again), and its
+// version text. Chooses between timetables before one is loaded.
+struct ResourceCheck {
+  bool ok = false;
+  std::string version;  // when ok
+  std::string error;    // when not
+};
+ResourceCheck CheckTimetableResource(std::string_view resource);
+
 }  // namespace tt

@@ -216,6 +216,45 @@ class UpdateWindowTest final : public QObject {
     QTRY_VERIFY(!window || !window->isVisible());
   }
 
+  void freshTimetableIsKeptForTheNextStart_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("signature");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("newer, signed") << "2030.01.01" << true << true;
+    QTest::newRow("newer, unsigned") << "2030.01.01" << false << false;
+    QTest::newRow("older, signed") << "2000.01.01" << true << false;
+  }
+
+  void freshTimetableIsKeptForTheNextStart() {
+    QFETCH(QString, version);
+    QFETCH(bool, signature);
+    QFETCH(bool, kept);
+    std::string text = kTimetable;
+    text.replace(0, text.find('\n'), version.toStdString());
+    const std::string timetable = testutil::PackReadable(text);
+    std::map<std::string, Reply> routes{{"/dl/t.res", Page(timetable)}};
+    if (signature) routes["/dl/t.res.sig"] = Page(vendor_.Sign(timetable));
+    LoopbackServer files(routes);
+    LoopbackServer server(
+        {{"/update_p.asp", Page("info" + testutil::G("程序已是最新") + "\r\ntimetable " + files.Base() + "/dl/t.res\r\n")}});
+    ServeVendor(server);
+    RunUpdate();
+    QStringList expected{QStringLiteral("Velto时刻表在线升级提示|程序已是最新")};
+    // An older timetable is no news and no failure.
+    if (kept) expected << QStringLiteral("提示|新时刻表已下载，下次启动时使用。");
+    else if (!signature) expected << QStringLiteral("提示|未完成升级。");
+    QCOMPARE(tc_->ui->infos, expected);
+    QCOMPARE(QFile::exists(DownloadedTimetablePath()), kept);
+    QCOMPARE(QFile::exists(DownloadedTimetablePath() + QStringLiteral(".sig")), kept);
+    if (kept) QCOMPARE(ReadAll(DownloadedTimetablePath()), QByteArray::fromStdString(timetable));
+    // Nothing else stays in the data folder.
+    QStringList left = QDir(UpdateDataFolder()).entryList(QDir::Files);
+    left.removeAll(QStringLiteral("timetable.res"));
+    left.removeAll(QStringLiteral("timetable.res.sig"));
+    QCOMPARE(left, QStringList());
+    QCOMPARE(endCalls_, 0);
+  }
+
   void replacementAtExitRunsOnlyForAVerifiedPackage() {
     QTemporaryDir dir;
     const QString program = dir.path() + QStringLiteral("/wexur");
