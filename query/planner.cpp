@@ -185,25 +185,24 @@ class JourneyPlanner::Impl {
 // ------------------------------------------------------------------ setup
 
 void JourneyPlanner::Impl::BuildRides() {
-  struct Ride {
-    int from, to, minutes;
-  };
-  std::vector<Ride> rides;
+  const int n = ev_.StationCount();
+  // By the later station: the earlier station and the running time.
+  std::vector<std::vector<std::pair<int, int>>> into(static_cast<std::size_t>(n));
   for (int t = 0; t < ev_.TrainCount(); ++t)
     for (int e = ev_.FirstEvent(t); e + 1 < ev_.EndEvent(t); ++e)
-      rides.push_back({ev_.At(e).station, ev_.At(e + 1).station, ev_.At(e + 1).arrival - ev_.At(e).departure});
-  std::sort(rides.begin(), rides.end(), [](const Ride& a, const Ride& b) {
-    return a.to != b.to ? a.to < b.to : a.from != b.from ? a.from < b.from : a.minutes < b.minutes;
-  });
-  const int n = ev_.StationCount();
+      into[static_cast<std::size_t>(ev_.At(e + 1).station)].push_back(
+          {ev_.At(e).station, ev_.At(e + 1).arrival - ev_.At(e).departure});
   rideFirst_.assign(static_cast<std::size_t>(n) + 1, 0);
-  for (std::size_t i = 0; i < rides.size(); ++i) {
-    if (i > 0 && rides[i].to == rides[i - 1].to && rides[i].from == rides[i - 1].from) continue;
-    rideFrom_.push_back(rides[i].from);
-    rideMinutes_.push_back(rides[i].minutes);
-    ++rideFirst_[static_cast<std::size_t>(rides[i].to) + 1];
+  for (int s = 0; s < n; ++s) {
+    auto& r = into[static_cast<std::size_t>(s)];
+    std::sort(r.begin(), r.end());  // by earlier station, the shortest first
+    r.erase(std::unique(r.begin(), r.end(), [](const auto& x, const auto& y) { return x.first == y.first; }), r.end());
+    for (const auto& [from, minutes] : r) {
+      rideFrom_.push_back(from);
+      rideMinutes_.push_back(minutes);
+    }
+    rideFirst_[static_cast<std::size_t>(s) + 1] = static_cast<int>(rideFrom_.size());
   }
-  for (int s = 0; s < n; ++s) rideFirst_[static_cast<std::size_t>(s) + 1] += rideFirst_[static_cast<std::size_t>(s)];
 }
 
 // Shortest paths backwards from the destination stations.
@@ -229,8 +228,7 @@ void JourneyPlanner::Impl::BoundToEnd() {
     };
     for (int r = rideFirst_[qi]; r < rideFirst_[qi + 1]; ++r)
       offer(rideFrom_[static_cast<std::size_t>(r)], rideMinutes_[static_cast<std::size_t>(r)]);
-    for (int p : ev_.CityStations(ev_.CityOf(q)))
-      if (p != q) offer(p, opt_.cityChange);
+    for (int p : ev_.Siblings(q)) offer(p, opt_.cityChange);
   }
 }
 
@@ -445,8 +443,7 @@ void JourneyPlanner::Impl::RelaxForward(int k) {
   for (int p : tripChanged_[k].Items()) {
     const int a = time_[k][static_cast<std::size_t>(p)];
     offer(p, a + opt_.minChange, p);
-    for (int q : ev_.CityStations(ev_.CityOf(p)))
-      if (q != p) offer(q, a + opt_.cityChange, p);
+    for (int q : ev_.Siblings(p)) offer(q, a + opt_.cityChange, p);
   }
 }
 
@@ -598,8 +595,7 @@ void JourneyPlanner::Impl::RelaxBackward(int k) {
   for (int p : tripChanged_[k].Items()) {
     const int d = time_[k][static_cast<std::size_t>(p)];
     offer(p, d - opt_.minChange, p);
-    for (int q : ev_.CityStations(ev_.CityOf(p)))
-      if (q != p) offer(q, d - opt_.cityChange, p);
+    for (int q : ev_.Siblings(p)) offer(q, d - opt_.cityChange, p);
   }
 }
 

@@ -8,7 +8,7 @@
 // Between two legs the traveller changes
 //   - at one station: the next train leaves at least minChange minutes after
 //     the previous one arrived;
-//   - between two stations of one city (StopEvents::CityOf): at least
+//   - between two stations of one city (StopEvents::Siblings): at least
 //     cityChange minutes, shown as a leg of its own (train -1).
 // Trains run on the days their running-day pattern names (every day when no
 // calendar is given); a train leaving its first stop on one day and calling

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <queue>
+#include <utility>
 
 #include "timetable/records.h"
 
@@ -93,28 +96,8 @@ StopEvents::StopEvents(const TimetableDb& db) {
     pattern_.push_back(row.days == "Q" ? std::string() : row.days);
   }
 
-  // Cities.
-  const int n = StationCount();
-  std::unordered_map<std::string, int, Hash, std::equal_to<>> cityIds;
-  city_.resize(static_cast<std::size_t>(n));
-  for (int s = 0; s < n; ++s) {
-    const std::string_view stem =
-        CityStem(names_[static_cast<std::size_t>(s)], [this](std::string_view x) { return FindStation(x) >= 0; });
-    auto it = cityIds.find(stem);
-    if (it == cityIds.end()) it = cityIds.emplace(std::string(stem), static_cast<int>(cityIds.size())).first;
-    city_[static_cast<std::size_t>(s)] = it->second;
-  }
-  const int cities = static_cast<int>(cityIds.size());
-  cityFirst_.assign(static_cast<std::size_t>(cities) + 1, 0);
-  for (int c : city_) ++cityFirst_[static_cast<std::size_t>(c) + 1];
-  for (int c = 0; c < cities; ++c) cityFirst_[static_cast<std::size_t>(c) + 1] += cityFirst_[static_cast<std::size_t>(c)];
-  cityMembers_.resize(static_cast<std::size_t>(n));
-  {
-    std::vector<int> fill(cityFirst_.begin(), cityFirst_.end() - 1);
-    for (int s = 0; s < n; ++s) cityMembers_[static_cast<std::size_t>(fill[static_cast<std::size_t>(city_[static_cast<std::size_t>(s)])]++)] = s;
-  }
-
   // Visits.
+  const int n = StationCount();
   visitFirst_.assign(static_cast<std::size_t>(n) + 1, 0);
   for (const Event& e : events_) ++visitFirst_[static_cast<std::size_t>(e.station) + 1];
   for (int s = 0; s < n; ++s) visitFirst_[static_cast<std::size_t>(s) + 1] += visitFirst_[static_cast<std::size_t>(s)];
@@ -133,6 +116,81 @@ StopEvents::StopEvents(const TimetableDb& db) {
     }
   }
   boardingFirst_[static_cast<std::size_t>(n)] = static_cast<int>(boardings_.size());
+  FindSiblings();
+}
+
+void StopEvents::FindSiblings() {
+  const int n = StationCount();
+  // Stations by the city their names give them.
+  std::unordered_map<std::string, std::vector<int>, Hash, std::equal_to<>> byStem;
+  for (int s = 0; s < n; ++s)
+    byStem[std::string(CityStem(names_[static_cast<std::size_t>(s)], [this](std::string_view x) {
+      return FindStation(x) >= 0;
+    }))].push_back(s);
+  // The rails between neighbouring stops, both ways, shortest km per pair.
+  std::vector<std::vector<std::pair<int, int>>> rails(static_cast<std::size_t>(n));
+  for (int t = 0; t < TrainCount(); ++t)
+    for (int e = FirstEvent(t); e + 1 < EndEvent(t); ++e) {
+      const int a = At(e).station, b = At(e + 1).station;
+      const int km = std::abs(Km(e + 1) - Km(e));
+      rails[static_cast<std::size_t>(a)].push_back({b, km});
+      rails[static_cast<std::size_t>(b)].push_back({a, km});
+    }
+  for (auto& r : rails) {
+    std::sort(r.begin(), r.end());  // by neighbour, the shortest first
+    r.erase(std::unique(r.begin(), r.end(), [](const auto& x, const auto& y) { return x.first == y.first; }), r.end());
+  }
+  std::vector<std::vector<int>> found(static_cast<std::size_t>(n));
+  std::vector<int> dist(static_cast<std::size_t>(n), INT32_MAX);
+  std::vector<int> touched;
+  for (const auto& entry : byStem) {
+    const std::vector<int>& members = entry.second;
+    // Rails are both ways: the search from a member decides its pairs with
+    // the members after it.
+    for (std::size_t m = 0; m + 1 < members.size(); ++m) {
+      const int from = members[m];
+      std::size_t open = members.size() - m - 1;  // members after it not yet reached
+      using Item = std::pair<int, int>;
+      std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+      dist[static_cast<std::size_t>(from)] = 0;
+      touched.push_back(from);
+      heap.push({0, from});
+      while (!heap.empty() && open > 0) {
+        const auto [d, u] = heap.top();
+        heap.pop();
+        if (d > dist[static_cast<std::size_t>(u)]) continue;
+        for (std::size_t o = m + 1; o < members.size(); ++o)
+          if (members[o] == u) --open;
+        for (const auto& [v, km] : rails[static_cast<std::size_t>(u)]) {
+          const int nd = d + km;
+          auto& dv = dist[static_cast<std::size_t>(v)];
+          if (nd > kCityRailKm || nd >= dv) continue;
+          if (dv == INT32_MAX) touched.push_back(v);
+          dv = nd;
+          heap.push({nd, v});
+        }
+      }
+      for (std::size_t o = m + 1; o < members.size(); ++o) {
+        const int to = members[o];
+        if (dist[static_cast<std::size_t>(to)] > kCityRailKm) continue;
+        found[static_cast<std::size_t>(from)].push_back(to);
+        found[static_cast<std::size_t>(to)].push_back(from);
+      }
+      for (int v : touched) dist[static_cast<std::size_t>(v)] = INT32_MAX;
+      touched.clear();
+    }
+  }
+  for (auto& f : found) std::sort(f.begin(), f.end());
+  siblingFirst_.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int s = 0; s < n; ++s) {
+    siblingFirst_[static_cast<std::size_t>(s) + 1] = siblingFirst_[static_cast<std::size_t>(s)] + static_cast<int>(found[static_cast<std::size_t>(s)].size());
+    siblings_.insert(siblings_.end(), found[static_cast<std::size_t>(s)].begin(), found[static_cast<std::size_t>(s)].end());
+  }
+}
+
+std::span<const int> StopEvents::Siblings(int station) const {
+  const auto s = static_cast<std::size_t>(station);
+  return {siblings_.data() + siblingFirst_[s], static_cast<std::size_t>(siblingFirst_[s + 1] - siblingFirst_[s])};
 }
 
 std::span<const StopEvents::Boarding> StopEvents::Boardings(int station) const {
@@ -143,11 +201,6 @@ std::span<const StopEvents::Boarding> StopEvents::Boardings(int station) const {
 int StopEvents::FindStation(std::string_view name) const {
   auto it = ids_.find(name);
   return it == ids_.end() ? -1 : it->second;
-}
-
-std::span<const int> StopEvents::CityStations(int city) const {
-  const auto c = static_cast<std::size_t>(city);
-  return {cityMembers_.data() + cityFirst_[c], static_cast<std::size_t>(cityFirst_[c + 1] - cityFirst_[c])};
 }
 
 std::span<const int> StopEvents::Visits(int station) const {

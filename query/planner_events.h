@@ -38,14 +38,20 @@ struct TravelCalendar {
 // not a date.
 std::optional<int> TravelDayOf(std::string_view baseDate, std::string_view monthDay);
 
-// The city a station belongs to, by the naming rule of the station queries:
-// a name made of a stem and one compass character (东 西 南 北) belongs to
-// the stem's city when the stem is itself a station or at least two
-// characters long (北京西 and 北京南 are 北京; 淮南 and 淮北 are not one city);
-// any other name is its own city. Returns the city's name. `isStation` tells
-// whether a name is a station.
+// The city a station's name gives it, by the naming rule of the station
+// queries: a name made of a stem and one compass character (东 西 南 北)
+// belongs to the stem's city when the stem is itself a station or at least
+// two characters long (北京西 and 北京南 are 北京; 淮南 and 淮北 are not one
+// city); any other name is its own city. Returns the city's name.
+// `isStation` tells whether a name is a station.
 template <class IsStation>
 std::string_view CityStem(std::string_view name, const IsStation& isStation);
+
+// Two stations whose names give them one city count as one city only when
+// the rails join them within this many km (the shortest way over
+// neighbouring stops of any trains, either direction). Names alone join
+// places far apart: 福海 (Xinjiang) and 福海西 (Shenzhen), 金山 and 金山北.
+inline constexpr int kCityRailKm = 600;
 
 class StopEvents {
  public:
@@ -68,8 +74,9 @@ class StopEvents {
   int StationCount() const { return static_cast<int>(names_.size()); }
   int FindStation(std::string_view name) const;  // -1 when no stop list holds the name
   const std::string& StationName(int station) const { return names_[static_cast<std::size_t>(station)]; }
-  int CityOf(int station) const { return city_[static_cast<std::size_t>(station)]; }
-  std::span<const int> CityStations(int city) const;
+  // The other stations of the station's city (CityStem and kCityRailKm),
+  // the stations a change between stations leads to.
+  std::span<const int> Siblings(int station) const;
   // The events at a station, in train order.
   std::span<const int> Visits(int station) const;
 
@@ -125,8 +132,8 @@ class StopEvents {
 
   std::vector<std::string> names_;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
-  std::vector<int> city_;
-  std::vector<int> cityFirst_, cityMembers_;
+  void FindSiblings();
+  std::vector<int> siblingFirst_, siblings_;
   std::vector<int> visitFirst_, visitEvents_;
   std::vector<int> boardingFirst_;
   std::vector<Boarding> boardings_;

@@ -79,13 +79,54 @@ Enumerator::Enumerator(const tt::TimetableDb& db) {
     }
     trains_.push_back(std::move(train));
   }
-  std::map<std::string, std::vector<int>> byCity;
-  for (std::size_t id = 0; id < names_.size(); ++id) byCity[City(names_[id])].push_back(static_cast<int>(id));
-  cities_.resize(names_.size());
-  for (std::size_t id = 0; id < names_.size(); ++id) cities_[id] = byCity[City(names_[id])];
+  // Rail km between neighbouring stops, both ways; then for every pair of
+  // stations whose names give one city, the shortest rail km between them.
+  const std::size_t n = names_.size();
+  std::vector<std::map<int, int>> rails(n);
+  for (const Train& train : trains_)
+    for (std::size_t i = 0; i + 1 < train.stops.size(); ++i) {
+      const int a = train.stops[i].station, b = train.stops[i + 1].station;
+      const int km = std::abs(train.stops[i + 1].km - train.stops[i].km);
+      for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+        auto it = rails[static_cast<std::size_t>(x)].find(y);
+        if (it == rails[static_cast<std::size_t>(x)].end() || km < it->second) rails[static_cast<std::size_t>(x)][y] = km;
+      }
+    }
+  std::map<std::string, std::vector<int>> byStem;
+  for (std::size_t id = 0; id < n; ++id) byStem[Stem(names_[id])].push_back(static_cast<int>(id));
+  cities_.resize(n);
+  for (std::size_t id = 0; id < n; ++id) {
+    cities_[id].push_back(static_cast<int>(id));
+    const std::vector<int>& group = byStem[Stem(names_[id])];
+    if (group.size() < 2) continue;
+    // Dijkstra over every station, plainly.
+    std::vector<long long> dist(n, LLONG_MAX);
+    std::set<std::pair<long long, int>> open{{0, static_cast<int>(id)}};
+    dist[id] = 0;
+    while (!open.empty()) {
+      const auto [d, u] = *open.begin();
+      open.erase(open.begin());
+      for (const auto& [v, km] : rails[static_cast<std::size_t>(u)])
+        if (d + km < dist[static_cast<std::size_t>(v)]) {
+          open.erase({dist[static_cast<std::size_t>(v)], v});
+          dist[static_cast<std::size_t>(v)] = d + km;
+          open.insert({d + km, v});
+        }
+    }
+    for (int other : group)
+      if (other != static_cast<int>(id) && dist[static_cast<std::size_t>(other)] <= tt::kCityRailKm)
+        cities_[id].push_back(other);
+  }
 }
 
-std::string Enumerator::City(const std::string& name) const {
+bool Enumerator::OneCity(const std::string& a, const std::string& b) const {
+  const auto ia = ids_.find(a), ib = ids_.find(b);
+  if (ia == ids_.end() || ib == ids_.end()) return false;
+  const auto& c = cities_[static_cast<std::size_t>(ia->second)];
+  return std::find(c.begin(), c.end(), ib->second) != c.end();
+}
+
+std::string Enumerator::Stem(const std::string& name) const {
   std::string stem;
   if (EndsWithCompass(name, stem) && (stem.size() >= 4 || ids_.count(stem))) return stem;
   return name;
@@ -255,7 +296,7 @@ std::string Enumerator::Check(const tt::Journey& journey, std::string_view from,
   for (const tt::JourneyLeg& l : legs) {
     if (l.train < 0) {
       if (!previous || change) return "change leg not between two trains";
-      if (l.from != previous->to || l.from == l.to || City(l.from) != City(l.to)) return "change leg between other stations";
+      if (l.from != previous->to || l.from == l.to || !OneCity(l.from, l.to)) return "change leg between other stations";
       if (l.depart != previous->arrive || l.arrive != l.depart + options.cityChange) return "change leg times";
       change = &l;
       continue;

@@ -6,7 +6,9 @@
 //     window, the last one arrives at a station of the arrival place;
 //   - the next train leaves the same station at least minChange minutes
 //     after the arrival, or another station of the same city at least
-//     cityChange minutes after it.
+//     cityChange minutes after it; stations are of one city when their
+//     names say so (tt::CityStem) and the rails between them are at most
+//     tt::kCityRailKm long.
 // For every first leg (train, boarding stop, run inside the window,
 // alighting stop) it tries every second and third train at every station of
 // the city, on the first run of that train that can still be caught (a later
@@ -78,7 +80,8 @@ class Enumerator {
   std::vector<Outcome> All(std::string_view from, std::string_view to, int windowBegin, int windowEnd,
                            const tt::PlanOptions& options) const;
   std::vector<std::string> Places(std::string_view name) const;
-  std::string City(const std::string& name) const;
+  std::string Stem(const std::string& name) const;
+  bool OneCity(const std::string& a, const std::string& b) const;
   // Numbers of the stations a name stands for, numbers of a station's city.
   std::vector<int> PlaceIds(std::string_view name) const;
   bool Runs(int train, int day, const tt::PlanOptions& options) const;
@@ -89,7 +92,8 @@ class Enumerator {
   std::map<std::string, int> ids_;
   std::vector<std::string> names_;
   std::vector<std::vector<Visit>> visits_;  // by station number
-  std::vector<std::vector<int>> cities_;    // by station number: every station of its city
+  // By station number: the station and the other stations of its city.
+  std::vector<std::vector<int>> cities_;
 };
 
 }  // namespace bruteforce

@@ -35,9 +35,11 @@ int At(int day, int h, int m) { return day * kDay + h * 60 + m; }
 //     across the city, K7 from 武汉西 (汉口) at 13:59 is missed by one minute.
 //   - Z1 runs overnight, T69 over two nights (乌鲁木齐 on the third day).
 //   - Y1 runs only on 10.18 and 10.19 (base date 10.17, pattern 0110).
+//   - L1 links the three 武汉 stations by a few km of rails, so they are one
+//     city; 福海 (far west) and 福海西 (far south) only share a name.
 const std::string kLines = qtest::Readable(
     "北京 BJ\n北京西 BJX\n北京南 BJN\n郑州 ZZ\n郑州东 ZZD\n武汉 WH\n汉口 HK\n武昌 WC\n广州 GZ\n广州南 GZN\n"
-    "西安 XA\n长沙 CS\n兰州 LZ\n兰州西 LZX\n哈密 HM\n乌鲁木齐 WLMQ",
+    "西安 XA\n长沙 CS\n兰州 LZ\n兰州西 LZX\n哈密 HM\n乌鲁木齐 WLMQ\n深圳 SZ\n福海 FH\n福海西 FHX",
     "G1|高速动车|Q|北京西 08:00 08:00 0 郑州东 10:30 10:32 693 武汉 12:30 12:35 1229 广州南 17:00 17:00 2298|"
     "000000000000000000000000000000\n"
     "Z1|直达特快|Q|北京西 20:00 20:00 0 郑州 02:30 02:40 689 武汉南 07:00 07:10 1225 广州 16:00 16:00 2294|"
@@ -53,7 +55,10 @@ const std::string kLines = qtest::Readable(
     "000000000000000000000000000000\n"
     "G2|高速动车|Q|北京西 09:00 09:00 0 兰州西 15:00 15:00 1800|00001\n"
     "D2|动车组|Q|兰州西 16:00 16:00 0 乌鲁木齐 23:00 23:00 1780|00002\n"
-    "Y1|临客|0110|北京 12:00 12:00 0 西安 20:00 20:00 1100|00000",
+    "Y1|临客|0110|北京 12:00 12:00 0 西安 20:00 20:00 1100|00000\n"
+    "L1|普客|Q|武汉 05:00 05:00 0 武汉南 05:20 05:22 12 武汉西 05:45 05:45 25|000000000000000\n"
+    "C1|城际|Q|深圳 08:00 08:00 0 福海西 08:30 08:30 40|00000\n"
+    "X1|快速|Q|福海 10:00 10:00 0 乌鲁木齐 18:00 18:00 500|00000",
     "100|200|||" "300.5|||400|" "|||55|");
 
 // One line per leg: "G1 北京西 08:00 > 武汉 12:30", change legs as
@@ -129,6 +134,13 @@ TEST_F(PlannerTest, AChangeBetweenTwoStationsOfACityIsALegOfItsOwn) {
   o.cityChange = 89;
   EXPECT_EQ(Texts(Earliest("北京", "长沙", At(0, 7, 0), o)),
             (std::vector<std::string>{"G1 北京西 08:00 > 武汉 12:30 | 换乘 武汉 > 武汉西 12:30-13:59 | K7 武汉西 13:59 > 长沙 16:00"}));
+}
+
+TEST_F(PlannerTest, StationsOfOneNameFarApartAreNoCity) {
+  // 福海西 and 福海 share a name but no rails within 600 km: no change
+  // between them, so 深圳 has no way to 乌鲁木齐.
+  EXPECT_TRUE(Earliest("深圳", "乌鲁木齐", At(0, 7, 0)).empty());
+  EXPECT_EQ(Texts(Earliest("深圳", "福海", At(0, 7, 0))), (std::vector<std::string>{"C1 深圳 08:00 > 福海西 08:30"}));
 }
 
 TEST_F(PlannerTest, RunsOverOneAndTwoNightsCountTheirDays) {
@@ -238,6 +250,8 @@ const Query kQueries[] = {
     {"汉口", "长沙", At(0, 13, 0)},
     {"武汉", "广州", At(0, 6, 0)},
     {"兰州", "乌鲁木齐", At(0, 9, 0)},
+    {"深圳", "乌鲁木齐", At(0, 7, 0)},
+    {"武汉西", "郑州", At(0, 4, 0)},
 };
 INSTANTIATE_TEST_SUITE_P(Fixture, PlannerAgreesTest, ::testing::ValuesIn(kQueries));
 
