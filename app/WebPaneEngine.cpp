@@ -78,14 +78,19 @@ class EngineWebPane final : public WebPane {
     s->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    // A page that fails shows nothing of the engine's own; the windows put
+    // their local page in its place.
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
     connect(page_, &QWebEnginePage::loadStarted, this, [this] {
       state_ = ReadyState::kLoading;
       busy_ = true;
+      failed_ = false;
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
       state_ = ReadyState::kComplete;
       busy_ = false;
+      failed_ = !ok;
       if (!ok) emit NavigateError(page_->requestedUrl());
       emit DocumentComplete(true);
     });
@@ -103,12 +108,16 @@ class EngineWebPane final : public WebPane {
     const QUrl url = address.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(address) : QUrl(address);
     state_ = ReadyState::kLoading;
     busy_ = true;
+    failed_ = false;
     page_->load(url);
   }
 
   bool ShowsWebPages() const override { return true; }
   void SetSilent(bool silent) override { page_->silent = silent; }
   QString Title() const override {
+    // A failed load has no document of its own (the engine may still show
+    // the one before), so no title.
+    if (failed_) return QString();
     // The engine shows the address while a page has no title of its own.
     const QString t = page_->title();
     return t == page_->url().toString() || t == page_->requestedUrl().toString() ? QString() : t;
@@ -136,6 +145,7 @@ class EngineWebPane final : public WebPane {
   SilentPage* page_;
   ReadyState state_ = ReadyState::kUninitialized;
   bool busy_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace
