@@ -34,8 +34,4 @@ std::string AgentsIndexUrl(const OnlineHosts& hosts) { return hosts.vendor + "/d
 
 std::string ErrorReportUrl(const OnlineHosts& hosts) { return hosts.vendor + "/forum/jiucuo.asp"; }
 
-std::string AndroidPageUrl(const OnlineHosts& hosts) { return hosts.vendor + "/android.htm"; }
-
-std::string IosPageUrl(const OnlineHosts& hosts) { return hosts.vendor + "/ios.htm"; }
-
 }  // namespace tt

@@ -31,8 +31,4 @@ std::string AgentsIndexUrl(const OnlineHosts& hosts);
 // The error-report page.
 std::string ErrorReportUrl(const OnlineHosts& hosts);
 
-// The pages of the mobile apps, opened in the user's browser.
-std::string AndroidPageUrl(const OnlineHosts& hosts);
-std::string IosPageUrl(const OnlineHosts& hosts);
-
 }  // namespace tt
