@@ -11,6 +11,7 @@
 #include "online/fetch.h"
 #include "online/signature.h"
 #include "online/urls.h"
+#include "query/planner.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
 #include "timetable/results.h"
@@ -31,6 +32,9 @@ struct AppContext {
   std::function<WebPane*(QWidget* parent)> makeWebPane = &CreateWebPane;
   // Downloaded programs and timetables must be signed for this key.
   tt::PublicKey updateKey = tt::UpdatePublicKey();
+  // The journey planner's view of the loaded timetable, built on first use
+  // (ConnectJourneyPlanner).
+  std::unique_ptr<tt::JourneyPlanner> planner;
 
   // A user waits at most this long for a connection.
   static tt::FetchOptions UserFetchOptions() {

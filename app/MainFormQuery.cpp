@@ -292,26 +292,32 @@ void TFrm_Main::Btn_FindClick() {
 
 void TFrm_Main::ShowTransferChoice(const std::string& from, const std::string& to) {
   tt::TransferStations found = tt::FindTransferStations(ctx_.db, from, to);
-  if (found.candidates.empty()) {
+  auto* w = new TFrm_ZZZList(this);
+  auto showRows = [this](int count) {
+    ctx_.results.resultCount = count;
+    lblResult_->setText(QStringLiteral("查询结果：") + QString::number(count));
+    lblResult_->adjustSize();
+    grid_->SetRowCount(std::max(count, minGridRows_));
+    grid_->Refresh();
+  };
+  // The planned journeys of the day chosen in the date strip, a second view.
+  ConnectJourneyPlanner(*w, ctx_, from, to, ToGbk(sgDay_->SelectedDateText()), showRows);
+  if (found.candidates.empty() && !w->HasJourneys()) {
+    delete w;
     ctx_.ui->Inform(this, QStringLiteral("信息提示"), QStringLiteral("两地间没有可以直接中转的车站。"));
     grid_->Refresh();
     fb_[6]->setText(QStringLiteral("发时"));
     return;
   }
   grid_->Refresh();
-  auto* w = new TFrm_ZZZList(this);
   w->SetCandidates(std::move(found.candidates));
-  w->onChoose = [this](const std::string& station) {
+  w->ShowJourneys(!w->HasCandidates());
+  w->onChoose = [this, showRows](const std::string& station) {
     const bool reversed = btnFC_->text() == QStringLiteral("←");
     const std::string boxFrom = tt::TrimPanelText(ToGbk(cbFZ_->currentText()));
     const std::string boxTo = tt::TrimPanelText(ToGbk(cbDZ_->currentText()));
-    const int count = reversed ? tt::BuildTransferLegs(ctx_.db, ctx_.results, ctx_.stops, boxTo, boxFrom, station)
-                               : tt::BuildTransferLegs(ctx_.db, ctx_.results, ctx_.stops, boxFrom, boxTo, station);
-    ctx_.results.resultCount = count;
-    lblResult_->setText(QStringLiteral("查询结果：") + QString::number(count));
-    lblResult_->adjustSize();
-    grid_->SetRowCount(std::max(count, minGridRows_));
-    grid_->Refresh();
+    showRows(reversed ? tt::BuildTransferLegs(ctx_.db, ctx_.results, ctx_.stops, boxTo, boxFrom, station)
+                      : tt::BuildTransferLegs(ctx_.db, ctx_.results, ctx_.stops, boxFrom, boxTo, station));
   };
   // Centred on the main window.
   w->move(geometry().center() - QPoint(w->width() / 2, w->height() / 2));
