@@ -1,12 +1,12 @@
 // Journey planning on the embedded timetable: building the stop-event view,
 // one earliest-arrival query (leaving at 08:00, up to two changes) and one
 // whole day of journeys, for three long journeys. The counter x_reference is
-// the time of one query divided by the time of one reference pass over all
-// stop lists (as BM_ReferencePass), measured in the same run.
+// the CPU time of one query divided by the CPU time of one reference pass
+// over all stop lists (as BM_ReferencePass), measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +18,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU seconds of this thread.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::string Gbk(std::string_view utf8) {
   std::string out;
@@ -38,13 +43,13 @@ double ReferencePass() {
     auto& db = benchutil::LoadedDb();
     std::vector<double> batches;
     for (int b = 0; b < 9; ++b) {
-      const auto t0 = Clock::now();
+      const double t0 = CpuSeconds();
       for (int i = 0; i < 20; ++i) {
         if (i & 1) tt::EncodeAllStopLists(db);
         else tt::DecodeAllStopLists(db);
         benchmark::ClobberMemory();
       }
-      batches.push_back(std::chrono::duration<double>(Clock::now() - t0).count() / 20);
+      batches.push_back((CpuSeconds() - t0) / 20);
     }
     std::nth_element(batches.begin(), batches.begin() + 4, batches.end());
     return batches[4];
@@ -59,9 +64,9 @@ void Run(benchmark::State& state, Query query) {
   std::size_t journeys = 0;
   double seconds = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = CpuSeconds();
     const std::vector<tt::Journey> js = query(Planner());
-    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    seconds += CpuSeconds() - t0;
     journeys = js.size();
     benchmark::DoNotOptimize(js.data());
   }

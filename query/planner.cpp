@@ -154,6 +154,8 @@ class JourneyPlanner::Impl {
   // (running times and changes between stations, no waiting); kInf where
   // no train leads there.
   std::vector<int> toEnd_;
+  int maxRide_ = 0;
+  std::vector<std::vector<int>> buckets_;
   std::vector<int> starts_, ends_;
   // Per queued train: its first and last event at a station marked in the
   // round before.
@@ -200,6 +202,7 @@ void JourneyPlanner::Impl::BuildRides() {
     for (const auto& [from, minutes] : r) {
       rideFrom_.push_back(from);
       rideMinutes_.push_back(minutes);
+      maxRide_ = std::max(maxRide_, minutes);
     }
     rideFirst_[static_cast<std::size_t>(s) + 1] = static_cast<int>(rideFrom_.size());
   }
@@ -208,27 +211,35 @@ void JourneyPlanner::Impl::BuildRides() {
 // Shortest paths backwards from the destination stations.
 void JourneyPlanner::Impl::BoundToEnd() {
   std::fill(toEnd_.begin(), toEnd_.end(), kInf);
-  using Item = std::pair<int, int>;  // minutes, station
-  std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+  // Dial's buckets: every edge is shorter than the ring of buckets.
+  const int ring = std::max(maxRide_, opt_.cityChange) + 1;
+  if (static_cast<int>(buckets_.size()) < ring) buckets_.resize(static_cast<std::size_t>(ring));
+  int waiting = 0;
   for (int p : ends_) {
     toEnd_[static_cast<std::size_t>(p)] = 0;
-    heap.push({0, p});
+    buckets_[0].push_back(p);
+    ++waiting;
   }
-  while (!heap.empty()) {
-    const auto [d, q] = heap.top();
-    heap.pop();
-    const auto qi = static_cast<std::size_t>(q);
-    if (d > toEnd_[qi]) continue;
-    auto offer = [&](int p, int via) {
-      const auto pi = static_cast<std::size_t>(p);
-      if (d + via < toEnd_[pi]) {
-        toEnd_[pi] = d + via;
-        heap.push({d + via, p});
-      }
-    };
-    for (int r = rideFirst_[qi]; r < rideFirst_[qi + 1]; ++r)
-      offer(rideFrom_[static_cast<std::size_t>(r)], rideMinutes_[static_cast<std::size_t>(r)]);
-    for (int p : ev_.Siblings(q)) offer(p, opt_.cityChange);
+  for (int d = 0; waiting > 0; ++d) {
+    std::vector<int>& bucket = buckets_[static_cast<std::size_t>(d % ring)];
+    for (std::size_t i = 0; i < bucket.size(); ++i) {
+      const int q = bucket[i];
+      --waiting;
+      const auto qi = static_cast<std::size_t>(q);
+      if (toEnd_[qi] != d) continue;
+      auto offer = [&](int p, int via) {
+        const auto pi = static_cast<std::size_t>(p);
+        if (d + via < toEnd_[pi]) {
+          toEnd_[pi] = d + via;
+          buckets_[static_cast<std::size_t>((d + via) % ring)].push_back(p);
+          ++waiting;
+        }
+      };
+      for (int r = rideFirst_[qi]; r < rideFirst_[qi + 1]; ++r)
+        offer(rideFrom_[static_cast<std::size_t>(r)], rideMinutes_[static_cast<std::size_t>(r)]);
+      for (int p : ev_.Siblings(q)) offer(p, opt_.cityChange);
+    }
+    bucket.clear();
   }
 }
 
