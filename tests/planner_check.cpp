@@ -3,7 +3,9 @@
 // run (it takes minutes); it prints the agreement.
 //
 //   wexur-plan-check [--pairs N] [--seed S] [--timetable FILE] [--date M.d]
-//                    [--min-change MIN] [--city-change MIN]
+//                    [--min-change MIN] [--city-change MIN] [--busy]
+// --busy draws stations in proportion to the trains calling there (big
+// cities, many journeys) instead of every station alike.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +41,7 @@ std::vector<bruteforce::Outcome> Outcomes(const std::vector<tt::Journey>& js) {
 
 int Usage() {
   std::cerr << "usage: wexur-plan-check [--pairs N] [--seed S] [--timetable FILE] [--date M.d] "
-               "[--min-change MIN] [--city-change MIN]\n";
+               "[--min-change MIN] [--city-change MIN] [--busy]\n";
   return 2;
 }
 
@@ -50,8 +52,13 @@ int main(int argc, char** argv) {
   unsigned seed = 12;
   std::string file, date;
   tt::PlanOptions options;
+  bool busy = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--busy") {
+      busy = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const std::string v = argv[++i];
     if (a == "--pairs") pairs = std::atoi(v.c_str());
@@ -95,8 +102,13 @@ int main(int argc, char** argv) {
   const bruteforce::Enumerator all(db);
   // Stations of the station table that trains call at.
   std::vector<std::string> names;
-  for (const auto& s : db.stations)
-    if (!planner.Events().StationsOf(s.name).empty()) names.push_back(s.name);
+  for (const auto& s : db.stations) {
+    const std::vector<int> at = planner.Events().StationsOf(s.name);
+    std::size_t calls = 0;
+    for (int station : at) calls += planner.Events().Visits(station).size();
+    if (calls == 0) continue;
+    for (std::size_t k = 0; k < (busy ? calls : 1); ++k) names.push_back(s.name);
+  }
 
   std::mt19937 rng(seed);
   int agree = 0, journeys = 0, faults = 0;
