@@ -341,6 +341,40 @@ TEST_F(PlannerTest, NamesThatFindNoJourney) {
   }
 }
 
+TEST(PlannerEdges, MalformedStopListsAndAnEmptyTimetable) {
+  tt::TimetableDb db;
+  testutil::LoadReadable(qtest::Readable("甲 J\n乙 Y\n丙 B",
+                                         "K1|快速|Q|甲 10:00 10:00 0 乙 11:00 11:00 50|00000\n"
+                                         // An incomplete last stop, a stop alone, a shifted list,
+                                         // times that do not read.
+                                         "K2|快速|Q|乙 12:00 12:00 5 丙|00000\n"
+                                         "K3|快速|Q|甲|00000\n"
+                                         "K4|快速|Q|乙  08:00 丙 09:00 09:00 7|00000\n"
+                                         "K5|快速|Q|乙 xx:yy 12:30 0 丙 2x:00 ab 9|00000",
+                                         "10|20|30|40|"),
+                         db);
+  tt::JourneyPlanner planner(db);
+  const bruteforce::Enumerator all(db);
+  for (const char* to : {"乙", "丙"}) {
+    const auto e = planner.Earliest(G("甲"), G(to), 0, {});
+    EXPECT_EQ(OutcomesText(Outcomes(e)), OutcomesText(all.Earliest(G("甲"), G(to), 0, {}))) << to;
+    for (const auto& j : e) EXPECT_EQ(all.Check(j, G("甲"), G(to), 0, kDay, {}), "") << LegsText(db, j);
+    const auto d = planner.Day(G("甲"), G(to), {});
+    EXPECT_EQ(OutcomesText(Outcomes(d)), OutcomesText(all.Day(G("甲"), G(to), {}))) << to;
+  }
+  // K5's times that do not read add nothing: it leaves 乙 at 12:30 and
+  // reaches 丙 at once.
+  const auto viaK5 = planner.Earliest(G("甲"), G("丙"), 0, {});
+  ASSERT_EQ(viaK5.size(), 1u);
+  EXPECT_EQ(LegsText(db, viaK5[0]), "K1 甲 10:00 > 乙 11:00 | K5 乙 12:30 > 丙 12:30");
+
+  tt::TimetableDb empty;
+  tt::JourneyPlanner none(empty);
+  EXPECT_EQ(none.Events().StationCount(), 0);
+  EXPECT_TRUE(none.Earliest(G("甲"), G("乙"), 0, {}).empty());
+  EXPECT_TRUE(none.Day(G("甲"), G("乙"), {}).empty());
+}
+
 TEST_F(PlannerTest, TheFormOfTheStopListsMakesNoDifference) {
   const auto stored = Texts(Earliest("北京", "长沙", At(0, 7, 0)));
   tt::StopListsPlain plain(db);
