@@ -77,7 +77,7 @@ int ClampChanges(int n) { return std::clamp(n, 0, kMaxPlanChanges); }
 
 class JourneyPlanner::Impl {
  public:
-  explicit Impl(const TimetableDb& db) : db_(db), ev_(db) {
+  explicit Impl(const TimetableDb& db) : ev_(db) {
     const int n = ev_.StationCount();
     for (int k = 0; k < kRounds; ++k) {
       time_[k].assign(static_cast<std::size_t>(n), kInf);
@@ -135,7 +135,6 @@ class JourneyPlanner::Impl {
   JourneyLeg TrainLeg(const TripRef& r) const;
   JourneyLeg ChangeLeg(int fromStation, int toStation, int at) const;
 
-  const TimetableDb& db_;
   StopEvents ev_;
   PlanOptions opt_;
   int trips_ = kMaxTrips;
