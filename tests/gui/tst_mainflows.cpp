@@ -3,6 +3,8 @@
 // and are closed with a key, and each flow runs more than once in a row.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QInputMethodEvent>
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include "Clock.h"
+#include "FlatButton.h"
 #include "HistoryPanel.h"
 #include "MainForm.h"
 #include "ResultGrid.h"
@@ -437,6 +440,45 @@ class MainFlowsTest final : public QObject {
     QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("bj"));
     QCOMPARE(w_->Cb_FZ()->Entries().first(), QStringLiteral("北京"));
     QVERIFY(w_->Cb_FZ()->TypingListVisible());
+  }
+
+  // A fare sort's arrow does not outlive the next query.
+  void fareSortArrowGoesWithTheNextQuery() {
+    for (int round = 0; round < 2; ++round) {
+      Key(Qt::Key_F1);
+      TypeChinese(QStringLiteral("北京"));
+      Key(Qt::Key_Return);
+      TypeChinese(QStringLiteral("上海"));
+      Key(Qt::Key_Return);
+      QVERIFY(ctx_->results.resultCount > 1);
+      Click(w_->Fb(11));
+      QVERIFY(w_->Fb(17)->text().startsWith(QStringLiteral("参考票价")));
+      Key(Qt::Key_F2);
+      Key(Qt::Key_Return);
+      QCOMPARE(w_->Fb(17)->text(), QStringLiteral("离线票价"));
+      QCOMPARE(w_->Fb(6)->text(), QStringLiteral("发时↓"));
+    }
+  }
+
+  // When no browser can be started, the address is shown so that it can be
+  // copied; the message is a real one, closed with Enter.
+  void addressShownWhenNoBrowserStarts() {
+    QTemporaryDir bin;
+    QFile opener(bin.filePath("xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    QtUiServices ui;
+    for (int round = 0; round < 2; ++round) {
+      messages_.clear();
+      ui.OpenUrl(QStringLiteral("https://partner.test/buy_now.php?from=%E5%8C%97"));
+      QTRY_COMPARE(messages_.size(), 1);
+      QVERIFY(messages_.first().contains(QStringLiteral("https://partner.test/buy_now.php?from=%E5%8C%97")));
+    }
+    qputenv("PATH", path);
   }
 
   // Without a window manager that moves windows, dragging the title bar
