@@ -8,26 +8,26 @@
 #include <cstring>
 #include <cerrno>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "plan_cmd.h"
+#include "timetable_file.h"
 #include "query/dispatch.h"
 #include "query/detail.h"
 #include "query/filter.h"
 #include "query/sort.h"
 #include "query/transfer.h"
-#include "timetable/embedded.h"
 #include "timetable/gbk.h"
-#include "timetable/loader.h"
 #include "timetable/results.h"
 #include "timetable/stations.h"
 
 namespace {
+
+using cli::LoadTimetable;
+using cli::Quoted;
 
 const char kHelp[] =
     "wexur-cli — 离线列车时刻表查询 / offline timetable queries\n"
@@ -111,10 +111,6 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// An argument quoted in a message: at most 40 characters, control
-// characters escaped.
-std::string Quoted(std::string_view arg) { return tt::QuoteForMessage(arg, 40); }
 
 Options ParseArgs(int argc, char** argv) {
   Options o;
@@ -350,32 +346,6 @@ int RunTransfer(const tt::TimetableDb& db, const Options& o, bool text, Output& 
   FilterAndSort(db, results, o, tt::PanelMode::kBetweenStations, q.from, q.to);
   PrintRows(results, text, out);
   return 0;
-}
-
-// The built-in timetable, or the resource file of --timetable. A file that
-// cannot be opened or does not load is named in the message.
-bool LoadTimetable(tt::TimetableDb& db, const std::optional<std::string>& file) {
-  std::string bytes;
-  std::string name = "the built-in timetable";
-  if (file) {
-    name = Quoted(*file);
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << std::strerror(errno) << '\n';
-      return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": read error\n";
-      return false;
-    }
-  }
-  const auto loaded = tt::LoadTimetableFrom(file ? std::string_view(bytes) : tt::EmbeddedResource("TXT", "DUV"), db);
-  if (!loaded.ok) {
-    std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << loaded.error << '\n';
-    return false;
-  }
-  return true;
 }
 
 int Run(int argc, char** argv) {

@@ -1,13 +1,13 @@
 #include "plan_cmd.h"
 
+#include "timetable_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,9 +16,7 @@
 
 #include "query/dispatch.h"
 #include "query/planner.h"
-#include "timetable/embedded.h"
 #include "timetable/gbk.h"
-#include "timetable/loader.h"
 #include "timetable/stations.h"
 
 namespace cli {
@@ -88,7 +86,6 @@ bool TakesValue(std::string_view a) {
   return false;
 }
 
-std::string Quoted(std::string_view s) { return tt::QuoteForMessage(s, 40); }
 
 int Number(const std::string& s, const char* option, int low, int high) {
   int v = 0;
@@ -140,30 +137,6 @@ std::string ToGbk(const std::string& utf8) {
   std::string out;
   if (!tt::Utf8ToGbk(utf8, out)) throw PlanUsage("not a GBK text: " + Quoted(utf8));
   return out;
-}
-
-bool Load(tt::TimetableDb& db, const std::optional<std::string>& file) {
-  std::string bytes;
-  std::string name = "the built-in timetable";
-  if (file) {
-    name = Quoted(*file);
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << std::strerror(errno) << '\n';
-      return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": read error\n";
-      return false;
-    }
-  }
-  const auto loaded = tt::LoadTimetableFrom(file ? std::string_view(bytes) : tt::EmbeddedResource("TXT", "DUV"), db);
-  if (!loaded.ok) {
-    std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << loaded.error << '\n';
-    return false;
-  }
-  return true;
 }
 
 class Writer {
@@ -250,7 +223,7 @@ int Run(int argc, char** argv) {
   const bool text = p.format ? *p.format == "text" : isatty(STDOUT_FILENO) != 0;
 
   tt::TimetableDb db;
-  if (!Load(db, p.timetable)) return 1;
+  if (!LoadTimetable(db, p.timetable)) return 1;
 
   tt::PanelQuery q;
   q.mode = tt::PanelMode::kBetweenStations;

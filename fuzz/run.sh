@@ -24,7 +24,7 @@ for f in "$build"/fuzz/fuzz_*; do
     rm -rf "$scratch" "$log"
     exit 1
   fi
-  # The counters of the instrumented code, the seeds read, the last state.
+  # What the run saw: its coverage counters, the seed files it read, how it ended.
   grep -E '^INFO: Loaded [0-9]+ module|^INFO: seed corpus' "$log" || true
   tail -n 2 "$log"
   rm -rf "$scratch" "$log"

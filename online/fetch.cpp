@@ -128,24 +128,9 @@ int OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
 
 }  // namespace
 
-std::string FetchUrlText(const std::string& url, const FetchOptions& options) try {
-  if (!GlobalInit()) return {};
-  std::unique_ptr<CURL, HandleCloser> handle(curl_easy_init());
-  if (!handle) return {};
-  CURL* h = handle.get();
-  Body body;
-  body.limit = options.maxBodyBytes;
-
-  bool ok = Configure(h, url, options);
-  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Append) == CURLE_OK;
-  ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
-  if (!ok) return {};
-
+std::string FetchUrlText(const std::string& url, const FetchOptions& options) {
   // The outcome is not examined: whatever arrived is the answer.
-  curl_easy_perform(h);
-  return std::move(body.bytes);
-} catch (...) {
-  return {};
+  return FetchUrl(url, options).body;
 }
 
 FetchResult FetchUrl(const std::string& url, const FetchOptions& options) try {

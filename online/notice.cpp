@@ -1,15 +1,9 @@
 #include "notice.h"
 
+#include "timetable/records.h"
+
 namespace tt {
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // The first `n` characters of UTF-8 text (a character is a lead byte and its
 // continuation bytes).
@@ -46,7 +40,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 }  // namespace
 
 bool PageTitleAccepted(std::string_view titleUtf8) {
-  const std::string_view t = Trim(titleUtf8);
+  const std::string_view t = TrimBlanks(titleUtf8);
   if (t.empty()) return false;
   return IsWholeNumber(FirstCharacters(t, 4));
 }
@@ -96,7 +90,7 @@ NoticeOutcome CheckNoticeFields(NoticeState& state, std::string_view timetableVe
   out.badge = BadgeShown(timetableVersion, msg[1]);
 
   if (ver.size() != 4) return out;
-  if (!state.open && ver[0] == "VtVer" && ver[1] != state.storedVer && !Trim(ver[2]).empty()) {
+  if (!state.open && ver[0] == "VtVer" && ver[1] != state.storedVer && !TrimBlanks(ver[2]).empty()) {
     state.shownMsg = msg[1];
     state.shownVer = ver[1];
     state.open = true;
@@ -112,7 +106,7 @@ void CloseNotice(NoticeState& state) {
 }
 
 NoticeLink ClassifyNoticeLink(std::string_view link) {
-  const std::string_view t = Trim(link);
+  const std::string_view t = TrimBlanks(link);
   if (t == "VTUP") return NoticeLink::kUpdateWindow;
   std::size_t rest = 0;
   if (StartsWithNoCase(t, "http://")) rest = 7;
@@ -122,7 +116,7 @@ NoticeLink ClassifyNoticeLink(std::string_view link) {
   // The host must follow at once.
   if (t[rest] == '/' || t[rest] == '\\') return NoticeLink::kIgnored;
   for (char c : t)
-    if (IsBlank(c) || c == 0x7F) return NoticeLink::kIgnored;
+    if (IsBlankByte(c) || c == 0x7F) return NoticeLink::kIgnored;
   return NoticeLink::kWebAddress;
 }
 

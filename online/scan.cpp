@@ -6,6 +6,7 @@
 
 #include "timetable/gbk.h"
 #include "timetable/model.h"
+#include "timetable/records.h"
 
 namespace tt {
 namespace {
@@ -27,14 +28,6 @@ constexpr std::string_view kOrdinary = "\xC6\xD5\xBF\xEC";      // 普快
 // (U+00A5, which GBK cannot hold).
 constexpr std::string_view kFullWidthYen = "\xEF\xBF\xA5";
 constexpr std::string_view kYen = "\xC2\xA5";
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Every occurrence of `what` replaced by `with`, left to right, in one pass.
 std::string ReplaceAll(std::string_view s, std::string_view what, std::string_view with) {
@@ -162,7 +155,7 @@ void WriteTicketRow(const std::array<std::string_view, kTicketKeyCount>& v, cons
   row[kFieldNumber] = v[kTrainCode];
   row[kFieldOrigin] = v[kStartStation];
   row[kFieldTerminus] = v[kEndStation];
-  row[kFieldType] = Trimmed(v[kClassName]).empty() ? TrainClassFromCode(v[kTrainCode]) : std::string(v[kClassName]);
+  row[kFieldType] = TrimBlanks(v[kClassName]).empty() ? TrainClassFromCode(v[kTrainCode]) : std::string(v[kClassName]);
   row[kFieldFrom] = v[kFromStation];
   row[kFieldDeparture] = v[kStartTime];
   row[kFieldTo] = v[kToStation];
@@ -258,13 +251,13 @@ std::string WithoutZeroFractions(std::string_view s) {
 
 // The fare answer as it is scanned: yen signs out, then the zero fractions.
 std::string FareAnswerText(std::string_view bodyUtf8) {
-  const std::string noYen = ReplaceAll(ReplaceAll(Trimmed(bodyUtf8), kFullWidthYen, ""), kYen, "");
+  const std::string noYen = ReplaceAll(ReplaceAll(TrimBlanks(bodyUtf8), kFullWidthYen, ""), kYen, "");
   return WithoutZeroFractions(Utf8ToGbkLossy(noYen));
 }
 
 }  // namespace
 
-std::string AnswerText(std::string_view bodyUtf8) { return Utf8ToGbkLossy(Trimmed(bodyUtf8)); }
+std::string AnswerText(std::string_view bodyUtf8) { return Utf8ToGbkLossy(TrimBlanks(bodyUtf8)); }
 
 std::string TrainClassFromCode(std::string_view code) {
   const char c = code.empty() ? '\0' : code.front();

@@ -4,17 +4,10 @@
 #include <random>
 
 #include "timetable/loader.h"
+#include "timetable/records.h"
 
 namespace tt {
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -70,12 +63,12 @@ UpdateAnswer ReadUpdateAnswer(std::string_view body) {
   ForEachLine(body, [&](std::string_view line) {
     if (first) {
       first = false;
-      a.firstLine = std::string(Trim(line));
+      a.firstLine = std::string(TrimBlanks(line));
       return true;
     }
-    const std::string_view t = Trim(line);
+    const std::string_view t = TrimBlanks(line);
     if (StartsWith(t, kTimetableKey)) {
-      const std::string_view address = Trim(t.substr(kTimetableKey.size()));
+      const std::string_view address = TrimBlanks(t.substr(kTimetableKey.size()));
       if (IsWebAddress(address)) {
         a.timetableUrl = std::string(address);
         return false;

@@ -42,12 +42,7 @@ std::string UpperAscii(std::string_view s) {
 
 }  // namespace
 
-std::string TrimPanelText(std::string_view text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string TrimPanelText(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 PanelInputCheck CheckPanelInput(const TimetableDb& db, PanelQuery& query) {
   switch (query.mode) {

@@ -8,39 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "test_util.h"
 #include "timetable/resource.h"
 
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with fixed arguments (no user text reaches the shell).
-CliRun Cli(const std::string& args) {
-  // Tests run in parallel processes: each run has a file of its own.
-  static int runs = 0;
-  const std::string errFile =
-      ::testing::TempDir() + "wexur_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(++runs) + ".txt";
-  const std::string cmd = std::string("'") + WEXUR_CLI + "' " + args + " 2>'" + errFile + "'";
-  CliRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* e = fopen(errFile.c_str(), "rb")) {
-    while ((n = fread(buf.data(), 1, buf.size(), e)) > 0) r.err.append(buf.data(), n);
-    fclose(e);
-  }
-  std::remove(errFile.c_str());
-  return r;
-}
+using testutil::Cli;
+using testutil::CliRun;
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;

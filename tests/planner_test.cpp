@@ -13,6 +13,7 @@
 #include "planner_bruteforce.h"
 #include "query/planner.h"
 #include "query_test_util.h"
+#include "cli_run.h"
 #include "test_util.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
@@ -463,33 +464,8 @@ TEST_F(PlannerTest, LegsBecomeGridRowsWithTheChangeMark) {
 
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with fixed arguments (no user text reaches the shell).
-CliRun Cli(const std::string& args) {
-  static int runs = 0;
-  const std::string errFile =
-      ::testing::TempDir() + "wexur_plan_err_" + std::to_string(getpid()) + "_" + std::to_string(++runs) + ".txt";
-  const std::string cmd = std::string("'") + WEXUR_CLI + "' " + args + " 2>'" + errFile + "'";
-  CliRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* e = fopen(errFile.c_str(), "rb")) {
-    while ((n = fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
-    fclose(e);
-  }
-  std::remove(errFile.c_str());
-  return r;
-}
+using testutil::Cli;
+using testutil::CliRun;
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> out;

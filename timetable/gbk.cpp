@@ -6,9 +6,7 @@
 namespace tt {
 namespace {
 
-// Length of the well-formed UTF-8 character at the start of `s`, or 0 when
-// the bytes there are not one.
-std::size_t Utf8CharLength(const char* s, std::size_t left) {
+std::size_t CharLengthAt(const char* s, std::size_t left) {
   const auto b = [s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   if (left == 0) return 0;
   const unsigned char c = b(0);
@@ -69,7 +67,7 @@ class Converter {
         // A character the target cannot hold is skipped whole; a byte that
         // does not begin a well-formed UTF-8 character is skipped alone, so
         // that the text after it (a closing quote, say) survives.
-        skip = Utf8CharLength(src, srcLeft);
+        skip = CharLengthAt(src, srcLeft);
         if (skip == 0) skip = 1;
       }
       src += skip;
@@ -118,6 +116,8 @@ std::size_t GbkPrefixLength(std::string_view gbk, std::size_t maxBytes) {
 
 namespace tt {
 
+std::size_t Utf8CharLength(std::string_view s) { return CharLengthAt(s.data(), s.size()); }
+
 std::string QuoteForMessage(std::string_view utf8, std::size_t maxChars) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
@@ -129,7 +129,7 @@ std::string QuoteForMessage(std::string_view utf8, std::size_t maxChars) {
       break;
     }
     const auto c = static_cast<unsigned char>(utf8[i]);
-    const std::size_t n = Utf8CharLength(utf8.data() + i, utf8.size() - i);
+    const std::size_t n = Utf8CharLength(utf8.substr(i));
     // C1 control characters are U+0080 to U+009F: C2 80 to C2 9F.
     const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
     if (n == 0 || c < 0x20 || c == 0x7F || c1) {

@@ -18,6 +18,10 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out);
 // UTF-8 to GBK; characters GBK cannot hold become '?'.
 std::string Utf8ToGbkLossy(std::string_view utf8);
 
+// Length in bytes of the well-formed UTF-8 character at the start of `s`
+// (1 for ASCII), or 0 when the bytes there are not one.
+std::size_t Utf8CharLength(std::string_view s);
+
 // A text quoted for a message: in double quotes, at most `maxChars`
 // characters (a text cut short ends in "…"); control characters and bytes
 // that are not UTF-8 appear as \n, \r, \t or \xNN, quotes and backslashes

@@ -71,6 +71,16 @@ int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops);
 // A run of 1 to 9 decimal digits as a number; nothing for any other text.
 std::optional<int> ReadDigits(std::string_view s);
 
+// A byte the texts count as blank: a space or any control byte (0x00-0x20).
+inline bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// `s` without its blank bytes at both ends.
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlankByte(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlankByte(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 // Minutes of the day of an "hh:mm" text: bytes 1-2 are the hours, bytes 4-5
 // the minutes (the separator is not looked at); midnight gives 1 instead of 0.
 // A text whose hour or minute part is missing or not all decimal digits

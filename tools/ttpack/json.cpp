@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "timetable/gbk.h"
+
 namespace ttpack {
 
 const JsonValue* JsonValue::Find(std::string_view name) const {
@@ -156,32 +158,6 @@ class JsonParser {
     }
   }
 
-  // Length of the well-formed UTF-8 character at i_, or 0.
-  std::size_t Utf8Length() const {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s_[i_ + k]); };
-    const std::size_t left = s_.size() - i_;
-    const unsigned char c = b(0);
-    std::size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-      n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return 0;
-    }
-    if (n > left || b(1) < lo || b(1) > hi) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-      if (b(k) < 0x80 || b(k) > 0xBF) return 0;
-    return n;
-  }
-
   std::string String() {
     ++i_;  // opening quote
     std::string out;
@@ -244,7 +220,7 @@ class JsonParser {
         ++i_;
         continue;
       }
-      const std::size_t n = Utf8Length();
+      const std::size_t n = tt::Utf8CharLength(s_.substr(i_));
       if (n == 0) Fail("not UTF-8");
       out.append(s_.data() + i_, n);
       i_ += n;
