@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,15 +140,37 @@ TEST_F(ProgramFileOnDisk, MissingFileIsNotReplaced) {
   }
 }
 
+// Whether the program file looks replaceable to a user who may not write
+// its folder: as root, in a child process that became "nobody" (root may
+// write any folder); otherwise here.
+bool ReplaceableForAnotherUser(const std::string& path) {
+  auto replaceable = [&path] {
+    return tt::InspectProgramFile(path).folderWritable || tt::WhyProgramIsNotReplaced(path).empty() ||
+           U(tt::WhyProgramIsNotReplaced(path)).find("不可写入") == std::string::npos;
+  };
+  if (geteuid() != 0) return replaceable();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(replaceable() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return true;
+  EXPECT_NE(WEXITSTATUS(status), 2) << "could not become nobody";
+  return WEXITSTATUS(status) != 0;
+}
+
 // The folder's permission counts, not the file's: the replacement renames a
 // new file over the old entry.
 TEST_F(ProgramFileOnDisk, FolderPermissionDecides) {
-  fs::permissions(program_, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(program_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
   EXPECT_TRUE(tt::InspectProgramFile(program_.string()).folderWritable);
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder; the read-only folder case needs a plain user";
-  fs::permissions(dir_ / "real", fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(tt::InspectProgramFile(program_.string()).folderWritable);
-  EXPECT_NE(U(tt::WhyProgramIsNotReplaced(program_.string())).find("不可写入"), std::string::npos);
+  EXPECT_EQ(tt::WhyProgramIsNotReplaced(program_.string()), "");
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(dir_ / "real", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+  EXPECT_FALSE(ReplaceableForAnotherUser(program_.string()));
 }
 
 }  // namespace
