@@ -10,6 +10,7 @@
 #include "ThrdInit.h"
 #include "UpdateForm.h"
 #include "WebPane.h"
+#include "packaging/version.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ void LoadQtTranslations(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered before any window exists: it needs no display.
+  if (tt::AsksForVersion(argc, argv)) return tt::PrintVersion("wexur");
   PrepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wexur"));

@@ -15,6 +15,7 @@
 
 #include "plan_cmd.h"
 #include "timetable_file.h"
+#include "packaging/version.h"
 #include "query/dispatch.h"
 #include "query/detail.h"
 #include "query/filter.h"
@@ -61,6 +62,7 @@ const char kHelp[] =
     "                      wexur-cli plan 北京 乌鲁木齐 --depart 08:00\n"
     "  info              version, base date and table sizes of the timetable\n"
     "                      wexur-cli info\n"
+    "  --version         the version of wexur-cli and of its built-in timetable\n"
     "\n"
     "Options (zz, cc, cz, and transfer with --via):\n"
     "  --filter CODE     All, SF (origin), ZD (terminus), SFZD, GLC (passing), D, G,\n"
@@ -440,6 +442,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (tt::AsksForVersion(argc, argv)) return tt::PrintVersion("wexur-cli");
   if (cli::IsPlanCommand(argc, argv)) return cli::RunPlan(argc, argv);
   try {
     return Run(argc, argv);

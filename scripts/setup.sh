@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-webengine-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-arphic-uming qt6-translations-l10n
+  dpkg-dev file desktop-file-utils appstream man-db
 )
 if [ "${CI:-}" = "true" ] || [ "${WEXUR_WITH_CLANG:-}" = "1" ]; then
   packages+=(clang libclang-rt-14-dev)
