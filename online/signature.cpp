@@ -2,8 +2,9 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <memory>
+
+#include "timetable/loader.h"
 
 #ifndef WEXUR_UPDATE_PUBLIC_KEY
 #error "WEXUR_UPDATE_PUBLIC_KEY must be defined by the build (online/CMakeLists.txt)"
@@ -24,9 +25,6 @@ struct KeyFree {
 };
 struct ContextFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct FileClose {
-  void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 }  // namespace
@@ -63,23 +61,10 @@ bool VerifySignature(std::string_view data, std::string_view signature, const Pu
 
 std::string SignaturePathOf(const std::string& packagePath) { return packagePath + ".sig"; }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) try {
-  std::unique_ptr<std::FILE, FileClose> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-    if (n > 0) {
-      if (bytes.size() + n > maxBytes) return std::nullopt;
-      bytes.append(buf, n);
-    }
-    if (n < sizeof buf) break;
-  }
-  if (std::ferror(f.get())) return std::nullopt;
-  return bytes;
-} catch (...) {
-  return std::nullopt;
+std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+  FileRead read = ReadFileUpTo(path, maxBytes);
+  if (!read.ok) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 PackageCheck VerifyPackageFile(const std::string& packagePath, const PublicKey& key, std::uint64_t maxBytes) {

@@ -1,9 +1,11 @@
 // wexur-cli end to end, on the timetable built into it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -161,6 +163,40 @@ TEST(Cli, TimetableFileInsteadOfTheBuiltInOne) {
     EXPECT_TRUE(r.out.empty()) << path;
     EXPECT_NE(r.err.find("the timetable could not be read: \"" + path + "\""), std::string::npos) << r.err;
   }
+}
+
+// Files that are no timetable are refused with exit code 1, naming the file
+// and the reason, before they are read whole or inflated.
+TEST(Cli, HostileTimetableFilesAreRefusedNamingTheFile) {
+  const std::string good = testutil::PackReadable(kSmallTimetable);
+  // 4 MB after a header announcing 4 GiB of text.
+  std::string bomb = std::string("\xFF\xFF\xFF\xFF\x78\x9C", 6) + std::string(4u << 20, '\x55');
+  const TempFile files[] = {{"bomb.res", bomb}, {"appended.res", good}};
+  truncate(files[1].Path().c_str(), static_cast<off_t>(good.size() + (std::uint64_t{4} << 30)));
+  const TempFile folder("folder.res", "");
+  std::remove(folder.Path().c_str());
+  ASSERT_EQ(mkdir(folder.Path().c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "is no timetable resource"},
+      {files[0].Path(), "announces 4294967295 bytes"},
+      {files[1].Path(), "is larger than 64 MB"},
+      {folder.Path(), "is a directory"},
+      {"/", "is a directory"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"info", "plan 北京 上海"}) {
+      const CliRun r = Cli(std::string(command) + " --timetable '" + c.path + "'");
+      EXPECT_EQ(r.code, 1) << c.path;
+      EXPECT_TRUE(r.out.empty()) << c.path;
+      EXPECT_NE(r.err.find("the timetable could not be read: \"" + c.path + "\": "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+  }
+  rmdir(folder.Path().c_str());
 }
 
 TEST(Cli, DatesAMonthDoesNotHaveAreRefused) {

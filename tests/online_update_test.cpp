@@ -31,6 +31,7 @@
 #include "online/signature.h"
 #include "online/update.h"
 #include "signing_util.h"
+#include "temp_folder.h"
 #include "test_util.h"
 
 using namespace loopback;
@@ -48,37 +49,9 @@ class Loopback : public ::testing::Test {
   }
 };
 
-// A fresh folder under the test temp folder, removed afterwards.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& name) {
-    static int n = 0;
-    path_ = fs::path(::testing::TempDir()) / ("wexur_" + name + "_" + std::to_string(getpid()) + "_" + std::to_string(++n));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testutil::ReadFile;
+using testutil::TempFolder;
+using testutil::WriteFile;
 
 std::string Pattern(std::size_t n) {
   std::string s;
