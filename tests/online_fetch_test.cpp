@@ -31,17 +31,11 @@
 #include <utility>
 #include <vector>
 
-#ifdef WEXUR_TEST_TLS
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-#endif
-
 #include "online/fetch.h"
 #include "online/urls.h"
 #include "online/workflow.h"
 #include "loopback_server.h"
+#include "tls_loopback.h"
 #include "test_util.h"
 #include "timetable/model.h"
 
@@ -173,73 +167,119 @@ TEST_F(Fetch, BodyIsCutAtTheLimit) {
   EXPECT_EQ(tt::FetchUrlText(server.Base() + "/big", options), body.substr(0, 1000));
 }
 
-#ifdef WEXUR_TEST_TLS
+// ---------------------------------------------------------------- limits
 
-// A key and a self-signed certificate for 127.0.0.1, made when the tests
-// run, and a server context that uses them.
-class SelfSigned {
- public:
-  SelfSigned() {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    if (!key || !cert) throw std::runtime_error("no key");
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX v3;
-    X509V3_set_ctx_nodb(&v3);
-    X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
-    const std::pair<int, const char*> extensions[] = {{NID_basic_constraints, "critical,CA:TRUE"},
-                                                      {NID_subject_key_identifier, "hash"},
-                                                      {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"}};
-    for (const auto& [nid, value] : extensions) {
-      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
-      if (!ext) throw std::runtime_error("extension");
-      X509_add_ext(cert, ext, -1);
-      X509_EXTENSION_free(ext);
-    }
-    if (X509_sign(cert, key, EVP_sha256()) <= 0) throw std::runtime_error("sign");
+// A fresh file name for a download of one test.
+std::string DownloadPath(const std::string& name) {
+  static int n = 0;
+  return ::testing::TempDir() + "wexur_fetch_" + std::to_string(getpid()) + "_" + std::to_string(++n) + "_" + name;
+}
 
-    certFile_ = ::testing::TempDir() + "wexur_loopback_" + std::to_string(getpid()) + ".pem";
-    FILE* f = std::fopen(certFile_.c_str(), "w");
-    if (!f) throw std::runtime_error("cert file");
-    PEM_write_X509(f, cert);
-    std::fclose(f);
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_use_certificate(ctx_, cert);
-    SSL_CTX_use_PrivateKey(ctx_, key);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
-  ~SelfSigned() {
-    SSL_CTX_free(ctx_);
-    std::remove(certFile_.c_str());
-  }
-  SelfSigned(const SelfSigned&) = delete;
-  SelfSigned& operator=(const SelfSigned&) = delete;
-
-  const std::string& CertFile() const { return certFile_; }
-
-  LoopbackServer::Wrap Wrap() const {
-    SSL_CTX* ctx = ctx_;
-    return [ctx](int fd) -> std::unique_ptr<Stream> {
-      auto s = std::make_unique<TlsStream>(ctx, fd);
-      if (!s->Ok()) return nullptr;
-      return s;
-    };
-  }
-
- private:
-  std::string certFile_;
-  SSL_CTX* ctx_ = nullptr;
+struct SlowCase {
+  const char* name;
+  Reply reply;
+  std::size_t whole;  // bytes the server would send in all
 };
+
+// Servers that keep a request alive without ever stalling long enough for
+// the stall limit: the deadline ends each, for a fetch and for a download.
+TEST_F(Fetch, EveryRequestEndsAtItsDeadline) {
+  const std::string body = Pattern(100);
+  Reply trickle = {{Head(200, "OK", body.size()), 0ms}};
+  for (char c : body) trickle.push_back({std::string(1, c), 400ms});
+  Reply endlessHead = {{"HTTP/1.1 200 OK\r\n", 0ms}};
+  for (int i = 0; i < 100; ++i) endlessHead.push_back({"X-Wait: " + std::to_string(i) + "\r\n", 400ms});
+  const SlowCase cases[] = {{"one byte every 0.4 s", trickle, body.size()},
+                            {"header lines every 0.4 s", endlessHead, body.size()}};
+  tt::FetchOptions options;
+  options.stallSeconds = 30;
+  options.deadlineSeconds = 1;
+  for (const SlowCase& c : cases) {
+    {
+      LoopbackServer server({{"/slow", c.reply}});
+      const tt::FetchResult r = tt::FetchUrl(server.Base() + "/slow", options);
+      EXPECT_EQ(r.end, tt::FetchEnd::kTimedOut) << c.name;
+      EXPECT_FALSE(r.complete) << c.name;
+      EXPECT_LT(r.body.size(), c.whole) << c.name;
+    }
+    {
+      LoopbackServer server({{"/slow", c.reply}});
+      const std::string path = DownloadPath("slow");
+      const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/slow", path, options);
+      EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kTimedOut) << c.name;
+      EXPECT_FALSE(Exists(path)) << c.name;
+      EXPECT_FALSE(Exists(path + ".part")) << c.name;
+    }
+  }
+}
+
+// The cancel flag ends a request whose server has gone quiet, also while
+// no byte arrives to report.
+TEST_F(Fetch, CancelEndsAQuietRequest) {
+  const std::string body = Pattern(200);
+  const Reply quiet = {{Head(200, "OK", body.size()) + body.substr(0, 50), 0ms}, {body.substr(50), 50000ms}};
+  for (int kind = 0; kind < 2; ++kind) {
+    LoopbackServer server({{"/quiet", quiet}});
+    std::atomic<bool> cancel{false};
+    tt::FetchOptions options;
+    options.cancel = &cancel;
+    std::thread stopper([&cancel] {
+      std::this_thread::sleep_for(300ms);
+      cancel = true;
+    });
+    if (kind == 0) {
+      const tt::FetchResult r = tt::FetchUrl(server.Base() + "/quiet", options);
+      EXPECT_EQ(r.end, tt::FetchEnd::kCancelled);
+      EXPECT_EQ(r.body, body.substr(0, 50));
+    } else {
+      const std::string path = DownloadPath("quiet");
+      EXPECT_EQ(tt::DownloadToFile(server.Base() + "/quiet", path, options).status,
+                tt::DownloadOutcome::Status::kCancelled);
+      EXPECT_FALSE(Exists(path));
+      EXPECT_FALSE(Exists(path + ".part"));
+    }
+    stopper.join();
+  }
+}
+
+// A download declares its limit before it starts: a body announced larger is
+// refused before it arrives, one of unknown length when it passes the limit.
+TEST_F(Fetch, DownloadLargerThanItsLimitIsRefused) {
+  const std::string body = Pattern(20000);
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::uint64_t receivedAtMost;
+  };
+  const Case cases[] = {
+      {"announced", {{Head(200, "OK", body.size()), 0ms}, {body, 1000ms}}, 0},
+      {"of unknown length",
+       {{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.substr(0, 8000), 0ms}, {body.substr(8000), 100ms}},
+       10000},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server({{"/big", c.reply}});
+    tt::FetchOptions options;
+    options.maxBodyBytes = 10000;
+    const std::string path = DownloadPath("big");
+    const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/big", path, options);
+    EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kTooLarge) << c.name;
+    EXPECT_LE(out.bytes, c.receivedAtMost) << c.name;
+    EXPECT_FALSE(Exists(path)) << c.name;
+    EXPECT_FALSE(Exists(path + ".part")) << c.name;
+  }
+  // The text fetch keeps what fits and says it was cut.
+  LoopbackServer server({{"/big", Page(body)}});
+  tt::FetchOptions options;
+  options.maxBodyBytes = 10000;
+  const tt::FetchResult r = tt::FetchUrl(server.Base() + "/big", options);
+  EXPECT_EQ(r.end, tt::FetchEnd::kTooLarge);
+  EXPECT_EQ(r.body, body.substr(0, 10000));
+}
+
+#ifdef WEXUR_TEST_TLS
 
 TEST_F(Fetch, SelfSignedCertificateIsRejected) {
   SelfSigned tls;
@@ -255,6 +295,56 @@ TEST_F(Fetch, HttpsAnswerArrivesWhenTheCertificateIsTrusted) {
   options.caFile = tls.CertFile();
   EXPECT_EQ(tt::FetchUrlText(server.Base() + "/otn/lcxxcx/query", options), "secure answer");
   EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/otn/lcxxcx/query"}));
+}
+
+// With httpsOnly nothing goes over plain http: neither the address nor a
+// redirect; https to https is followed.
+TEST_F(Fetch, HttpsOnlyRefusesPlainHttpAndRedirectsToIt) {
+  SelfSigned tls;
+  struct Case {
+    const char* name;
+    std::string path;  // on the https server; "" for the plain server's page itself
+    bool httpsOnly;
+    tt::FetchEnd end;
+    std::size_t plainRequests;
+  };
+  const Case cases[] = {
+      {"http address", "", true, tt::FetchEnd::kRefused, 0},
+      {"https redirecting to http", "/to-plain", true, tt::FetchEnd::kRefused, 0},
+      {"https redirecting to https", "/to-secure", true, tt::FetchEnd::kComplete, 0},
+      {"https redirecting to http, allowed", "/to-plain", false, tt::FetchEnd::kComplete, 1},
+      {"http address, allowed", "", false, tt::FetchEnd::kComplete, 1},
+  };
+  for (const Case& c : cases) {
+    for (int kind = 0; kind < 2; ++kind) {
+      LoopbackServer plain({{"/page", Page("plain page")}});
+      LoopbackServer secure({{"/to-plain", {{Head(302, "Found", 0, "Location: " + plain.Base() + "/page\r\n"), 0ms}}},
+                             {"/to-secure", {{Head(302, "Found", 0, "Location: /page\r\n"), 0ms}}},
+                             {"/page", Page("secure page")}},
+                            tls.Wrap(), true);
+      tt::FetchOptions options;
+      options.caFile = tls.CertFile();
+      options.httpsOnly = c.httpsOnly;
+      const std::string url = c.path.empty() ? plain.Base() + "/page" : secure.Base() + c.path;
+      if (kind == 0) {
+        const tt::FetchResult r = tt::FetchUrl(url, options);
+        EXPECT_EQ(r.end, c.end) << c.name;
+        if (c.end != tt::FetchEnd::kComplete) {
+          EXPECT_EQ(r.body, "") << c.name;
+        }
+      } else {
+        const std::string path = DownloadPath("scheme");
+        const tt::DownloadOutcome out = tt::DownloadToFile(url, path, options);
+        EXPECT_EQ(out.ok(), c.end == tt::FetchEnd::kComplete) << c.name;
+        if (!out.ok()) {
+          EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kRefused) << c.name;
+          EXPECT_FALSE(Exists(path)) << c.name;
+        }
+        std::remove(path.c_str());
+      }
+      EXPECT_EQ(plain.Requests().size(), c.plainRequests) << c.name;
+    }
+  }
 }
 
 #else

@@ -206,7 +206,7 @@ TEST_F(Download, FailuresLeaveNoFileBehind) {
       {server.Base() + "/broken", tt::DownloadOutcome::Status::kFailed, 1u << 20},
       {server.Base() + "/big", tt::DownloadOutcome::Status::kTooLarge, 10000},
       {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/pkg", tt::DownloadOutcome::Status::kFailed, 1u << 20},
-      {"file:///etc/hostname", tt::DownloadOutcome::Status::kFailed, 1u << 20},
+      {"file:///etc/hostname", tt::DownloadOutcome::Status::kRefused, 1u << 20},
   };
   TempFolder dir("dlfail");
   for (const Case& c : cases) {
