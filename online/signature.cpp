@@ -6,8 +6,8 @@
 
 #include "timetable/loader.h"
 
-#ifndef WEXUR_UPDATE_PUBLIC_KEY
-#error "WEXUR_UPDATE_PUBLIC_KEY must be defined by the build (online/CMakeLists.txt)"
+#if !defined(WEXUR_UPDATE_PUBLIC_KEY) || !defined(WEXUR_UPDATE_PLACEHOLDER_KEY)
+#error "WEXUR_UPDATE_PUBLIC_KEY and WEXUR_UPDATE_PLACEHOLDER_KEY must be defined by the build (online/CMakeLists.txt)"
 #endif
 
 namespace tt {
@@ -47,8 +47,13 @@ const PublicKey& UpdatePublicKey() {
   return key;
 }
 
+bool UpdatesAcceptedWith(const PublicKey& key) {
+  static const PublicKey placeholder = ParsePublicKeyHex(WEXUR_UPDATE_PLACEHOLDER_KEY).value_or(PublicKey{});
+  return key != placeholder && key != PublicKey{};
+}
+
 bool VerifySignature(std::string_view data, std::string_view signature, const PublicKey& key) {
-  if (signature.size() != kSignatureBytes) return false;
+  if (signature.size() != kSignatureBytes || !UpdatesAcceptedWith(key)) return false;
   std::unique_ptr<EVP_PKEY, KeyFree> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   if (!pkey) return false;

@@ -11,10 +11,6 @@ namespace {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-bool IsWebAddress(std::string_view s) {
-  return (StartsWith(s, "http://") && s.size() > 7) || (StartsWith(s, "https://") && s.size() > 8);
-}
-
 // The lines of a text; CR LF, CR and LF all end a line.
 template <typename F>
 void ForEachLine(std::string_view text, F&& f) {

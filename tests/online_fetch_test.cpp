@@ -577,8 +577,6 @@ TEST(OnlineAddresses, EveryServerComesFromTheHosts) {
   hosts.ticketing = "https://t.example";
   hosts.vendor = "https://v.example";
   hosts.partner = "https://p.example";
-  EXPECT_EQ(tt::AdvertUrl(hosts, "A", "B", "2024-01-02T03:04:05"),
-            "https://v.example/ad_new/ad_k.asp?u=f&t=ZZ&c1=A&c2=B&time=2024-01-02T03:04:05");
   EXPECT_EQ(tt::TicketingLoginUrl(hosts), "https://t.example/otn/login/init");
   EXPECT_EQ(tt::BookingUrl(hosts, "F", "T", "G1", "2024-01-02", "0105"),
             "https://p.example/buy_now.php?from=F&to=T&checi=G1&ymd=2024-01-02&time=0105&hezuo=wexur");

@@ -398,14 +398,7 @@ TEST_F(Download, CancelFlagStopsFetchesAndDownloads) {
 
 // ---------------------------------------------------------------- timetables in the data folder
 
-std::string SampleText() { return ReadFile(std::string(WEXUR_SOURCE_DIR) + "/data/sample/timetable.txt"); }
-
-// The sample timetable with another version text.
-std::string TimetableOfVersion(const std::string& version) {
-  std::string text = SampleText();
-  text.replace(0, text.find('\n'), version);
-  return testutil::PackReadable(text);
-}
+std::string TimetableOfVersion(const std::string& version) { return testutil::SampleTimetableOfVersion(version); }
 
 struct ChoiceCase {
   const char* name;

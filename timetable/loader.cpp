@@ -47,77 +47,91 @@ class FileDescriptor {
   int fd_;
 };
 
-// ReadFileUpTo, and with `headCheck` the refusal of a file whose first
-// bytes the check turns down (`headError` says why).
-FileRead ReadCapped(const std::string& path, std::uint64_t maxBytes, bool (*headCheck)(std::string_view),
-                    std::size_t headBytes, const char* headError) {
-  FileRead r;
+}  // namespace
+
+bool ReadFileInBlocks(const std::string& path, std::uint64_t maxBytes,
+                      const std::function<bool(std::string_view block, std::uint64_t sizeHint)>& take,
+                      std::string& error) try {
   // Not blocking on open: a pipe without a writer must not hang the reader.
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
-    r.error = SystemReason(errno);
-    return r;
+    error = SystemReason(errno);
+    return false;
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
-    r.error = SystemReason(errno);
-    return r;
+    error = SystemReason(errno);
+    return false;
   }
   if (S_ISDIR(st.st_mode)) {
-    r.error = "is a directory, not a file";
-    return r;
+    error = "is a directory, not a file";
+    return false;
   }
   const bool regular = S_ISREG(st.st_mode);
   if (regular && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    r.error = "is larger than " + MegabytesText(maxBytes) + " (" + std::to_string(st.st_size) + " bytes)";
-    return r;
+    error = "is larger than " + MegabytesText(maxBytes) + " (" + std::to_string(st.st_size) + " bytes)";
+    return false;
   }
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
-  std::string bytes;
-  if (regular) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  const std::uint64_t sizeHint = regular ? static_cast<std::uint64_t>(st.st_size) : 0;
   std::vector<char> block(std::size_t{64} << 10);
-  bool headChecked = headCheck == nullptr;
+  std::uint64_t total = 0;
   for (;;) {
     const ssize_t n = ::read(fd.get(), block.data(), block.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      r.error = SystemReason(errno);
-      return r;
+      error = SystemReason(errno);
+      return false;
     }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::uint64_t>(n) > maxBytes) {
-      r.error = "holds more than " + MegabytesText(maxBytes);
-      return r;
+    if (n == 0) return true;
+    total += static_cast<std::uint64_t>(n);
+    if (total > maxBytes) {
+      error = "holds more than " + MegabytesText(maxBytes);
+      return false;
     }
-    bytes.append(block.data(), static_cast<std::size_t>(n));
-    if (!headChecked && bytes.size() >= headBytes) {
-      if (!headCheck(bytes)) {
-        r.error = headError;
-        return r;
-      }
-      headChecked = true;
-    }
+    if (!take(std::string_view(block.data(), static_cast<std::size_t>(n)), sizeHint)) return false;
   }
-  r.ok = true;
-  r.bytes = std::move(bytes);
+} catch (const std::exception& e) {
+  error = e.what();
+  return false;
+}
+
+FileRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes) {
+  FileRead r;
+  r.ok = ReadFileInBlocks(
+      path, maxBytes,
+      [&r](std::string_view block, std::uint64_t sizeHint) {
+        if (r.bytes.empty() && sizeHint > 0) r.bytes.reserve(static_cast<std::size_t>(sizeHint));
+        r.bytes += block;
+        return true;
+      },
+      r.error);
+  if (!r.ok) r.bytes.clear();
   return r;
 }
 
-}  // namespace
-
-FileRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes) try {
-  return ReadCapped(path, maxBytes, nullptr, 0, "");
-} catch (const std::exception& e) {
-  return {false, {}, e.what()};
-}
-
-FileRead ReadTimetableFile(const std::string& path) try {
-  return ReadCapped(path, kMaxTimetableFileBytes, &LooksLikeResourceHead, 6,
-                    "is no timetable resource (its first bytes are no zlib stream)");
-} catch (const std::exception& e) {
-  return {false, {}, e.what()};
+FileRead ReadTimetableFile(const std::string& path) {
+  // The head is looked at once six bytes are in; a file of zeros or of
+  // another format is refused after its first block.
+  constexpr std::size_t kHeadBytes = 6;
+  FileRead r;
+  r.ok = ReadFileInBlocks(
+      path, kMaxTimetableFileBytes,
+      [&r](std::string_view block, std::uint64_t sizeHint) {
+        const bool headSeen = r.bytes.size() >= kHeadBytes;
+        if (r.bytes.empty() && sizeHint > 0) r.bytes.reserve(static_cast<std::size_t>(sizeHint));
+        r.bytes += block;
+        if (!headSeen && r.bytes.size() >= kHeadBytes && !LooksLikeResourceHead(r.bytes)) {
+          r.error = "is no timetable resource (its first bytes are no zlib stream)";
+          return false;
+        }
+        return true;
+      },
+      r.error);
+  if (!r.ok) r.bytes.clear();
+  return r;
 }
 
 LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,

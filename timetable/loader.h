@@ -56,6 +56,14 @@ struct FileRead {
 // bound. A directory is refused. Never throws.
 FileRead ReadFileUpTo(const std::string& path, std::uint64_t maxBytes);
 
+// The file at `path` block by block under the rules of ReadFileUpTo: each
+// block goes to `take` with the file's size when stat knows it (else 0);
+// `take` returning false ends the reading (it sets `error` when it wants to
+// say why). False with `error` set on every failure. Never throws.
+bool ReadFileInBlocks(const std::string& path, std::uint64_t maxBytes,
+                      const std::function<bool(std::string_view block, std::uint64_t sizeHint)>& take,
+                      std::string& error);
+
 // A timetable resource file: ReadFileUpTo with kMaxTimetableFileBytes, and
 // reading stops as soon as the first bytes show that the file cannot be a
 // resource (LooksLikeResourceHead), so a file of zeros or of another format
