@@ -55,8 +55,10 @@ std::optional<Origin> OriginOf(std::string_view address) {
   Origin o;
   for (char c : address.substr(0, schemeLength - 3)) o.scheme += Lower(c);
   std::string_view authority = address.substr(schemeLength);
-  authority = authority.substr(0, authority.find_first_of("/?#\\"));
-  if (authority.empty() || authority.find('@') != std::string_view::npos) return std::nullopt;
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  // A user before the host, or a backslash that parsers read in different
+  // ways, and the origin is not certain.
+  if (authority.empty() || authority.find_first_of("@\\") != std::string_view::npos) return std::nullopt;
   std::string_view host = authority, port;
   if (authority.front() == '[') {
     const std::size_t close = authority.find(']');

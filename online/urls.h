@@ -29,8 +29,8 @@ bool IsWebAddress(std::string_view address, bool httpsOnly = false);
 
 // Whether two web addresses have the same origin: scheme, host (both in
 // either case) and port (80 and 443 when not written). False when either is
-// no web address (IsWebAddress) or names a user before its host
-// ("https://www.example@other.example/").
+// no web address (IsWebAddress), names a user before its host
+// ("https://www.example@other.example/") or has a backslash before its path.
 bool SameOrigin(std::string_view a, std::string_view b);
 
 // The address handed to the desktop's opener (the user's browser), in

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -584,6 +585,68 @@ TEST(OnlineAddresses, EveryServerComesFromTheHosts) {
             "https://t.example/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2024-01-02");
   // The defaults are the real servers.
   EXPECT_EQ(tt::OnlineHosts{}.ticketing, "https://kyfw.12306.cn");
+}
+
+// Every value that came from an answer or the user is percent-encoded in
+// the address it goes into.
+TEST(OnlineAddresses, ValuesCannotLeaveTheirPlace) {
+  tt::OnlineHosts hosts;
+  hosts.ticketing = "https://t";
+  hosts.partner = "https://p";
+  struct Case {
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {tt::RemainingTicketsUrl(hosts, "2016-09-24", "BXP", "CSQ"),
+       "https://t/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=BXP&to_station=CSQ"},
+      {tt::RemainingTicketsUrl(hosts, "2016-09-24", "B&purpose_codes=X", "C#"),
+       "https://t/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=B%26purpose_codes%3dX"
+       "&to_station=C%23"},
+      {tt::RemainingTicketsSecondUrl(hosts, "2016-09-24", "A B", G("京")),
+       "https://t/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=A+B"
+       "&leftTicketDTO.to_station=%be%a9&purpose_codes=ADULT"},
+      {tt::TrainStopsUrl(hosts, "train_no=1", "2017-01-01&x=y"),
+       "https://t/otn/czxx/queryByTrainNo?train_no=1&depart_date=2017-01-01%26x%3dy"},
+      {tt::RowFaresUrl(hosts, "train_no=1", "2017-01-01#"),
+       "https://t/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2017-01-01%23"},
+      {tt::BookingUrl(hosts, G("北京"), "A&B", "G1 ", "2024-01-02", "0105"),
+       "https://p/buy_now.php?from=%b1%b1%be%a9&to=A%26B&checi=G1+&ymd=2024-01-02&time=0105&hezuo=wexur"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.url, c.expected);
+}
+
+// What the desktop's opener gets: an http(s) address in encoded form, or
+// nothing.
+TEST(OnlineAddresses, OpenerGetsTheEncodedAddress) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  };
+  const Case cases[] = {
+      {"https://www.example/a?b=1#c", "https://www.example/a?b=1#c"},
+      {"  http://www.example/  ", "http://www.example/"},
+      {"https://p/buy_now.php?from=北京&to=上海 虹桥",
+       "https://p/buy_now.php?from=%E5%8C%97%E4%BA%AC&to=%E4%B8%8A%E6%B5%B7%20%E8%99%B9%E6%A1%A5"},
+      {"https://x/%b1%B1", "https://x/%b1%B1"},  // already encoded: kept
+      {"https://x/100%", "https://x/100%25"},
+      {"https://x/%zz", "https://x/%25zz"},
+      {"https://x/\"<>\\^`{|}", "https://x/%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"https://x/a\nb\tc\x7f", "https://x/a%0Ab%09c%7F"},
+      {"HTTPS://X/", "HTTPS://X/"},
+      {"file:///etc/passwd", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"-oProxyCommand=x http://y", std::nullopt},
+      {"http:///etc/passwd", std::nullopt},
+      {"https://", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tt::OpenerAddress(c.in), c.out) << c.in;
+    if (c.out) {
+      EXPECT_TRUE(tt::IsWebAddress(*c.out)) << *c.out;
+    }
+  }
 }
 
 TEST(OnlineAddresses, RequestTimeHasNoBlank) {

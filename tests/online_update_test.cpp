@@ -636,6 +636,31 @@ TEST(Notice, OnlyWebAddressesAndTheUpdateWordAreOpened) {
     EXPECT_EQ(tt::ClassifyNoticeLink(c.link), c.kind) << c.link;
 }
 
+// Notices come only from the vendor's own pages: the same scheme, host and
+// port as the vendor's address.
+TEST(Notice, OnlyTheVendorsOwnPagesCarryNotices) {
+  tt::OnlineHosts hosts;
+  hosts.vendor = "https://www.wexur.org";
+  struct Case {
+    const char* page;
+    bool vendor;
+  };
+  for (const Case& c : {Case{"https://www.wexur.org/ad_new/ad_k.asp?u=f", true}, Case{"https://WWW.Wexur.ORG/", true},
+                        Case{"https://www.wexur.org:443/x", true}, Case{"HTTPS://www.wexur.org", true},
+                        Case{"http://www.wexur.org/", false}, Case{"https://www.wexur.org:8443/", false},
+                        Case{"https://www.wexur.org.evil.example/", false},
+                        Case{"https://www.wexur.org@evil.example/", false}, Case{"https://evil.example/www.wexur.org", false},
+                        Case{"https://wexur.org/", false}, Case{"file:///tmp/wexurhtm.htm", false},
+                        Case{"/tmp/wexurhtm.htm", false}, Case{"about:blank", false}, Case{"", false},
+                        Case{"https://www.wexur.org\\@evil/", false}})
+    EXPECT_EQ(tt::IsVendorPage(c.page, hosts), c.vendor) << c.page;
+  // A vendor on a port of its own (as the tests serve it).
+  hosts.vendor = "http://127.0.0.1:8080";
+  EXPECT_TRUE(tt::IsVendorPage("http://127.0.0.1:8080/page.htm", hosts));
+  EXPECT_FALSE(tt::IsVendorPage("http://127.0.0.1:8081/page.htm", hosts));
+  EXPECT_FALSE(tt::IsVendorPage("http://127.0.0.1/page.htm", hosts));
+}
+
 // ---------------------------------------------------------------- companion script
 
 // A process that the test reaps as soon as it ends, so that the script sees
