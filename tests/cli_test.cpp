@@ -258,6 +258,81 @@ TEST(Cli, TransferLegsTakeFiltersDateAndSort) {
   EXPECT_EQ(list.code, 2) << "the list of change stations is no row answer";
 }
 
+// Every command takes only the arguments and options it uses; anything else
+// is refused with exit code 2 before the timetable is read.
+TEST(Cli, WhatACommandDoesNotTakeIsRefused) {
+  const std::string small =
+      "t\n#\n2023-12-15\n#\n甲 J\n甲西 JX\n乙 Y\n丙 B\n丁 D\n#\n"
+      "G1|高速动车|Q|甲 08:00 08:00 0 乙 09:00 09:00 300|00000\n"
+      "D3|动车组|Q|乙 11:00 11:00 0 丙 12:00 12:00 150|00000\n"
+      "K5|快速|Q|甲西 07:00 07:00 0 丙 12:00 12:00 500|00000\n#\n"
+      "100|160|||50|60|90|120|\n";
+  const TempFile file("refuse.res", testutil::PackReadable(small));
+  const std::string on = " --timetable '" + file.Path() + "'";
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"records 1 --filter G --sort 车次:DOWN --date 2.29 --exact", "records: unknown option \"--filter\""},
+      {"records 1 --exact", "records: unknown option \"--exact\""},
+      {"records 3 --sort xxxx", "records: unknown option \"--sort\""},
+      {"info EXTRA", "info takes no argument"},
+      {"stops Z1 --date 1.1", "stops: unknown option \"--date\""},
+      {"cc G1 G2", "cc takes one train number"},
+      {"cz", "cz takes one station"},
+      {"zz 北京", "zz takes two stations"},
+      {"zz 北京 上海 --via 兰州", "zz: unknown option \"--via\""},
+      {"zz 北京 上海 --depart 08:00", "zz: unknown option \"--depart\""},
+      {"plan 北京 上海 --sort 1:UP", "plan: unknown option \"--sort\""},
+      {"plan 北京 上海 extra", "plan takes two stations"},
+      {"plan 北京 上海 --changes", "--changes needs a value"},
+      {"-x plan 北京 上海", "unknown option \"-x\""},
+      {"zz -x 北京 上海", "unknown option \"-x\""},
+      {"--nothing zz 北京 上海", "unknown option \"--nothing\""},
+      {"nosuch 1", "unknown command \"nosuch\""},
+      {"zz 北京 上海 --format xml", "--format is tsv or text"},
+      {"transfer 甲 丙" + on + " --via 甲", "other than both ends"},
+      {"transfer 甲 丙" + on + " --via 丙", "other than both ends"},
+      {"transfer 甲 丙" + on + " --via 甲西", "other than both ends"},
+      {"transfer 甲 丙" + on + " --via 火星", "--via: no station \"火星\""},
+      {"transfer 甲 丙" + on + " --via 丁", "is no change station of this journey"},
+      {"transfer 甲 丙" + on + " --via ' '", "--via needs a station name"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+  // The change station itself is taken; options may stand before the command.
+  const CliRun legs = Cli("--format tsv transfer 甲 丙 --via 乙" + on);
+  EXPECT_EQ(legs.code, 0) << legs.err;
+  EXPECT_EQ(Split(legs.out, '\n').size(), 2u) << legs.out;
+  // Every command takes the common options.
+  for (const char* args : {"records 1", "info", "stops G1", "cc G1", "cz 甲", "zz 甲 乙", "plan 甲 丙"})
+    EXPECT_EQ(Cli(std::string(args) + on + " --format text --gbk").code, 0) << args;
+}
+
+// Every command that takes --date reads it the same way.
+TEST(Cli, EveryCommandReadsDatesTheSameWay) {
+  struct Case {
+    const char* date;
+    int code;
+  };
+  const Case dates[] = {{"1.1", 0}, {"12.31", 0}, {"2.29", 0}, {"01.01", 2}, {"1.01", 2}, {"2.30", 2},
+                        {"1.1.", 2}, {"+1.1", 2},  {"1", 2},    {"", 2}};
+  for (const char* command : {"cz 北京", "zz 北京 上海", "cc G1", "plan 北京 上海 --depart 08:00"}) {
+    for (const Case& d : dates) {
+      const CliRun r = Cli(std::string(command) + " --date '" + d.date + "'");
+      EXPECT_EQ(r.code, d.code) << command << " --date " << d.date << "\n" << r.err;
+      if (d.code == 2) {
+        EXPECT_NE(r.err.find("--date takes a day of the year as M.d"), std::string::npos) << r.err;
+      }
+    }
+  }
+}
+
 // The built-in timetable is the national timetable of December 2023: lines
 // opened since 2019 have trains.
 TEST(Cli, TheBuiltInTimetableIsTheDecember2023One) {
