@@ -50,12 +50,24 @@ TEST(Cli, StationToStationAsTabSeparatedRows) {
   }
 }
 
+// A command line refused as bad input: exit code 2, a message on standard
+// error, nothing on standard output.
+struct Refused {
+  std::string args;
+  const char* message;  // a piece of the message
+};
+
+void ExpectRefused(const std::vector<Refused>& cases) {
+  for (const Refused& c : cases) {
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
 TEST(Cli, InputErrorsGoToStandardErrorWithCode2) {
-  struct Case {
-    const char* args;
-    const char* message;
-  };
-  const Case cases[] = {
+  ExpectRefused({
       {"zz 北京 火星站", "【到站】站名输入错误。"},
       {"zz ' ' 上海", "【发站】内容不能为空。"},
       {"zz 北京 ' 北京 '", "【发站】、【到站】站名重复。"},
@@ -63,13 +75,7 @@ TEST(Cli, InputErrorsGoToStandardErrorWithCode2) {
       {"cz 火星站", "【站名】输入错误。"},
       {"records 9", "records takes one mode"},
       {"zz 北京 上海 --filter XX", "unknown filter"},
-  };
-  for (const Case& c : cases) {
-    const CliRun r = Cli(c.args);
-    EXPECT_EQ(r.code, 2) << c.args;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
-    EXPECT_TRUE(r.out.empty()) << c.args;
-  }
+  });
 }
 
 TEST(Cli, TextFormatEndsWithTheCount) {
@@ -259,7 +265,7 @@ TEST(Cli, TransferLegsTakeFiltersDateAndSort) {
 }
 
 // Every command takes only the arguments and options it uses; anything else
-// is refused with exit code 2 before the timetable is read.
+// is refused with exit code 2.
 TEST(Cli, WhatACommandDoesNotTakeIsRefused) {
   const std::string small =
       "t\n#\n2023-12-15\n#\n甲 J\n甲西 JX\n乙 Y\n丙 B\n丁 D\n#\n"
@@ -269,11 +275,7 @@ TEST(Cli, WhatACommandDoesNotTakeIsRefused) {
       "100|160|||50|60|90|120|\n";
   const TempFile file("refuse.res", testutil::PackReadable(small));
   const std::string on = " --timetable '" + file.Path() + "'";
-  struct Case {
-    std::string args;
-    const char* message;
-  };
-  const Case cases[] = {
+  ExpectRefused({
       {"records 1 --filter G --sort 车次:DOWN --date 2.29 --exact", "records: unknown option \"--filter\""},
       {"records 1 --exact", "records: unknown option \"--exact\""},
       {"records 3 --sort xxxx", "records: unknown option \"--sort\""},
@@ -298,13 +300,7 @@ TEST(Cli, WhatACommandDoesNotTakeIsRefused) {
       {"transfer 甲 丙" + on + " --via 火星", "--via: no station \"火星\""},
       {"transfer 甲 丙" + on + " --via 丁", "is no change station of this journey"},
       {"transfer 甲 丙" + on + " --via ' '", "--via needs a station name"},
-  };
-  for (const Case& c : cases) {
-    const CliRun r = Cli(c.args);
-    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
-    EXPECT_TRUE(r.out.empty()) << c.args;
-  }
+  });
   // The change station itself is taken; options may stand before the command.
   const CliRun legs = Cli("--format tsv transfer 甲 丙 --via 乙" + on);
   EXPECT_EQ(legs.code, 0) << legs.err;

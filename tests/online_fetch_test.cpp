@@ -216,35 +216,6 @@ TEST_F(Fetch, EveryRequestEndsAtItsDeadline) {
   }
 }
 
-// The cancel flag ends a request whose server has gone quiet, also while
-// no byte arrives to report.
-TEST_F(Fetch, CancelEndsAQuietRequest) {
-  const std::string body = Pattern(200);
-  const Reply quiet = {{Head(200, "OK", body.size()) + body.substr(0, 50), 0ms}, {body.substr(50), 50000ms}};
-  for (int kind = 0; kind < 2; ++kind) {
-    LoopbackServer server({{"/quiet", quiet}});
-    std::atomic<bool> cancel{false};
-    tt::FetchOptions options;
-    options.cancel = &cancel;
-    std::thread stopper([&cancel] {
-      std::this_thread::sleep_for(300ms);
-      cancel = true;
-    });
-    if (kind == 0) {
-      const tt::FetchResult r = tt::FetchUrl(server.Base() + "/quiet", options);
-      EXPECT_EQ(r.end, tt::FetchEnd::kCancelled);
-      EXPECT_EQ(r.body, body.substr(0, 50));
-    } else {
-      const std::string path = DownloadPath("quiet");
-      EXPECT_EQ(tt::DownloadToFile(server.Base() + "/quiet", path, options).status,
-                tt::DownloadOutcome::Status::kCancelled);
-      EXPECT_FALSE(Exists(path));
-      EXPECT_FALSE(Exists(path + ".part"));
-    }
-    stopper.join();
-  }
-}
-
 // A download declares its limit before it starts: a body announced larger is
 // refused before it arrives, one of unknown length when it passes the limit.
 TEST_F(Fetch, DownloadLargerThanItsLimitIsRefused) {

@@ -369,30 +369,37 @@ TEST(Signature, PackageFileOnDiskIsCheckedAgainstItsNeighbour) {
   EXPECT_FALSE(fs::exists(tt::SignaturePathOf(pkg)));
 }
 
+// The cancel flag ends a request while data flows and while the server is
+// quiet (nothing arrives to report), for a fetch and for a download.
 TEST_F(Download, CancelFlagStopsFetchesAndDownloads) {
   const std::string body = Pattern(4000);
   Reply slow = {{Head(200, "OK", body.size()) + body.substr(0, 1000), 0ms}};
   for (int i = 1; i < 4; ++i) slow.push_back({body.substr(static_cast<std::size_t>(i) * 1000, 1000), 400ms});
-  LoopbackServer server({{"/slow", slow}});
+  const Reply quiet = {{Head(200, "OK", body.size()) + body.substr(0, 1000), 0ms}, {body.substr(1000), 50000ms}};
   TempFolder dir("cancelflag");
-  for (int kind = 0; kind < 2; ++kind) {
-    std::atomic<bool> cancel{false};
-    tt::FetchOptions options;
-    options.cancel = &cancel;
-    std::thread stopper([&cancel] {
-      std::this_thread::sleep_for(200ms);
-      cancel = true;
-    });
-    if (kind == 0) {
-      const tt::FetchResult r = tt::FetchUrl(server.Base() + "/slow", options);
-      EXPECT_FALSE(r.complete);
-      EXPECT_LT(r.body.size(), body.size());
-    } else {
-      const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/slow", dir / "pkg", options);
-      EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kCancelled);
-      EXPECT_FALSE(fs::exists(dir / "pkg"));
+  for (const Reply& reply : {slow, quiet}) {
+    for (int kind = 0; kind < 2; ++kind) {
+      LoopbackServer server({{"/slow", reply}});
+      std::atomic<bool> cancel{false};
+      tt::FetchOptions options;
+      options.cancel = &cancel;
+      std::thread stopper([&cancel] {
+        std::this_thread::sleep_for(200ms);
+        cancel = true;
+      });
+      if (kind == 0) {
+        const tt::FetchResult r = tt::FetchUrl(server.Base() + "/slow", options);
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.end, tt::FetchEnd::kCancelled);
+        EXPECT_LT(r.body.size(), body.size());
+      } else {
+        const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/slow", dir / "pkg", options);
+        EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kCancelled);
+        EXPECT_FALSE(fs::exists(dir / "pkg"));
+        EXPECT_FALSE(fs::exists(dir / "pkg.part"));
+      }
+      stopper.join();
     }
-    stopper.join();
   }
 }
 
