@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <set>
@@ -138,6 +139,83 @@ TEST(UpdateAddresses, VendorPagesEncodeStationNames) {
   EXPECT_EQ(tt::AgentsIndexUrl(hosts), "http://v/dingpiaodian/");
   EXPECT_EQ(tt::ErrorReportUrl(hosts), "http://v/forum/jiucuo.asp");
   EXPECT_EQ(tt::DownloadPageUrl(hosts, "0759"), "http://v/channel/xiazai_p.asp?time=0759");
+}
+
+// ---------------------------------------------------------------- local pages
+
+// What another user or an earlier run may have left where a page goes: the
+// page is written as a file of its own and nothing else changes.
+TEST(LocalPages, PlantedLinksAndFilesChangeNothingButThePage) {
+  TempFolder root("pages");
+  const auto folder = tt::MakeRunFolder(root.Path().string());
+  ASSERT_TRUE(folder);
+  const std::string victim = root / "victim.txt";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& page)> plant;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"nothing there", [](const std::string&) {}, true},
+      {"a link to another file", [&](const std::string& page) { fs::create_symlink(victim, page); }, true},
+      {"a dangling link", [&](const std::string& page) { fs::create_symlink(root / "created.txt", page); }, true},
+      {"an older page", [](const std::string& page) { WriteFile(page, "old page"); }, true},
+      {"a folder", [](const std::string& page) { fs::create_directory(page); }, false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(victim, "keep me");
+    const std::string page = *folder + "/wexurhtm.htm";
+    fs::remove_all(page);
+    c.plant(page);
+    const tt::PageWrite w = tt::WritePrivateFile(*folder, "wexurhtm.htm", "<html>tips</html>");
+    EXPECT_EQ(w.ok, c.written) << c.name << ": " << w.error;
+    if (c.written) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(page))) << c.name;
+      EXPECT_EQ(ReadFile(page), "<html>tips</html>") << c.name;
+    } else {
+      EXPECT_NE(w.error.find(page), std::string::npos) << w.error;
+    }
+    EXPECT_EQ(ReadFile(victim), "keep me") << c.name;
+    EXPECT_FALSE(fs::exists(root / "created.txt")) << c.name;
+    // No temporary file stays beside the page.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(*folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"wexurhtm.htm"}) << c.name;
+  }
+  tt::RemoveRunFolder(*folder);
+  EXPECT_FALSE(fs::exists(*folder));
+  EXPECT_EQ(ReadFile(victim), "keep me");
+}
+
+TEST(LocalPages, OnlyAPrivateFolderOfOneRunTakesThem) {
+  TempFolder root("pagefolders");
+  const auto a = tt::MakeRunFolder(root.Path().string()), b = tt::MakeRunFolder(root.Path().string());
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b) << "two runs, two folders";
+  for (const std::string& f : {*a, *b})
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_all) << f;
+  EXPECT_FALSE(tt::MakeRunFolder((root / "no such folder")));
+
+  const std::string shared = root / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);
+  fs::create_directory_symlink(*a, root / "link");
+  struct Case {
+    std::string folder;
+    std::string name;
+  };
+  for (const Case& c : {Case{shared, "wexurhtm.htm"}, Case{root / "link", "wexurhtm.htm"},
+                        Case{root / "missing", "wexurhtm.htm"}, Case{*a, "../escape.htm"}, Case{*a, ""},
+                        Case{*a, ".."}}) {
+    const tt::PageWrite w = tt::WritePrivateFile(c.folder, c.name, "page");
+    EXPECT_FALSE(w.ok) << c.folder << " " << c.name;
+    EXPECT_FALSE(w.error.empty());
+  }
+  EXPECT_FALSE(fs::exists(shared + "/wexurhtm.htm"));
+  EXPECT_FALSE(fs::exists(*a + "/wexurhtm.htm"));
+  EXPECT_FALSE(fs::exists(root / "escape.htm"));
+  tt::RemoveRunFolder(*a);
+  tt::RemoveRunFolder(*b);
 }
 
 TEST(UpdateAddresses, GuidInRegistryForm) {
