@@ -72,6 +72,13 @@ ProgressBarState UpdateProgressBar(std::uint64_t now, std::uint64_t total);
 
 // ---------------------------------------------------------------- signed packages
 
+// Packages with a bare detached signature ("<address>.sig"): what the update
+// window fetches and the loader chooses from today. A bare signature says
+// nothing about what the bytes are or how new they are; packages under the
+// vendor's signed statement (package.h: FetchStatedPackage,
+// CheckWaitingProgram, ChooseStatedTimetable) replace these functions once
+// the windows call them.
+
 enum class PackageStatus {
   kOk,              // the package and its signature are in place and valid
   kDownloadFailed,  // the package or its signature could not be fetched whole
