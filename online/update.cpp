@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "online/statement.h"
 #include "timetable/loader.h"
 #include "timetable/records.h"
 
@@ -176,7 +177,12 @@ bool InstallTimetablePackage(const std::string& downloadedPath, const std::strin
   const std::optional<std::string> bytes = ReadWholeFile(downloadedPath, std::uint64_t{64} << 20);
   if (!bytes) return false;
   const ResourceCheck check = CheckTimetableResource(*bytes);
-  if (!check.ok || !(check.version > versionInUse)) return false;
+  if (!check.ok || CompareVersions(check.version, versionInUse) <= 0) return false;
+  // Nor may it roll back a newer timetable already waiting for the next start.
+  if (const std::optional<std::string> waiting = ReadWholeFile(targetPath, kMaxTimetableFileBytes)) {
+    const ResourceCheck waitingCheck = CheckTimetableResource(*waiting);
+    if (waitingCheck.ok && CompareVersions(check.version, waitingCheck.version) <= 0) return false;
+  }
   RemovePackage(targetPath);
   if (std::rename(SignaturePathOf(downloadedPath).c_str(), SignaturePathOf(targetPath).c_str()) != 0) return false;
   if (std::rename(downloadedPath.c_str(), targetPath.c_str()) != 0) {

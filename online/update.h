@@ -119,8 +119,9 @@ TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& pa
                                 std::uint64_t maxBytes = std::uint64_t{64} << 20);
 
 // A freshly downloaded and verified timetable package at `downloadedPath`:
-// when it loads and is newer than `versionInUse`, it and its signature are
-// moved to `targetPath` (and beside it), replacing an older download, and
+// when it loads and is newer (CompareVersions) than `versionInUse` and than
+// a timetable already waiting at `targetPath`, it and its signature are
+// moved to `targetPath` (and beside it), replacing the older download, and
 // true is returned. Otherwise nothing at `targetPath` changes and false.
 // The downloaded files are left for the caller.
 bool InstallTimetablePackage(const std::string& downloadedPath, const std::string& targetPath,

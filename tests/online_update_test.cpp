@@ -571,6 +571,18 @@ TEST(TimetableChoice, FreshDownloadIsInstalledOnlyWhenNewerThanTheTimetableInUse
   EXPECT_EQ(ReadFile(tt::SignaturePathOf(target)), "signature of " + fresh.substr(0, 4));
   EXPECT_FALSE(fs::exists(downloaded));
   EXPECT_FALSE(fs::exists(tt::SignaturePathOf(downloaded)));
+  // Newer than the one in use but older than the one waiting, or the same:
+  // the waiting timetable stays (no rollback).
+  for (const char* version : {"2025.01.01", "2030.01.01"}) {
+    download(TimetableOfVersion(version));
+    EXPECT_FALSE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01")) << version;
+    EXPECT_EQ(ReadFile(target), fresh) << version;
+  }
+  // Newer than both: it replaces the waiting one.
+  const std::string newest = TimetableOfVersion("2030.01.02");
+  download(newest);
+  EXPECT_TRUE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
+  EXPECT_EQ(ReadFile(target), newest);
 }
 
 // ---------------------------------------------------------------- notices
