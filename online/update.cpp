@@ -158,7 +158,7 @@ TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& pa
     c.reason = "the downloaded timetable does not load: " + check.error;
   } else {
     const ResourceCheck builtIn = CheckTimetableResource(embedded);
-    if (builtIn.ok && !(check.version > builtIn.version)) {
+    if (builtIn.ok && CompareVersions(check.version, builtIn.version) <= 0) {
       c.reason = "the downloaded timetable is not newer than the built-in one";
     } else {
       c.useDownloaded = true;

@@ -103,7 +103,7 @@ void RemovePackage(const std::string& packagePath);
 
 // A downloaded timetable (resource bytes, signature beside it) is used
 // instead of the embedded one only when it verifies, loads and its version
-// text is newer (byte by byte greater) than the embedded timetable's.
+// text is newer (CompareVersions) than the embedded timetable's.
 struct TimetableChoice {
   bool useDownloaded = false;
   std::string resource;  // the downloaded bytes, when used
