@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "plan_cmd.h"
 #include "timetable_file.h"
 #include "packaging/version.h"
@@ -27,8 +28,11 @@
 
 namespace {
 
+using cli::CommandLine;
+using cli::CommandSpec;
 using cli::LoadTimetable;
 using cli::Quoted;
+using cli::UsageError;
 
 const char kHelp[] =
     "wexur-cli — 离线列车时刻表查询 / offline timetable queries\n"
@@ -96,98 +100,33 @@ const char kHelp[] =
 const char* const kCaptions[14] = {"车次", "始发站", "终点站", "列车类型", "发站", "发时", "到站",
                                    "到时", "里程", "历时", "硬座", "软座", "硬卧中", "软卧下"};
 
-struct Options {
-  std::string command;
-  std::vector<std::string> args;
-  std::string filter = "All";
-  bool exact = false;
-  std::string date;
-  std::optional<std::string> sort;
-  std::optional<std::string> format;
-  std::optional<std::string> via;
-  std::optional<std::string> timetable;
-  bool gbk = false;
+// A column of --sort: its field (1 to 13) and direction.
+struct SortOrder {
+  int field = 0;
+  std::string direction;  // "UP" or "DOWN"
 };
-
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-Options ParseArgs(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](const char* name) {
-      if (i + 1 >= argc) throw UsageError(std::string(name) + " needs a value");
-      return std::string(argv[++i]);
-    };
-    if (a == "--help" || a == "-h") o.command = "help";
-    else if (a == "--filter") o.filter = value("--filter");
-    else if (a == "--exact") o.exact = true;
-    else if (a == "--date") o.date = value("--date");
-    else if (a == "--sort") o.sort = value("--sort");
-    else if (a == "--format") o.format = value("--format");
-    else if (a == "--gbk") o.gbk = true;
-    else if (a == "--via") o.via = value("--via");
-    else if (a == "--timetable") o.timetable = value("--timetable");
-    else if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw UsageError("unknown option " + Quoted(a));
-    else if (o.command.empty()) o.command = a;
-    else o.args.push_back(a);
-  }
-  return o;
-}
-
-// Arguments arrive as UTF-8; the core works on GBK.
-std::string ArgToGbk(const std::string& utf8) {
-  std::string out;
-  if (!tt::Utf8ToGbk(utf8, out)) throw UsageError("not a GBK text: " + Quoted(utf8));
-  return out;
-}
-
-class Output {
- public:
-  explicit Output(bool gbk) : gbk_(gbk) {}
-  // Writes a GBK text in the chosen output encoding.
-  void Gbk(std::string_view s) {
-    if (gbk_) std::cout << s;
-    else std::cout << tt::GbkToUtf8(s);
-  }
-  // Writes a UTF-8 literal in the chosen output encoding.
-  void Utf8(std::string_view s) {
-    if (gbk_) std::cout << tt::Utf8ToGbkLossy(s);
-    else std::cout << s;
-  }
-
- private:
-  bool gbk_;
-};
-
-// "M.d" of a day some year has: 2.29 is taken, 2.30 and 4.31 are not.
-bool ParseMonthDay(const std::string& s) {
-  static constexpr int kDaysIn[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int m = 0, d = 0;
-  char dot = 0, extra = 0;
-  if (std::sscanf(s.c_str(), "%d%c%d%c", &m, &dot, &d, &extra) != 3 || dot != '.') return false;
-  return m >= 1 && m <= 12 && d >= 1 && d <= kDaysIn[m - 1] && std::to_string(m) + "." + std::to_string(d) == s;
-}
 
 // "FIELD:DIR" with FIELD a caption or 1..13.
-void ApplySort(tt::ResultSet& results, const std::string& arg) {
+SortOrder ReadSortOption(const std::string& arg) {
   const auto colon = arg.rfind(':');
   if (colon == std::string::npos) throw UsageError("--sort takes FIELD:UP or FIELD:DOWN, not " + Quoted(arg));
   // Captions may be given as the headers spell them ("车  次"): blanks do not count.
   std::string name;
   for (char c : arg.substr(0, colon))
     if (c != ' ') name += c;
-  const std::string dir = arg.substr(colon + 1);
-  if (dir != "UP" && dir != "DOWN") throw UsageError("--sort direction must be UP or DOWN, not " + Quoted(dir));
-  int field = 0;
+  SortOrder order;
+  order.direction = arg.substr(colon + 1);
+  if (order.direction != "UP" && order.direction != "DOWN")
+    throw UsageError("--sort direction must be UP or DOWN, not " + Quoted(order.direction));
   for (int f = 1; f <= 13; ++f)
-    if (name == kCaptions[f - 1] || name == std::to_string(f)) field = f;
-  if (field == 0) throw UsageError("--sort: unknown column " + Quoted(name));
-  const bool numeric = field == 9 || field >= 11;
-  tt::SortResults(results, field, dir, numeric ? "Float" : "Str");
+    if (name == kCaptions[f - 1] || name == std::to_string(f)) order.field = f;
+  if (order.field == 0) throw UsageError("--sort: unknown column " + Quoted(name));
+  return order;
+}
+
+void ApplySort(tt::ResultSet& results, const SortOrder& order) {
+  const bool numeric = order.field == 9 || order.field >= 11;
+  tt::SortResults(results, order.field, order.direction, numeric ? "Float" : "Str");
 }
 
 // Rows of GBK cells: TAB-separated lines, or an aligned table under its
@@ -195,7 +134,7 @@ void ApplySort(tt::ResultSet& results, const std::string& arg) {
 // to the right. GBK byte length is the width on a terminal: two columns for
 // a Chinese character.
 void PrintTable(const std::vector<const char*>& captionsUtf8, const std::vector<std::vector<std::string>>& cells,
-                bool text, Output& out, const std::string& lastLineUtf8, std::size_t rightFrom) {
+                bool text, cli::Output& out, const std::string& lastLineUtf8, std::size_t rightFrom) {
   const std::size_t n = captionsUtf8.size();
   if (!text) {
     for (const auto& row : cells) {
@@ -234,7 +173,7 @@ void PrintTable(const std::vector<const char*>& captionsUtf8, const std::vector<
   out.Utf8(lastLineUtf8);
 }
 
-void PrintRows(const tt::ResultSet& results, bool text, Output& out) {
+void PrintRows(const tt::ResultSet& results, bool text, cli::Output& out) {
   const int n = results.resultCount;
   std::vector<std::vector<std::string>> cells;
   for (int r = 0; r < n; ++r) {
@@ -253,7 +192,7 @@ const char* const kTransferCaptions[tt::kTransferFields] = {"中转站",     "�
 
 // The change stations as the transfer list shows them: the station through
 // DisplayStationName, the figures as they are.
-void PrintCandidates(const std::vector<tt::TransferCandidate>& candidates, bool text, Output& out) {
+void PrintCandidates(const std::vector<tt::TransferCandidate>& candidates, bool text, cli::Output& out) {
   std::vector<std::vector<std::string>> cells;
   for (const auto& c : candidates) {
     cells.emplace_back(c.texts.begin(), c.texts.end());
@@ -270,7 +209,7 @@ const char* const kStopCaptions[tt::kStopColumns] = {"站序", "车站", "到时
 
 // The stops of every train the number finds, one table per train under its
 // summary line (text) or one line per stop with the train number first (tsv).
-void PrintStops(const tt::TimetableDb& db, tt::ResultSet& results, tt::StopTable& stops, bool text, Output& out) {
+void PrintStops(const tt::TimetableDb& db, tt::ResultSet& results, tt::StopTable& stops, bool text, cli::Output& out) {
   for (int r = 0; r < results.resultCount; ++r) {
     const tt::ResultRow& row = results.rows[static_cast<std::size_t>(r)];
     const tt::TrainDetail d = tt::FillOfflineDetail(db, stops, row);
@@ -298,9 +237,33 @@ void PrintStops(const tt::TimetableDb& db, tt::ResultSet& results, tt::StopTable
   }
 }
 
+// --filter, --exact, --date and --sort, read before the timetable loads.
+struct RowOptions {
+  std::string filter = "All";
+  bool exact = false;
+  std::string date;
+  std::optional<SortOrder> sort;
+  bool any = false;  // one of them was given
+};
+
+RowOptions ReadRowOptions(const CommandLine& line) {
+  RowOptions r;
+  if (const auto filter = line.Value("--filter")) {
+    bool known = false;
+    for (auto code : tt::kFilterCodes) known = known || code == *filter;
+    if (!known) throw UsageError("unknown filter " + Quoted(*filter));
+    r.filter = *filter;
+  }
+  r.exact = line.Has("--exact");
+  r.date = cli::DateOption(line).value_or("");
+  if (const auto sort = line.Value("--sort")) r.sort = ReadSortOption(*sort);
+  r.any = line.Has("--filter") || line.Has("--exact") || line.Has("--date") || line.Has("--sort");
+  return r;
+}
+
 // The display filter and the sort of --filter, --exact, --date and --sort on
 // the rows of an answer (savedResults holds the answer).
-void FilterAndSort(const tt::TimetableDb& db, tt::ResultSet& results, const Options& o, tt::PanelMode mode,
+void FilterAndSort(const tt::TimetableDb& db, tt::ResultSet& results, const RowOptions& o, tt::PanelMode mode,
                    const std::string& from, const std::string& to) {
   tt::ResultFilterOptions f;
   f.code = o.filter;
@@ -314,140 +277,192 @@ void FilterAndSort(const tt::TimetableDb& db, tt::ResultSet& results, const Opti
   if (o.sort) ApplySort(results, *o.sort);
 }
 
+// Whether two station names are one place: the same name, or one is the
+// other with a compass suffix (北京 and 北京西).
+bool SamePlace(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  for (std::string_view suffix : tt::kCompassSuffixes) {
+    if (a.size() == b.size() + suffix.size() && a.substr(0, b.size()) == b && a.substr(b.size()) == suffix) return true;
+    if (b.size() == a.size() + suffix.size() && b.substr(0, a.size()) == a && b.substr(a.size()) == suffix) return true;
+  }
+  return false;
+}
+
+// The change station of --via, as the list of change stations names it:
+// one of them, else a usage error that says why.
+std::string ChangeStation(const tt::TimetableDb& db, const std::string& viaUtf8, const tt::PanelQuery& q,
+                          const std::vector<tt::TransferCandidate>& candidates) {
+  const std::string via = tt::TrimPanelText(cli::ArgumentToGbk(viaUtf8));
+  if (via.empty()) throw UsageError("--via needs a station name");
+  // The list merges all stations of the capital into 北京 and shows the
+  // display names.
+  for (const auto& c : candidates) {
+    const std::string& name = c.texts[tt::kTransferStation];
+    if (via == name || via == tt::DisplayStationName(name)) return name;
+  }
+  const std::string internal = tt::InternalStationName(via);
+  if (SamePlace(internal, tt::InternalStationName(q.from)) || SamePlace(internal, tt::InternalStationName(q.to)))
+    throw UsageError("--via takes a change station other than both ends, not " + Quoted(viaUtf8));
+  if (!tt::StationExists(db, internal)) throw UsageError("--via: no station " + Quoted(viaUtf8));
+  throw UsageError("--via: " + Quoted(viaUtf8) + " is no change station of this journey (wexur-cli transfer " +
+                   tt::GbkToUtf8(q.from) + " " + tt::GbkToUtf8(q.to) + " lists them)");
+}
+
 // transfer FROM TO [--via STATION]
-int RunTransfer(const tt::TimetableDb& db, const Options& o, bool text, Output& out) {
+int RunTransfer(const CommandLine& line) {
+  const RowOptions rowOptions = ReadRowOptions(line);
+  const auto viaUtf8 = line.Value("--via");
+  if (!viaUtf8 && rowOptions.any) throw UsageError("transfer without --via takes only --format, --gbk and --timetable");
   tt::PanelQuery q;
   q.mode = tt::PanelMode::kBetweenStations;
-  q.from = ArgToGbk(o.args[0]);
-  q.to = ArgToGbk(o.args[1]);
+  q.from = cli::ArgumentToGbk(line.args[0]);
+  q.to = cli::ArgumentToGbk(line.args[1]);
+  tt::TimetableDb db;
+  if (!LoadTimetable(db, line.Value("--timetable"))) return 1;
+  cli::Output out(line.Has("--gbk"));
   const tt::PanelInputCheck check = tt::CheckPanelInput(db, q);
   if (check.error != tt::PanelInputError::kNone) {
     std::cerr << tt::GbkToUtf8(check.message) << '\n';
     return 2;
   }
-  if (!o.via) {
-    tt::TransferStations found = tt::FindTransferStations(db, q.from, q.to);
+  tt::TransferStations found = tt::FindTransferStations(db, q.from, q.to);
+  if (!viaUtf8) {
     if (found.candidates.empty()) {
       std::cerr << "两地间没有可以直接中转的车站。\n";
       return 0;
     }
     tt::SortTransferCandidates(found.candidates, tt::kTransferTimeTotal);
-    PrintCandidates(found.candidates, text, out);
+    PrintCandidates(found.candidates, line.TextOutput(), out);
     return 0;
   }
-  // The change station is taken as the list shows it, not checked against
-  // the station names: the list merges all stations of the capital into 北京.
-  const std::string via = tt::TrimPanelText(ArgToGbk(*o.via));
-  if (via.empty()) throw UsageError("--via needs a station name");
+  const std::string via = ChangeStation(db, *viaUtf8, q, found.candidates);
   tt::ResultSet results;
   tt::StopTable stops;
   results.resultCount = tt::BuildTransferLegs(db, results, stops, q.from, q.to, via);
   // The legs are shown in the grid as a station-to-station answer from FROM
   // to TO, and the display filter works on them as on any answer.
   if (results.resultCount > 0) tt::CopyToSavedResults(results);
-  FilterAndSort(db, results, o, tt::PanelMode::kBetweenStations, q.from, q.to);
-  PrintRows(results, text, out);
+  FilterAndSort(db, results, rowOptions, tt::PanelMode::kBetweenStations, q.from, q.to);
+  PrintRows(results, line.TextOutput(), out);
   return 0;
 }
 
-int Run(int argc, char** argv) {
-  Options o = ParseArgs(argc, argv);
-  if (o.command == "help") {
-    std::cout << kHelp;
-    return 0;
-  }
-  if (o.command.empty()) {
-    std::cerr << kHelp;
-    return 2;
-  }
-  const bool text = o.format ? *o.format == "text" : isatty(STDOUT_FILENO) != 0;
-  if (o.format && *o.format != "text" && *o.format != "tsv") throw UsageError("--format is tsv or text");
-  bool knownFilter = false;
-  for (auto code : tt::kFilterCodes) knownFilter = knownFilter || code == o.filter;
-  if (!knownFilter) throw UsageError("unknown filter " + Quoted(o.filter));
-  if (!o.date.empty() && !ParseMonthDay(o.date))
-    throw UsageError("--date takes a day of the year as M.d, such as 10.18, not " + Quoted(o.date));
-  if (o.command == "transfer") {
-    if (o.args.size() != 2) throw UsageError("transfer takes two stations: FROM TO");
-    if (!o.via && (o.filter != "All" || o.exact || !o.date.empty() || o.sort))
-      throw UsageError("transfer without --via takes only --format and --gbk");
-  } else if (o.via) {
-    throw UsageError("--via belongs to transfer");
-  }
-
+int RunInfo(const CommandLine& line) {
   tt::TimetableDb db;
-  if (!LoadTimetable(db, o.timetable)) return 1;
-  Output out(o.gbk);
+  if (!LoadTimetable(db, line.Value("--timetable"))) return 1;
+  cli::Output out(line.Has("--gbk"));
+  out.Utf8("版本：");
+  out.Gbk(db.versionText);
+  out.Utf8("\n起始日期：");
+  out.Gbk(db.baseDate);
+  out.Utf8("\n车站：" + std::to_string(db.stations.size()) + "\n车次：" + std::to_string(db.TrainCount()) +
+           "\n票价条目：" + std::to_string(db.fares.size()) + "\n");
+  return 0;
+}
 
-  if (o.command == "info") {
-    out.Utf8("版本：");
-    out.Gbk(db.versionText);
-    out.Utf8("\n起始日期：");
-    out.Gbk(db.baseDate);
-    out.Utf8("\n车站：" + std::to_string(db.stations.size()) + "\n车次：" + std::to_string(db.TrainCount()) +
-             "\n票价条目：" + std::to_string(db.fares.size()) + "\n");
-    return 0;
-  }
-
-  if (o.command == "transfer") return RunTransfer(db, o, text, out);
-
+int RunRecords(const CommandLine& line) {
+  const std::string& mode = line.args[0];
+  if (mode.size() != 1 || mode[0] < '1' || mode[0] > '7') throw UsageError("records takes one mode, 1 to 7");
+  tt::TimetableDb db;
+  if (!LoadTimetable(db, line.Value("--timetable"))) return 1;
+  cli::Output out(line.Has("--gbk"));
   tt::ResultSet results;
   tt::StopTable stops;
-  if (o.command == "records") {
-    if (o.args.size() != 1 || o.args[0].size() != 1 || o.args[0][0] < '1' || o.args[0][0] > '7')
-      throw UsageError("records takes one mode, 1 to 7");
-    tt::RunRecordsQuery(db, results, stops, o.args[0]);
-    PrintRows(results, text, out);
-    return 0;
-  }
+  tt::RunRecordsQuery(db, results, stops, mode);
+  PrintRows(results, line.TextOutput(), out);
+  return 0;
+}
 
+// zz, cc, cz and stops: a query of the panel, its rows or (stops) the stops
+// of its trains.
+int RunPanelCommand(const CommandLine& line, tt::PanelMode mode, bool stopList) {
+  const RowOptions rowOptions = ReadRowOptions(line);
   tt::PanelQuery q;
-  const bool stopList = o.command == "stops";
-  if (stopList && o.args.size() == 1) {
-    if (o.filter != "All" || o.exact || !o.date.empty() || o.sort)
-      throw UsageError("stops takes only --format and --gbk");
-    q.mode = tt::PanelMode::kTrainNumber;
-    q.number = ArgToGbk(o.args[0]);
-  } else if (o.command == "zz" && o.args.size() == 2) {
-    q.mode = tt::PanelMode::kBetweenStations;
-    q.from = ArgToGbk(o.args[0]);
-    q.to = ArgToGbk(o.args[1]);
-  } else if (o.command == "cc" && o.args.size() == 1) {
-    q.mode = tt::PanelMode::kTrainNumber;
-    q.number = ArgToGbk(o.args[0]);
-  } else if (o.command == "cz" && o.args.size() == 1) {
-    q.mode = tt::PanelMode::kStation;
-    q.station = ArgToGbk(o.args[0]);
+  q.mode = mode;
+  if (mode == tt::PanelMode::kBetweenStations) {
+    q.from = cli::ArgumentToGbk(line.args[0]);
+    q.to = cli::ArgumentToGbk(line.args[1]);
+  } else if (mode == tt::PanelMode::kTrainNumber) {
+    q.number = cli::ArgumentToGbk(line.args[0]);
   } else {
-    throw UsageError("unknown command or wrong number of arguments: " + Quoted(o.command));
+    q.station = cli::ArgumentToGbk(line.args[0]);
   }
+  tt::TimetableDb db;
+  if (!LoadTimetable(db, line.Value("--timetable"))) return 1;
+  cli::Output out(line.Has("--gbk"));
   const tt::PanelInputCheck check = tt::CheckPanelInput(db, q);
   if (check.error != tt::PanelInputError::kNone) {
     std::cerr << tt::GbkToUtf8(check.message) << '\n';
     return 2;
   }
+  tt::ResultSet results;
+  tt::StopTable stops;
   tt::RunPanelQuery(db, results, stops, q);
   if (stopList) {
-    PrintStops(db, results, stops, text, out);
+    PrintStops(db, results, stops, line.TextOutput(), out);
     return 0;
   }
-
   const std::string& from = q.mode == tt::PanelMode::kStation ? q.station : q.from;
   const std::string& to = q.mode == tt::PanelMode::kStation ? q.station : q.to;
-  FilterAndSort(db, results, o, q.mode, from, to);
-  PrintRows(results, text, out);
+  FilterAndSort(db, results, rowOptions, q.mode, from, to);
+  PrintRows(results, line.TextOutput(), out);
   return 0;
+}
+
+// Every command, its arguments and its options, in one table.
+const std::vector<CommandSpec>& Commands() {
+  using cli::OptionSpec;
+  const std::vector<OptionSpec> rowOptions = {{"--filter", true}, {"--exact", false}, {"--date", true}, {"--sort", true}};
+  std::vector<OptionSpec> transferOptions = rowOptions;
+  transferOptions.push_back({"--via", true});
+  static const std::vector<CommandSpec> commands = {
+      {"zz", 2, 2, "two stations: FROM TO", rowOptions,
+       [](const CommandLine& l) { return RunPanelCommand(l, tt::PanelMode::kBetweenStations, false); }, {}},
+      {"cc", 1, 1, "one train number", rowOptions,
+       [](const CommandLine& l) { return RunPanelCommand(l, tt::PanelMode::kTrainNumber, false); }, {}},
+      {"cz", 1, 1, "one station", rowOptions,
+       [](const CommandLine& l) { return RunPanelCommand(l, tt::PanelMode::kStation, false); }, {}},
+      {"stops", 1, 1, "one train number", {},
+       [](const CommandLine& l) { return RunPanelCommand(l, tt::PanelMode::kTrainNumber, true); }, {}},
+      {"records", 1, 1, "one mode, 1 to 7", {}, &RunRecords, {}},
+      {"transfer", 2, 2, "two stations: FROM TO", transferOptions, &RunTransfer, {}},
+      cli::PlanCommand(),
+      {"info", 0, 0, "no argument", {}, &RunInfo, {}},
+  };
+  return commands;
+}
+
+int Run(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine line = cli::ReadCommandLine(arguments, Commands());
+  if (line.help) {
+    std::cout << (line.command && !line.command->help.empty() ? line.command->help : std::string_view(kHelp));
+    return 0;
+  }
+  if (!line.command) {
+    std::cerr << kHelp;
+    return 2;
+  }
+  try {
+    return line.command->run(line);
+  } catch (UsageError& e) {
+    if (!e.command) e.command = line.command;
+    throw;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (tt::AsksForVersion(argc, argv)) return tt::PrintVersion("wexur-cli");
-  if (cli::IsPlanCommand(argc, argv)) return cli::RunPlan(argc, argv);
   try {
     return Run(argc, argv);
   } catch (const UsageError& e) {
-    std::cerr << "wexur-cli: " << e.what() << "\n(wexur-cli --help lists the commands)\n";
+    std::cerr << "wexur-cli: " << e.what() << '\n';
+    if (e.command && !e.command->help.empty())
+      std::cerr << "(wexur-cli " << e.command->name << " --help lists the options)\n";
+    else
+      std::cerr << "(wexur-cli --help lists the commands)\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "wexur-cli: " << e.what() << '\n';

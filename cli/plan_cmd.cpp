@@ -1,5 +1,6 @@
 #include "plan_cmd.h"
 
+#include "command_line.h"
 #include "timetable_file.h"
 
 #include <unistd.h>
@@ -60,39 +61,12 @@ const char kPlanHelp[] =
     "Exit codes: 0 answered (also with no journey: a message on stderr), 2 bad\n"
     "input, 1 the timetable could not be read.\n";
 
-class PlanUsage : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct PlanArgs {
-  std::vector<std::string> args;
-  std::optional<int> depart;
-  std::string date;
-  int changes = tt::kMaxPlanChanges;
-  int minChange = tt::kDefaultMinChange;
-  int cityChange = tt::kDefaultCityChange;
-  std::optional<std::string> format;
-  std::optional<std::string> timetable;
-  bool gbk = false;
-  bool help = false;
-};
-
-// Options that take a value, for finding the command word.
-bool TakesValue(std::string_view a) {
-  for (std::string_view o : {"--depart", "--date", "--changes", "--min-change", "--city-change", "--format",
-                             "--timetable", "--filter", "--sort", "--via"})
-    if (a == o) return true;
-  return false;
-}
-
-
 int Number(const std::string& s, const char* option, int low, int high) {
   int v = 0;
   char extra = 0;
   if (s.empty() || s.size() > 5 || std::sscanf(s.c_str(), "%d%c", &v, &extra) != 1 || v < low || v > high ||
       std::to_string(v) != s)
-    throw PlanUsage(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
+    throw UsageError(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
                     std::to_string(high) + ", not " + Quoted(s));
   return v;
 }
@@ -103,59 +77,8 @@ int Clock(const std::string& s) {
     const auto h = tt::ReadDigits(s.substr(0, 2)), m = tt::ReadDigits(s.substr(3, 2));
     if (h && m && *h < 24 && *m < 60) return *h * 60 + *m;
   }
-  throw PlanUsage("--depart takes a time as HH:MM, such as 08:00, not " + Quoted(s));
+  throw UsageError("--depart takes a time as HH:MM, such as 08:00, not " + Quoted(s));
 }
-
-PlanArgs Parse(int argc, char** argv) {
-  PlanArgs p;
-  bool seenCommand = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() {
-      if (i + 1 >= argc) throw PlanUsage(a + " needs a value");
-      return std::string(argv[++i]);
-    };
-    if (a == "--help" || a == "-h") p.help = true;
-    else if (a == "--depart") p.depart = Clock(value());
-    else if (a == "--date") p.date = value();
-    else if (a == "--changes") p.changes = Number(value(), "--changes", 0, tt::kMaxPlanChanges);
-    else if (a == "--min-change") p.minChange = Number(value(), "--min-change", 0, 1440);
-    else if (a == "--city-change") p.cityChange = Number(value(), "--city-change", 0, 1440);
-    else if (a == "--format") p.format = value();
-    else if (a == "--timetable") p.timetable = value();
-    else if (a == "--gbk") p.gbk = true;
-    else if (a.size() > 2 && a.compare(0, 2, "--") == 0) throw PlanUsage("plan: unknown option " + Quoted(a));
-    else if (!seenCommand) seenCommand = true;  // the word "plan"
-    else p.args.push_back(a);
-  }
-  if (p.format && *p.format != "text" && *p.format != "tsv") throw PlanUsage("--format is tsv or text");
-  if (!p.help && p.args.size() != 2) throw PlanUsage("plan takes two stations: FROM TO");
-  return p;
-}
-
-std::string ToGbk(const std::string& utf8) {
-  std::string out;
-  if (!tt::Utf8ToGbk(utf8, out)) throw PlanUsage("not a GBK text: " + Quoted(utf8));
-  return out;
-}
-
-class Writer {
- public:
-  explicit Writer(bool gbk) : gbk_(gbk) {}
-  Writer& Gbk(std::string_view s) {
-    if (gbk_) std::cout << s;
-    else std::cout << tt::GbkToUtf8(s);
-    return *this;
-  }
-  Writer& Utf8(std::string_view s) {
-    if (gbk_) std::cout << tt::Utf8ToGbkLossy(s);
-    else std::cout << s;
-    return *this;
-  }
-
- private:
-  bool gbk_;
-};
 
 // "hh:mm", with "+N" on a later day.
 std::string TimeText(int minutes) {
@@ -170,7 +93,7 @@ std::string Pad(std::string s, std::size_t width) {
   return s;
 }
 
-void PrintText(const tt::TimetableDb& db, const std::vector<tt::Journey>& journeys, Writer& out) {
+void PrintText(const tt::TimetableDb& db, const std::vector<tt::Journey>& journeys, Output& out) {
   const std::string change = tt::Utf8ToGbkLossy("换乘");
   int n = 0;
   for (const tt::Journey& j : journeys) {
@@ -193,7 +116,7 @@ void PrintText(const tt::TimetableDb& db, const std::vector<tt::Journey>& journe
   out.Utf8("共" + std::to_string(journeys.size()) + "个方案\n");
 }
 
-void PrintTsv(const tt::TimetableDb& db, const std::vector<tt::Journey>& journeys, Writer& out) {
+void PrintTsv(const tt::TimetableDb& db, const std::vector<tt::Journey>& journeys, Output& out) {
   const std::string change = tt::Utf8ToGbkLossy("换乘");
   int n = 0;
   for (const tt::Journey& j : journeys) {
@@ -214,73 +137,68 @@ void PrintTsv(const tt::TimetableDb& db, const std::vector<tt::Journey>& journey
   }
 }
 
-int Run(int argc, char** argv) {
-  const PlanArgs p = Parse(argc, argv);
-  if (p.help) {
-    std::cout << kPlanHelp;
-    return 0;
-  }
-  const bool text = p.format ? *p.format == "text" : isatty(STDOUT_FILENO) != 0;
+// The options as numbers, read before the timetable loads.
+struct PlanOptionsGiven {
+  std::optional<int> depart;
+  std::optional<std::string> date;
+  tt::PlanOptions options;
+};
 
+PlanOptionsGiven ReadPlanOptions(const CommandLine& line) {
+  PlanOptionsGiven p;
+  if (const auto v = line.Value("--depart")) p.depart = Clock(*v);
+  p.date = DateOption(line);
+  if (const auto v = line.Value("--changes")) p.options.maxChanges = Number(*v, "--changes", 0, tt::kMaxPlanChanges);
+  if (const auto v = line.Value("--min-change")) p.options.minChange = Number(*v, "--min-change", 0, 1440);
+  if (const auto v = line.Value("--city-change")) p.options.cityChange = Number(*v, "--city-change", 0, 1440);
+  return p;
+}
+
+}  // namespace
+
+int RunPlan(const CommandLine& line) {
+  PlanOptionsGiven p = ReadPlanOptions(line);
+  tt::PlanOptions& options = p.options;
   tt::TimetableDb db;
-  if (!LoadTimetable(db, p.timetable)) return 1;
+  if (!LoadTimetable(db, line.Value("--timetable"))) return 1;
 
   tt::PanelQuery q;
   q.mode = tt::PanelMode::kBetweenStations;
-  q.from = ToGbk(p.args[0]);
-  q.to = ToGbk(p.args[1]);
+  q.from = ArgumentToGbk(line.args[0]);
+  q.to = ArgumentToGbk(line.args[1]);
   const tt::PanelInputCheck check = tt::CheckPanelInput(db, q);
   if (check.error != tt::PanelInputError::kNone) {
     std::cerr << tt::GbkToUtf8(check.message) << '\n';
     return 2;
   }
-  tt::PlanOptions options;
-  options.maxChanges = p.changes;
-  options.minChange = p.minChange;
-  options.cityChange = p.cityChange;
-  if (!p.date.empty()) {
-    options.calendar.travelDay = tt::TravelDayOf(db.baseDate, p.date);
-    if (!options.calendar.travelDay) throw PlanUsage("--date takes a day of the year as M.d, such as 10.18, not " + Quoted(p.date));
+  if (p.date) {
+    options.calendar.travelDay = tt::TravelDayOf(db.baseDate, *p.date);
+    if (!options.calendar.travelDay)
+      throw UsageError("--date: the year of the timetable from " + tt::GbkToUtf8(db.baseDate) + " has no day " +
+                       Quoted(*p.date));
   }
 
   tt::JourneyPlanner planner(db);
   const std::vector<tt::Journey> journeys =
       p.depart ? planner.Earliest(q.from, q.to, *p.depart, options) : planner.Day(q.from, q.to, options);
   if (journeys.empty()) {
-    std::cerr << "没有找到换乘不超过" << p.changes << "次的行程。\n";
+    std::cerr << "没有找到换乘不超过" << options.maxChanges << "次的行程。\n";
     return 0;
   }
-  Writer out(p.gbk);
-  if (text) PrintText(db, journeys, out);
+  Output out(line.Has("--gbk"));
+  if (line.TextOutput()) PrintText(db, journeys, out);
   else PrintTsv(db, journeys, out);
   return 0;
 }
 
-}  // namespace
-
-bool IsPlanCommand(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (TakesValue(a)) {
-      ++i;
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-') continue;
-    return a == "plan";
-  }
-  return false;
-}
-
-int RunPlan(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const PlanUsage& e) {
-    std::cerr << "wexur-cli: " << e.what() << "\n(wexur-cli plan --help lists the options)\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "wexur-cli: " << e.what() << '\n';
-    return 1;
-  }
+CommandSpec PlanCommand() {
+  return {"plan",
+          2,
+          2,
+          "two stations: FROM TO",
+          {{"--depart", true}, {"--date", true}, {"--changes", true}, {"--min-change", true}, {"--city-change", true}},
+          &RunPlan,
+          kPlanHelp};
 }
 
 }  // namespace cli

@@ -1,10 +1,6 @@
 #include "timetable_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "timetable/embedded.h"
 #include "timetable/gbk.h"
@@ -20,16 +16,12 @@ bool LoadTimetable(tt::TimetableDb& db, const std::optional<std::string>& file) 
   std::string name = "the built-in timetable";
   if (file) {
     name = Quoted(*file);
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << std::strerror(errno) << '\n';
+    tt::FileRead read = tt::ReadTimetableFile(*file);
+    if (!read.ok) {
+      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": " << read.error << '\n';
       return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-      std::cerr << "wexur-cli: the timetable could not be read: " << name << ": read error\n";
-      return false;
-    }
+    bytes = std::move(read.bytes);
   }
   const auto loaded = tt::LoadTimetableFrom(file ? std::string_view(bytes) : tt::EmbeddedResource("TXT", "DUV"), db);
   if (!loaded.ok) {
@@ -37,6 +29,18 @@ bool LoadTimetable(tt::TimetableDb& db, const std::optional<std::string>& file) 
     return false;
   }
   return true;
+}
+
+Output& Output::Gbk(std::string_view s) {
+  if (gbk_) std::cout << s;
+  else std::cout << tt::GbkToUtf8(s);
+  return *this;
+}
+
+Output& Output::Utf8(std::string_view s) {
+  if (gbk_) std::cout << tt::Utf8ToGbkLossy(s);
+  else std::cout << s;
+  return *this;
 }
 
 }  // namespace cli

@@ -10,6 +10,8 @@ seeds_of() {
   case "$1" in
     fuzz_resource) echo "$root/fuzz/corpus/resource" ;;
     fuzz_online) echo "$root/tests/fixtures/online" ;;
+    fuzz_update) echo "$root/fuzz/corpus/update" ;;
+    fuzz_notice) echo "$root/fuzz/corpus/notice" ;;
     fuzz_crawl) echo "$root/tests/fixtures/crawl" ;;
   esac
 }

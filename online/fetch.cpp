@@ -23,6 +23,7 @@ bool GlobalInit() {
 struct Body {
   std::string bytes;
   std::size_t limit = 0;
+  bool overLimit = false;
 };
 
 // Returning less than was handed over ends the transfer; the bytes so far
@@ -33,6 +34,7 @@ std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) 
   try {
     if (body->bytes.size() + n > body->limit) {
       body->bytes.append(data, body->limit - body->bytes.size());
+      body->overLimit = true;
       return 0;
     }
     body->bytes.append(data, n);
@@ -58,10 +60,11 @@ bool Configure(CURL* h, const std::string& url, const FetchOptions& options) {
   set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
   set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
   set(curl_easy_setopt(h, CURLOPT_USERAGENT, std::string(kFetchUserAgent).c_str()));
-  set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+  const char* schemes = options.httpsOnly ? "https" : "http,https";
+  set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, schemes));
   set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
   set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects));
-  set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, schemes));
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
   set(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
   set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
@@ -71,6 +74,7 @@ bool Configure(CURL* h, const std::string& url, const FetchOptions& options) {
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.stallSeconds));
   }
+  if (options.deadlineSeconds > 0) set(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, options.deadlineSeconds * 1000L));
   if (!options.caFile.empty()) set(curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str()));
   if (options.cancel) {
     set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
@@ -84,6 +88,22 @@ long ResponseCode(CURL* h) {
   long status = 0;
   if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
   return status;
+}
+
+// How a transfer ended, from libcurl's code, the status and whether the
+// body passed its limit.
+FetchEnd EndOf(CURLcode rc, long status, bool overLimit) {
+  if (overLimit || rc == CURLE_FILESIZE_EXCEEDED) return FetchEnd::kTooLarge;
+  switch (rc) {
+    case CURLE_OK: return status > 0 && status < 400 ? FetchEnd::kComplete
+                          : status >= 400            ? FetchEnd::kHttpError
+                                                     : FetchEnd::kFailed;
+    case CURLE_HTTP_RETURNED_ERROR: return FetchEnd::kHttpError;
+    case CURLE_OPERATION_TIMEDOUT: return FetchEnd::kTimedOut;
+    case CURLE_ABORTED_BY_CALLBACK: return FetchEnd::kCancelled;
+    case CURLE_UNSUPPORTED_PROTOCOL: return FetchEnd::kRefused;
+    default: return FetchEnd::kFailed;
+  }
 }
 
 // A download's file sink: counts, stops at the limit.
@@ -147,7 +167,8 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) try {
   if (!ok) return result;
   const CURLcode rc = curl_easy_perform(h);
   result.status = ResponseCode(h);
-  result.complete = rc == CURLE_OK && result.status > 0 && result.status < 400;
+  result.end = EndOf(rc, result.status, body.overLimit);
+  result.complete = result.end == FetchEnd::kComplete;
   result.body = std::move(body.bytes);
   return result;
 } catch (...) {
@@ -173,8 +194,10 @@ DownloadOutcome DownloadToFile(const std::string& url, const std::string& path, 
   bool ok = Configure(h, url, options);
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteFile) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
-  // An error status ends the transfer before its body is written.
+  // An error status ends the transfer before its body is written; a body
+  // announced larger than the limit before it starts.
   ok = ok && curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L) == CURLE_OK;
+  ok = ok && curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit)) == CURLE_OK;
   const ProgressSink progressSink{&progress, options.cancel};
   if (progress || options.cancel) {
     ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
@@ -187,16 +210,16 @@ DownloadOutcome DownloadToFile(const std::string& url, const std::string& path, 
   out.bytes = sink.written;
   const bool closed = std::fclose(sink.file) == 0;
 
-  if (rc == CURLE_OK && closed && out.httpStatus > 0 && out.httpStatus < 400)
-    out.status = DownloadOutcome::Status::kOk;
-  else if (rc == CURLE_ABORTED_BY_CALLBACK)
-    out.status = DownloadOutcome::Status::kCancelled;
-  else if (sink.overLimit)
-    out.status = DownloadOutcome::Status::kTooLarge;
-  else if (rc == CURLE_HTTP_RETURNED_ERROR || out.httpStatus >= 400)
-    out.status = DownloadOutcome::Status::kHttpError;
-  else
-    out.status = DownloadOutcome::Status::kFailed;
+  using Status = DownloadOutcome::Status;
+  switch (EndOf(rc, out.httpStatus, sink.overLimit)) {
+    case FetchEnd::kComplete: out.status = closed ? Status::kOk : Status::kFailed; break;
+    case FetchEnd::kHttpError: out.status = Status::kHttpError; break;
+    case FetchEnd::kFailed: out.status = Status::kFailed; break;
+    case FetchEnd::kTimedOut: out.status = Status::kTimedOut; break;
+    case FetchEnd::kCancelled: out.status = Status::kCancelled; break;
+    case FetchEnd::kTooLarge: out.status = Status::kTooLarge; break;
+    case FetchEnd::kRefused: out.status = Status::kRefused; break;
+  }
 
   if (out.status == DownloadOutcome::Status::kOk && std::rename(part.c_str(), path.c_str()) != 0)
     out.status = DownloadOutcome::Status::kFailed;

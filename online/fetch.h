@@ -22,14 +22,35 @@ struct FetchOptions {
   // Connecting gives up after this long; 0 leaves libcurl's own limit.
   long connectSeconds = 30;
   // A transfer during which nothing arrives for this long is abandoned and
-  // what came so far is returned; 0 waits for ever. A slow answer that keeps
-  // sending is never cut off.
+  // what came so far is returned; 0 waits for ever.
   long stallSeconds = 60;
-  // The body is cut off here; what came so far is returned.
+  // The whole request (connection, redirects and body) ends after this
+  // long at the latest, however slowly the server keeps sending; what came
+  // so far is returned. 0 sets no limit.
+  long deadlineSeconds = 300;
+  // The body is cut off here; what came so far is returned. A download
+  // announces this limit to libcurl before it starts, so an answer whose
+  // length is known to be larger is refused before its body arrives.
   std::size_t maxBodyBytes = std::size_t{64} << 20;
+  // Only https, for the address and for every redirect: an http address, or
+  // an https one that redirects to http, is refused without a request over
+  // plain http.
+  bool httpsOnly = false;
   // When set, a true value stops the transfer at its next progress report
-  // (about once a second at the latest) like a failure. Not owned.
+  // (several times a second while data flows, about once a second at the
+  // latest) and closes its connection, like a failure. Not owned.
   const std::atomic<bool>* cancel = nullptr;
+};
+
+// How a request ended.
+enum class FetchEnd {
+  kComplete,   // the whole body arrived with a status below 400
+  kHttpError,  // the server answered with a status of 400 or more
+  kFailed,     // no connection, a rejected certificate, a broken transfer, a file not writable
+  kTimedOut,   // the stall limit or the deadline ended it
+  kCancelled,  // the cancel flag or the progress receiver stopped it
+  kTooLarge,   // the body passed FetchOptions::maxBodyBytes
+  kRefused,    // the address or a redirect has a scheme the options do not allow
 };
 
 // One GET of `url` (fully assembled, query string included; nothing is
@@ -37,14 +58,16 @@ struct FetchOptions {
 // - the fixed user-agent kFetchUserAgent and no other request header of our
 //   own; the proxy settings of the environment (http_proxy, https_proxy,
 //   no_proxy); nothing cached, nothing shared with other fetches;
-// - redirects are followed (at most 10, to http and https only), HTTPS
-//   certificates and host names are verified;
+// - redirects are followed (at most 10, to http and https only, to https
+//   only with FetchOptions::httpsOnly), HTTPS certificates and host names
+//   are verified;
+// - the stall limit and the overall deadline of the options apply;
 // - the status code is not looked at: an error page's body is returned like
 //   any other body; the bytes are returned as they came, no charset
 //   conversion and no content decoding.
 // Never throws and never shows anything. Every failure (no such host,
-// refused connection, rejected certificate, broken connection, a stall)
-// yields the bytes that arrived before it, usually none.
+// refused connection, rejected certificate, broken connection, a stall, the
+// deadline, a cancel) yields the bytes that arrived before it, usually none.
 std::string FetchUrlText(const std::string& url, const FetchOptions& options = {});
 
 // What the online operations fetch through: FetchUrlText in the program,
@@ -60,6 +83,7 @@ struct FetchResult {
   bool complete = false;  // connected, answered with a status below 400, body whole
   long status = 0;        // HTTP status of the last answer, 0 without one
   std::string body;       // what arrived, also when incomplete
+  FetchEnd end = FetchEnd::kFailed;
 };
 FetchResult FetchUrl(const std::string& url, const FetchOptions& options = {});
 
@@ -71,10 +95,12 @@ using DownloadProgress = std::function<bool(std::uint64_t now, std::uint64_t tot
 struct DownloadOutcome {
   enum class Status {
     kOk,         // the whole body is in the file
-    kFailed,     // no connection, broken or stalled transfer, file not writable
+    kFailed,     // no connection, broken transfer, file not writable
     kHttpError,  // the server answered with a status of 400 or more
-    kTooLarge,   // the body passed FetchOptions::maxBodyBytes
-    kCancelled,  // the progress receiver asked to stop
+    kTooLarge,   // the body passed FetchOptions::maxBodyBytes (announced or received)
+    kCancelled,  // the progress receiver or the cancel flag asked to stop
+    kTimedOut,   // the stall limit or the deadline ended it
+    kRefused,    // the address or a redirect has a scheme the options do not allow
   };
   Status status = Status::kFailed;
   long httpStatus = 0;

@@ -1,5 +1,6 @@
 #include "notice.h"
 
+#include "online/urls.h"
 #include "timetable/records.h"
 
 namespace tt {
@@ -24,16 +25,6 @@ bool IsWholeNumber(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
     if (c < '0' || c > '9') return false;
-  return true;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
   return true;
 }
 
@@ -108,16 +99,9 @@ void CloseNotice(NoticeState& state) {
 NoticeLink ClassifyNoticeLink(std::string_view link) {
   const std::string_view t = TrimBlanks(link);
   if (t == "VTUP") return NoticeLink::kUpdateWindow;
-  std::size_t rest = 0;
-  if (StartsWithNoCase(t, "http://")) rest = 7;
-  else if (StartsWithNoCase(t, "https://")) rest = 8;
-  else return NoticeLink::kIgnored;
-  if (t.size() == rest) return NoticeLink::kIgnored;
-  // The host must follow at once.
-  if (t[rest] == '/' || t[rest] == '\\') return NoticeLink::kIgnored;
-  for (char c : t)
-    if (IsBlankByte(c) || c == 0x7F) return NoticeLink::kIgnored;
-  return NoticeLink::kWebAddress;
+  return IsWebAddress(t) ? NoticeLink::kWebAddress : NoticeLink::kIgnored;
 }
+
+bool IsVendorPage(std::string_view pageUrl, const OnlineHosts& hosts) { return SameOrigin(pageUrl, hosts.vendor); }
 
 }  // namespace tt

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "online/urls.h"
+
 namespace tt {
 
 // The page-title rule of the browser panes: the title (UTF-8), trimmed of
@@ -71,5 +73,11 @@ void CloseNotice(NoticeState& state);
 // control characters inside) is ignored.
 enum class NoticeLink { kIgnored, kWebAddress, kUpdateWindow };
 NoticeLink ClassifyNoticeLink(std::string_view link);
+
+// Whether a page loaded from `pageUrl` is one of the vendor's own: the same
+// origin (scheme, host and port) as hosts.vendor. Notices are read only
+// from such pages; a page of another site that carries a number as its
+// title (an advertisement, a followed link, a local file) raises none.
+bool IsVendorPage(std::string_view pageUrl, const OnlineHosts& hosts);
 
 }  // namespace tt

@@ -1,6 +1,25 @@
 #include "pages.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <system_error>
+#include <vector>
+
 namespace tt {
+namespace {
+
+PageWrite Failure(const std::string& path, const std::string& reason) { return {false, "\"" + path + "\": " + reason}; }
+
+std::string Reason(int err) { return std::generic_category().message(err); }
+
+}  // namespace
 
 std::string JourneyAdvertUrl(const OnlineHosts& hosts, std::string_view fromGbk, std::string_view toGbk,
                              std::string_view timeText) {
@@ -33,5 +52,86 @@ std::string AgentsPageUrl(const OnlineHosts& hosts, std::string_view fromGbk, st
 std::string AgentsIndexUrl(const OnlineHosts& hosts) { return hosts.vendor + "/dingpiaodian/"; }
 
 std::string ErrorReportUrl(const OnlineHosts& hosts) { return hosts.vendor + "/forum/jiucuo.asp"; }
+
+std::optional<std::string> MakeRunFolder(const std::string& base) {
+  if (base.empty()) return std::nullopt;
+  std::string pattern = base;
+  if (pattern.back() != '/') pattern += '/';
+  pattern += "wexur-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  // mkdtemp makes the folder with mode 0700 and a name nobody had.
+  if (!::mkdtemp(name.data())) return std::nullopt;
+  return std::string(name.data());
+}
+
+PageWrite WritePrivateFile(const std::string& folder, std::string_view name, std::string_view bytes) {
+  const std::string path = folder + "/" + std::string(name);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos)
+    return Failure(path, "not a plain file name");
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return Failure(folder, Reason(errno));
+  if (!S_ISDIR(st.st_mode)) return Failure(folder, "not a folder of its own (a link or a file)");
+  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return Failure(folder, "not a private folder of this user");
+
+  std::random_device seed;
+  std::mt19937_64 gen((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(gen()));
+    const std::string temporary = path + suffix;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return Failure(path, Reason(errno));
+    }
+    bool ok = true;
+    int err = 0;
+    for (std::string_view rest = bytes; ok && !rest.empty();) {
+      const ssize_t n = ::write(fd, rest.data(), rest.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        err = errno;
+      } else {
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+    }
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    // rename replaces whatever stands at `path`, a link included, and never
+    // writes through it.
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) {
+      ::unlink(temporary.c_str());
+      return Failure(path, Reason(err));
+    }
+    return {true, {}};
+  }
+  return Failure(path, "no fresh file name");
+}
+
+void RemoveRunFolder(const std::string& folder) {
+  struct stat st {};
+  if (folder.empty() || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string entry = e->d_name;
+      if (entry == "." || entry == "..") continue;
+      const std::string path = folder + "/" + entry;
+      // A link goes, not what it points to; an empty folder goes too.
+      if (::unlink(path.c_str()) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(path.c_str());
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(folder.c_str());
+}
 
 }  // namespace tt

@@ -4,6 +4,7 @@
 // like every other query value of the program.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,29 @@ std::string AgentsIndexUrl(const OnlineHosts& hosts);
 
 // The error-report page.
 std::string ErrorReportUrl(const OnlineHosts& hosts);
+
+// ---------------------------------------------------------------- local pages
+
+// A folder of this run's own for its local pages: made anew under `base`
+// (the user's runtime folder, else the temporary folder) with a name no
+// other run has, readable and writable by this user only. Nothing when it
+// cannot be made.
+std::optional<std::string> MakeRunFolder(const std::string& base);
+
+struct PageWrite {
+  bool ok = false;
+  std::string error;  // names the file and the reason
+};
+
+// Writes `bytes` as the file `name` (a plain name, no "/") in `folder`,
+// which must be a real folder (not a link) of this user's that nobody else
+// may write to. The bytes go into a new file of a fresh name, opened without
+// following links, which then replaces `name` in one rename: a link planted
+// at `name` is replaced itself, the file it points to stays untouched.
+PageWrite WritePrivateFile(const std::string& folder, std::string_view name, std::string_view bytes);
+
+// Removes the run folder and the files and empty folders in it (not what
+// links in it point to); a missing folder is no error.
+void RemoveRunFolder(const std::string& folder);
 
 }  // namespace tt

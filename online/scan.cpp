@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "online/urls.h"
 #include "timetable/gbk.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
@@ -191,10 +192,13 @@ void WriteTicketRow(const std::array<std::string_view, kTicketKeyCount>& v, cons
   row[kFieldMarker].clear();
   row[kFieldStopCount].clear();
   row[kFieldOnline1] = v[kTrainNo];
-  row[kFieldOnline2] = Cat({"train_no=", v[kTrainNo], "&from_station_no=", v[kFromNo], "&to_station_no=", v[kToNo],
-                            "&seat_types=", v[kSeatTypes]});
-  row[kFieldOnline3] = Cat({"train_no=", v[kTrainNo], "&from_station_telecode=", v[kFromTelecode],
-                            "&to_station_telecode=", v[kToTelecode]});
+  // The arguments of the next requests: the answer's values go into them
+  // percent-encoded, so none can add a key or leave its value.
+  const std::string trainNo = UrlEncode(v[kTrainNo]);
+  row[kFieldOnline2] = Cat({"train_no=", trainNo, "&from_station_no=", UrlEncode(v[kFromNo]),
+                            "&to_station_no=", UrlEncode(v[kToNo]), "&seat_types=", UrlEncode(v[kSeatTypes])});
+  row[kFieldOnline3] = Cat({"train_no=", trainNo, "&from_station_telecode=", UrlEncode(v[kFromTelecode]),
+                            "&to_station_telecode=", UrlEncode(v[kToTelecode])});
 }
 
 // ---------------------------------------------------------------- stop lists

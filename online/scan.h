@@ -56,7 +56,8 @@ std::optional<StationCodes> ParseStationCodeAnswer(std::string_view answer);
 // end_station_name, 4 train_class_name (or TrainClassFromCode when blank), 5
 // from_station_name, 6 start_time, 7 to_station_name, 8 arrive_time, 9 "-",
 // 10 lishi, 11 to 14 the seat columns, 15 and 16 empty, 17 train_no, 18 the
-// fare-query arguments, 19 the stop-list arguments. Collected values are
+// fare-query arguments, 19 the stop-list arguments (18 and 19 are query
+// strings whose values are percent-encoded, UrlEncode). Collected values are
 // kept from one train to the next; a train object ends at a "}" while a
 // train code has been collected.
 int ScanRemainingTickets(std::string_view answerUtf8, ResultSet& results);

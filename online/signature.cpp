@@ -2,11 +2,12 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <memory>
 
-#ifndef WEXUR_UPDATE_PUBLIC_KEY
-#error "WEXUR_UPDATE_PUBLIC_KEY must be defined by the build (online/CMakeLists.txt)"
+#include "timetable/loader.h"
+
+#if !defined(WEXUR_UPDATE_PUBLIC_KEY) || !defined(WEXUR_UPDATE_PLACEHOLDER_KEY)
+#error "WEXUR_UPDATE_PUBLIC_KEY and WEXUR_UPDATE_PLACEHOLDER_KEY must be defined by the build (online/CMakeLists.txt)"
 #endif
 
 namespace tt {
@@ -24,9 +25,6 @@ struct KeyFree {
 };
 struct ContextFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct FileClose {
-  void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 }  // namespace
@@ -49,8 +47,13 @@ const PublicKey& UpdatePublicKey() {
   return key;
 }
 
+bool UpdatesAcceptedWith(const PublicKey& key) {
+  static const PublicKey placeholder = ParsePublicKeyHex(WEXUR_UPDATE_PLACEHOLDER_KEY).value_or(PublicKey{});
+  return key != placeholder && key != PublicKey{};
+}
+
 bool VerifySignature(std::string_view data, std::string_view signature, const PublicKey& key) {
-  if (signature.size() != kSignatureBytes) return false;
+  if (signature.size() != kSignatureBytes || !UpdatesAcceptedWith(key)) return false;
   std::unique_ptr<EVP_PKEY, KeyFree> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   if (!pkey) return false;
@@ -63,23 +66,10 @@ bool VerifySignature(std::string_view data, std::string_view signature, const Pu
 
 std::string SignaturePathOf(const std::string& packagePath) { return packagePath + ".sig"; }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) try {
-  std::unique_ptr<std::FILE, FileClose> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return std::nullopt;
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
-    if (n > 0) {
-      if (bytes.size() + n > maxBytes) return std::nullopt;
-      bytes.append(buf, n);
-    }
-    if (n < sizeof buf) break;
-  }
-  if (std::ferror(f.get())) return std::nullopt;
-  return bytes;
-} catch (...) {
-  return std::nullopt;
+std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
+  FileRead read = ReadFileUpTo(path, maxBytes);
+  if (!read.ok) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 PackageCheck VerifyPackageFile(const std::string& packagePath, const PublicKey& key, std::uint64_t maxBytes) {

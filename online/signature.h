@@ -23,8 +23,15 @@ std::optional<PublicKey> ParsePublicKeyHex(std::string_view hex);
 // WEXUR_UPDATE_PUBLIC_KEY).
 const PublicKey& UpdatePublicKey();
 
+// Whether anything signed for `key` can be accepted: not for the
+// placeholder key the build setting starts with (nobody holds its private
+// half; the configure step warns about a build that keeps it) and not for a
+// key of zeros.
+bool UpdatesAcceptedWith(const PublicKey& key);
+
 // True when `signature` is exactly a 64-byte Ed25519 signature of `data`
-// made with the private half of `key`.
+// made with the private half of `key`, and the key accepts updates
+// (UpdatesAcceptedWith).
 bool VerifySignature(std::string_view data, std::string_view signature, const PublicKey& key);
 
 // Where the signature of a package file is kept: beside it, ".sig" added.

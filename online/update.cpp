@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "online/statement.h"
 #include "timetable/loader.h"
 #include "timetable/records.h"
 
@@ -10,10 +11,6 @@ namespace tt {
 namespace {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-bool IsWebAddress(std::string_view s) {
-  return (StartsWith(s, "http://") && s.size() > 7) || (StartsWith(s, "https://") && s.size() > 8);
-}
 
 // The lines of a text; CR LF, CR and LF all end a line.
 template <typename F>
@@ -161,7 +158,7 @@ TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& pa
     c.reason = "the downloaded timetable does not load: " + check.error;
   } else {
     const ResourceCheck builtIn = CheckTimetableResource(embedded);
-    if (builtIn.ok && !(check.version > builtIn.version)) {
+    if (builtIn.ok && CompareVersions(check.version, builtIn.version) <= 0) {
       c.reason = "the downloaded timetable is not newer than the built-in one";
     } else {
       c.useDownloaded = true;
@@ -180,7 +177,12 @@ bool InstallTimetablePackage(const std::string& downloadedPath, const std::strin
   const std::optional<std::string> bytes = ReadWholeFile(downloadedPath, std::uint64_t{64} << 20);
   if (!bytes) return false;
   const ResourceCheck check = CheckTimetableResource(*bytes);
-  if (!check.ok || !(check.version > versionInUse)) return false;
+  if (!check.ok || CompareVersions(check.version, versionInUse) <= 0) return false;
+  // Nor may it roll back a newer timetable already waiting for the next start.
+  if (const std::optional<std::string> waiting = ReadWholeFile(targetPath, kMaxTimetableFileBytes)) {
+    const ResourceCheck waitingCheck = CheckTimetableResource(*waiting);
+    if (waitingCheck.ok && CompareVersions(check.version, waitingCheck.version) <= 0) return false;
+  }
   RemovePackage(targetPath);
   if (std::rename(SignaturePathOf(downloadedPath).c_str(), SignaturePathOf(targetPath).c_str()) != 0) return false;
   if (std::rename(downloadedPath.c_str(), targetPath.c_str()) != 0) {

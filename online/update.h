@@ -72,6 +72,13 @@ ProgressBarState UpdateProgressBar(std::uint64_t now, std::uint64_t total);
 
 // ---------------------------------------------------------------- signed packages
 
+// Packages with a bare detached signature ("<address>.sig"): what the update
+// window fetches and the loader chooses from today. A bare signature says
+// nothing about what the bytes are or how new they are; packages under the
+// vendor's signed statement (package.h: FetchStatedPackage,
+// CheckWaitingProgram, ChooseStatedTimetable) replace these functions once
+// the windows call them.
+
 enum class PackageStatus {
   kOk,              // the package and its signature are in place and valid
   kDownloadFailed,  // the package or its signature could not be fetched whole
@@ -96,7 +103,7 @@ void RemovePackage(const std::string& packagePath);
 
 // A downloaded timetable (resource bytes, signature beside it) is used
 // instead of the embedded one only when it verifies, loads and its version
-// text is newer (byte by byte greater) than the embedded timetable's.
+// text is newer (CompareVersions) than the embedded timetable's.
 struct TimetableChoice {
   bool useDownloaded = false;
   std::string resource;  // the downloaded bytes, when used
@@ -112,8 +119,9 @@ TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& pa
                                 std::uint64_t maxBytes = std::uint64_t{64} << 20);
 
 // A freshly downloaded and verified timetable package at `downloadedPath`:
-// when it loads and is newer than `versionInUse`, it and its signature are
-// moved to `targetPath` (and beside it), replacing an older download, and
+// when it loads and is newer (CompareVersions) than `versionInUse` and than
+// a timetable already waiting at `targetPath`, it and its signature are
+// moved to `targetPath` (and beside it), replacing the older download, and
 // true is returned. Otherwise nothing at `targetPath` changes and false.
 // The downloaded files are left for the caller.
 bool InstallTimetablePackage(const std::string& downloadedPath, const std::string& targetPath,

@@ -1,9 +1,11 @@
 // wexur-cli end to end, on the timetable built into it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,12 +50,24 @@ TEST(Cli, StationToStationAsTabSeparatedRows) {
   }
 }
 
+// A command line refused as bad input: exit code 2, a message on standard
+// error, nothing on standard output.
+struct Refused {
+  std::string args;
+  const char* message;  // a piece of the message
+};
+
+void ExpectRefused(const std::vector<Refused>& cases) {
+  for (const Refused& c : cases) {
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
 TEST(Cli, InputErrorsGoToStandardErrorWithCode2) {
-  struct Case {
-    const char* args;
-    const char* message;
-  };
-  const Case cases[] = {
+  ExpectRefused({
       {"zz 北京 火星站", "【到站】站名输入错误。"},
       {"zz ' ' 上海", "【发站】内容不能为空。"},
       {"zz 北京 ' 北京 '", "【发站】、【到站】站名重复。"},
@@ -61,13 +75,7 @@ TEST(Cli, InputErrorsGoToStandardErrorWithCode2) {
       {"cz 火星站", "【站名】输入错误。"},
       {"records 9", "records takes one mode"},
       {"zz 北京 上海 --filter XX", "unknown filter"},
-  };
-  for (const Case& c : cases) {
-    const CliRun r = Cli(c.args);
-    EXPECT_EQ(r.code, 2) << c.args;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
-    EXPECT_TRUE(r.out.empty()) << c.args;
-  }
+  });
 }
 
 TEST(Cli, TextFormatEndsWithTheCount) {
@@ -163,6 +171,40 @@ TEST(Cli, TimetableFileInsteadOfTheBuiltInOne) {
   }
 }
 
+// Files that are no timetable are refused with exit code 1, naming the file
+// and the reason, before they are read whole or inflated.
+TEST(Cli, HostileTimetableFilesAreRefusedNamingTheFile) {
+  const std::string good = testutil::PackReadable(kSmallTimetable);
+  // 4 MB after a header announcing 4 GiB of text.
+  std::string bomb = std::string("\xFF\xFF\xFF\xFF\x78\x9C", 6) + std::string(4u << 20, '\x55');
+  const TempFile files[] = {{"bomb.res", bomb}, {"appended.res", good}};
+  truncate(files[1].Path().c_str(), static_cast<off_t>(good.size() + (std::uint64_t{4} << 30)));
+  const TempFile folder("folder.res", "");
+  std::remove(folder.Path().c_str());
+  ASSERT_EQ(mkdir(folder.Path().c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "is no timetable resource"},
+      {files[0].Path(), "announces 4294967295 bytes"},
+      {files[1].Path(), "is larger than 64 MB"},
+      {folder.Path(), "is a directory"},
+      {"/", "is a directory"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"info", "plan 北京 上海"}) {
+      const CliRun r = Cli(std::string(command) + " --timetable '" + c.path + "'");
+      EXPECT_EQ(r.code, 1) << c.path;
+      EXPECT_TRUE(r.out.empty()) << c.path;
+      EXPECT_NE(r.err.find("the timetable could not be read: \"" + c.path + "\": "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+  }
+  rmdir(folder.Path().c_str());
+}
+
 TEST(Cli, DatesAMonthDoesNotHaveAreRefused) {
   for (const char* day : {"2.30", "4.31", "13.1", "0.5", "2.0", "02.3"}) {
     const CliRun r = Cli(std::string("cz 北京 --date ") + day);
@@ -220,6 +262,71 @@ TEST(Cli, TransferLegsTakeFiltersDateAndSort) {
   }
   const CliRun list = Cli("transfer 甲 丙 --filter G --timetable '" + file.Path() + "'");
   EXPECT_EQ(list.code, 2) << "the list of change stations is no row answer";
+}
+
+// Every command takes only the arguments and options it uses; anything else
+// is refused with exit code 2.
+TEST(Cli, WhatACommandDoesNotTakeIsRefused) {
+  const std::string small =
+      "t\n#\n2023-12-15\n#\n甲 J\n甲西 JX\n乙 Y\n丙 B\n丁 D\n#\n"
+      "G1|高速动车|Q|甲 08:00 08:00 0 乙 09:00 09:00 300|00000\n"
+      "D3|动车组|Q|乙 11:00 11:00 0 丙 12:00 12:00 150|00000\n"
+      "K5|快速|Q|甲西 07:00 07:00 0 丙 12:00 12:00 500|00000\n#\n"
+      "100|160|||50|60|90|120|\n";
+  const TempFile file("refuse.res", testutil::PackReadable(small));
+  const std::string on = " --timetable '" + file.Path() + "'";
+  ExpectRefused({
+      {"records 1 --filter G --sort 车次:DOWN --date 2.29 --exact", "records: unknown option \"--filter\""},
+      {"records 1 --exact", "records: unknown option \"--exact\""},
+      {"records 3 --sort xxxx", "records: unknown option \"--sort\""},
+      {"info EXTRA", "info takes no argument"},
+      {"stops Z1 --date 1.1", "stops: unknown option \"--date\""},
+      {"cc G1 G2", "cc takes one train number"},
+      {"cz", "cz takes one station"},
+      {"zz 北京", "zz takes two stations"},
+      {"zz 北京 上海 --via 兰州", "zz: unknown option \"--via\""},
+      {"zz 北京 上海 --depart 08:00", "zz: unknown option \"--depart\""},
+      {"plan 北京 上海 --sort 1:UP", "plan: unknown option \"--sort\""},
+      {"plan 北京 上海 extra", "plan takes two stations"},
+      {"plan 北京 上海 --changes", "--changes needs a value"},
+      {"-x plan 北京 上海", "unknown option \"-x\""},
+      {"zz -x 北京 上海", "unknown option \"-x\""},
+      {"--nothing zz 北京 上海", "unknown option \"--nothing\""},
+      {"nosuch 1", "unknown command \"nosuch\""},
+      {"zz 北京 上海 --format xml", "--format is tsv or text"},
+      {"transfer 甲 丙" + on + " --via 甲", "other than both ends"},
+      {"transfer 甲 丙" + on + " --via 丙", "other than both ends"},
+      {"transfer 甲 丙" + on + " --via 甲西", "other than both ends"},
+      {"transfer 甲 丙" + on + " --via 火星", "--via: no station \"火星\""},
+      {"transfer 甲 丙" + on + " --via 丁", "is no change station of this journey"},
+      {"transfer 甲 丙" + on + " --via ' '", "--via needs a station name"},
+  });
+  // The change station itself is taken; options may stand before the command.
+  const CliRun legs = Cli("--format tsv transfer 甲 丙 --via 乙" + on);
+  EXPECT_EQ(legs.code, 0) << legs.err;
+  EXPECT_EQ(Split(legs.out, '\n').size(), 2u) << legs.out;
+  // Every command takes the common options.
+  for (const char* args : {"records 1", "info", "stops G1", "cc G1", "cz 甲", "zz 甲 乙", "plan 甲 丙"})
+    EXPECT_EQ(Cli(std::string(args) + on + " --format text --gbk").code, 0) << args;
+}
+
+// Every command that takes --date reads it the same way.
+TEST(Cli, EveryCommandReadsDatesTheSameWay) {
+  struct Case {
+    const char* date;
+    int code;
+  };
+  const Case dates[] = {{"1.1", 0}, {"12.31", 0}, {"2.29", 0}, {"01.01", 2}, {"1.01", 2}, {"2.30", 2},
+                        {"1.1.", 2}, {"+1.1", 2},  {"1", 2},    {"", 2}};
+  for (const char* command : {"cz 北京", "zz 北京 上海", "cc G1", "plan 北京 上海 --depart 08:00"}) {
+    for (const Case& d : dates) {
+      const CliRun r = Cli(std::string(command) + " --date '" + d.date + "'");
+      EXPECT_EQ(r.code, d.code) << command << " --date " << d.date << "\n" << r.err;
+      if (d.code == 2) {
+        EXPECT_NE(r.err.find("--date takes a day of the year as M.d"), std::string::npos) << r.err;
+      }
+    }
+  }
 }
 
 // The built-in timetable is the national timetable of December 2023: lines

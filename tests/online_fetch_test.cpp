@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -31,17 +32,11 @@
 #include <utility>
 #include <vector>
 
-#ifdef WEXUR_TEST_TLS
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-#endif
-
 #include "online/fetch.h"
 #include "online/urls.h"
 #include "online/workflow.h"
 #include "loopback_server.h"
+#include "tls_loopback.h"
 #include "test_util.h"
 #include "timetable/model.h"
 
@@ -173,73 +168,90 @@ TEST_F(Fetch, BodyIsCutAtTheLimit) {
   EXPECT_EQ(tt::FetchUrlText(server.Base() + "/big", options), body.substr(0, 1000));
 }
 
-#ifdef WEXUR_TEST_TLS
+// ---------------------------------------------------------------- limits
 
-// A key and a self-signed certificate for 127.0.0.1, made when the tests
-// run, and a server context that uses them.
-class SelfSigned {
- public:
-  SelfSigned() {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    if (!key || !cert) throw std::runtime_error("no key");
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX v3;
-    X509V3_set_ctx_nodb(&v3);
-    X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
-    const std::pair<int, const char*> extensions[] = {{NID_basic_constraints, "critical,CA:TRUE"},
-                                                      {NID_subject_key_identifier, "hash"},
-                                                      {NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"}};
-    for (const auto& [nid, value] : extensions) {
-      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
-      if (!ext) throw std::runtime_error("extension");
-      X509_add_ext(cert, ext, -1);
-      X509_EXTENSION_free(ext);
-    }
-    if (X509_sign(cert, key, EVP_sha256()) <= 0) throw std::runtime_error("sign");
+// A fresh file name for a download of one test.
+std::string DownloadPath(const std::string& name) {
+  static int n = 0;
+  return ::testing::TempDir() + "wexur_fetch_" + std::to_string(getpid()) + "_" + std::to_string(++n) + "_" + name;
+}
 
-    certFile_ = ::testing::TempDir() + "wexur_loopback_" + std::to_string(getpid()) + ".pem";
-    FILE* f = std::fopen(certFile_.c_str(), "w");
-    if (!f) throw std::runtime_error("cert file");
-    PEM_write_X509(f, cert);
-    std::fclose(f);
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-    ctx_ = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_use_certificate(ctx_, cert);
-    SSL_CTX_use_PrivateKey(ctx_, key);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
-  ~SelfSigned() {
-    SSL_CTX_free(ctx_);
-    std::remove(certFile_.c_str());
-  }
-  SelfSigned(const SelfSigned&) = delete;
-  SelfSigned& operator=(const SelfSigned&) = delete;
-
-  const std::string& CertFile() const { return certFile_; }
-
-  LoopbackServer::Wrap Wrap() const {
-    SSL_CTX* ctx = ctx_;
-    return [ctx](int fd) -> std::unique_ptr<Stream> {
-      auto s = std::make_unique<TlsStream>(ctx, fd);
-      if (!s->Ok()) return nullptr;
-      return s;
-    };
-  }
-
- private:
-  std::string certFile_;
-  SSL_CTX* ctx_ = nullptr;
+struct SlowCase {
+  const char* name;
+  Reply reply;
+  std::size_t whole;  // bytes the server would send in all
 };
+
+// Servers that keep a request alive without ever stalling long enough for
+// the stall limit: the deadline ends each, for a fetch and for a download.
+TEST_F(Fetch, EveryRequestEndsAtItsDeadline) {
+  const std::string body = Pattern(100);
+  Reply trickle = {{Head(200, "OK", body.size()), 0ms}};
+  for (char c : body) trickle.push_back({std::string(1, c), 400ms});
+  Reply endlessHead = {{"HTTP/1.1 200 OK\r\n", 0ms}};
+  for (int i = 0; i < 100; ++i) endlessHead.push_back({"X-Wait: " + std::to_string(i) + "\r\n", 400ms});
+  const SlowCase cases[] = {{"one byte every 0.4 s", trickle, body.size()},
+                            {"header lines every 0.4 s", endlessHead, body.size()}};
+  tt::FetchOptions options;
+  options.stallSeconds = 30;
+  options.deadlineSeconds = 1;
+  for (const SlowCase& c : cases) {
+    {
+      LoopbackServer server({{"/slow", c.reply}});
+      const tt::FetchResult r = tt::FetchUrl(server.Base() + "/slow", options);
+      EXPECT_EQ(r.end, tt::FetchEnd::kTimedOut) << c.name;
+      EXPECT_FALSE(r.complete) << c.name;
+      EXPECT_LT(r.body.size(), c.whole) << c.name;
+    }
+    {
+      LoopbackServer server({{"/slow", c.reply}});
+      const std::string path = DownloadPath("slow");
+      const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/slow", path, options);
+      EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kTimedOut) << c.name;
+      EXPECT_FALSE(Exists(path)) << c.name;
+      EXPECT_FALSE(Exists(path + ".part")) << c.name;
+    }
+  }
+}
+
+// A download declares its limit before it starts: a body announced larger is
+// refused before it arrives, one of unknown length when it passes the limit.
+TEST_F(Fetch, DownloadLargerThanItsLimitIsRefused) {
+  const std::string body = Pattern(20000);
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::uint64_t receivedAtMost;
+  };
+  const Case cases[] = {
+      {"announced", {{Head(200, "OK", body.size()), 0ms}, {body, 1000ms}}, 0},
+      {"of unknown length",
+       {{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.substr(0, 8000), 0ms}, {body.substr(8000), 100ms}},
+       10000},
+  };
+  for (const Case& c : cases) {
+    LoopbackServer server({{"/big", c.reply}});
+    tt::FetchOptions options;
+    options.maxBodyBytes = 10000;
+    const std::string path = DownloadPath("big");
+    const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/big", path, options);
+    EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kTooLarge) << c.name;
+    EXPECT_LE(out.bytes, c.receivedAtMost) << c.name;
+    EXPECT_FALSE(Exists(path)) << c.name;
+    EXPECT_FALSE(Exists(path + ".part")) << c.name;
+  }
+  // The text fetch keeps what fits and says it was cut.
+  LoopbackServer server({{"/big", Page(body)}});
+  tt::FetchOptions options;
+  options.maxBodyBytes = 10000;
+  const tt::FetchResult r = tt::FetchUrl(server.Base() + "/big", options);
+  EXPECT_EQ(r.end, tt::FetchEnd::kTooLarge);
+  EXPECT_EQ(r.body, body.substr(0, 10000));
+}
+
+#ifdef WEXUR_TEST_TLS
 
 TEST_F(Fetch, SelfSignedCertificateIsRejected) {
   SelfSigned tls;
@@ -255,6 +267,56 @@ TEST_F(Fetch, HttpsAnswerArrivesWhenTheCertificateIsTrusted) {
   options.caFile = tls.CertFile();
   EXPECT_EQ(tt::FetchUrlText(server.Base() + "/otn/lcxxcx/query", options), "secure answer");
   EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/otn/lcxxcx/query"}));
+}
+
+// With httpsOnly nothing goes over plain http: neither the address nor a
+// redirect; https to https is followed.
+TEST_F(Fetch, HttpsOnlyRefusesPlainHttpAndRedirectsToIt) {
+  SelfSigned tls;
+  struct Case {
+    const char* name;
+    std::string path;  // on the https server; "" for the plain server's page itself
+    bool httpsOnly;
+    tt::FetchEnd end;
+    std::size_t plainRequests;
+  };
+  const Case cases[] = {
+      {"http address", "", true, tt::FetchEnd::kRefused, 0},
+      {"https redirecting to http", "/to-plain", true, tt::FetchEnd::kRefused, 0},
+      {"https redirecting to https", "/to-secure", true, tt::FetchEnd::kComplete, 0},
+      {"https redirecting to http, allowed", "/to-plain", false, tt::FetchEnd::kComplete, 1},
+      {"http address, allowed", "", false, tt::FetchEnd::kComplete, 1},
+  };
+  for (const Case& c : cases) {
+    for (int kind = 0; kind < 2; ++kind) {
+      LoopbackServer plain({{"/page", Page("plain page")}});
+      LoopbackServer secure({{"/to-plain", {{Head(302, "Found", 0, "Location: " + plain.Base() + "/page\r\n"), 0ms}}},
+                             {"/to-secure", {{Head(302, "Found", 0, "Location: /page\r\n"), 0ms}}},
+                             {"/page", Page("secure page")}},
+                            tls.Wrap(), true);
+      tt::FetchOptions options;
+      options.caFile = tls.CertFile();
+      options.httpsOnly = c.httpsOnly;
+      const std::string url = c.path.empty() ? plain.Base() + "/page" : secure.Base() + c.path;
+      if (kind == 0) {
+        const tt::FetchResult r = tt::FetchUrl(url, options);
+        EXPECT_EQ(r.end, c.end) << c.name;
+        if (c.end != tt::FetchEnd::kComplete) {
+          EXPECT_EQ(r.body, "") << c.name;
+        }
+      } else {
+        const std::string path = DownloadPath("scheme");
+        const tt::DownloadOutcome out = tt::DownloadToFile(url, path, options);
+        EXPECT_EQ(out.ok(), c.end == tt::FetchEnd::kComplete) << c.name;
+        if (!out.ok()) {
+          EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kRefused) << c.name;
+          EXPECT_FALSE(Exists(path)) << c.name;
+        }
+        std::remove(path.c_str());
+      }
+      EXPECT_EQ(plain.Requests().size(), c.plainRequests) << c.name;
+    }
+  }
 }
 
 #else
@@ -487,8 +549,6 @@ TEST(OnlineAddresses, EveryServerComesFromTheHosts) {
   hosts.ticketing = "https://t.example";
   hosts.vendor = "https://v.example";
   hosts.partner = "https://p.example";
-  EXPECT_EQ(tt::AdvertUrl(hosts, "A", "B", "2024-01-02T03:04:05"),
-            "https://v.example/ad_new/ad_k.asp?u=f&t=ZZ&c1=A&c2=B&time=2024-01-02T03:04:05");
   EXPECT_EQ(tt::TicketingLoginUrl(hosts), "https://t.example/otn/login/init");
   EXPECT_EQ(tt::BookingUrl(hosts, "F", "T", "G1", "2024-01-02", "0105"),
             "https://p.example/buy_now.php?from=F&to=T&checi=G1&ymd=2024-01-02&time=0105&hezuo=wexur");
@@ -496,6 +556,68 @@ TEST(OnlineAddresses, EveryServerComesFromTheHosts) {
             "https://t.example/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2024-01-02");
   // The defaults are the real servers.
   EXPECT_EQ(tt::OnlineHosts{}.ticketing, "https://kyfw.12306.cn");
+}
+
+// Every value that came from an answer or the user is percent-encoded in
+// the address it goes into.
+TEST(OnlineAddresses, ValuesCannotLeaveTheirPlace) {
+  tt::OnlineHosts hosts;
+  hosts.ticketing = "https://t";
+  hosts.partner = "https://p";
+  struct Case {
+    std::string url;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {tt::RemainingTicketsUrl(hosts, "2016-09-24", "BXP", "CSQ"),
+       "https://t/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=BXP&to_station=CSQ"},
+      {tt::RemainingTicketsUrl(hosts, "2016-09-24", "B&purpose_codes=X", "C#"),
+       "https://t/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=B%26purpose_codes%3dX"
+       "&to_station=C%23"},
+      {tt::RemainingTicketsSecondUrl(hosts, "2016-09-24", "A B", G("京")),
+       "https://t/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=A+B"
+       "&leftTicketDTO.to_station=%be%a9&purpose_codes=ADULT"},
+      {tt::TrainStopsUrl(hosts, "train_no=1", "2017-01-01&x=y"),
+       "https://t/otn/czxx/queryByTrainNo?train_no=1&depart_date=2017-01-01%26x%3dy"},
+      {tt::RowFaresUrl(hosts, "train_no=1", "2017-01-01#"),
+       "https://t/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2017-01-01%23"},
+      {tt::BookingUrl(hosts, G("北京"), "A&B", "G1 ", "2024-01-02", "0105"),
+       "https://p/buy_now.php?from=%b1%b1%be%a9&to=A%26B&checi=G1+&ymd=2024-01-02&time=0105&hezuo=wexur"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.url, c.expected);
+}
+
+// What the desktop's opener gets: an http(s) address in encoded form, or
+// nothing.
+TEST(OnlineAddresses, OpenerGetsTheEncodedAddress) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  };
+  const Case cases[] = {
+      {"https://www.example/a?b=1#c", "https://www.example/a?b=1#c"},
+      {"  http://www.example/  ", "http://www.example/"},
+      {"https://p/buy_now.php?from=北京&to=上海 虹桥",
+       "https://p/buy_now.php?from=%E5%8C%97%E4%BA%AC&to=%E4%B8%8A%E6%B5%B7%20%E8%99%B9%E6%A1%A5"},
+      {"https://x/%b1%B1", "https://x/%b1%B1"},  // already encoded: kept
+      {"https://x/100%", "https://x/100%25"},
+      {"https://x/%zz", "https://x/%25zz"},
+      {"https://x/\"<>\\^`{|}", "https://x/%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"https://x/a\nb\tc\x7f", "https://x/a%0Ab%09c%7F"},
+      {"HTTPS://X/", "HTTPS://X/"},
+      {"file:///etc/passwd", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"-oProxyCommand=x http://y", std::nullopt},
+      {"http:///etc/passwd", std::nullopt},
+      {"https://", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tt::OpenerAddress(c.in), c.out) << c.in;
+    if (c.out) {
+      EXPECT_TRUE(tt::IsWebAddress(*c.out)) << *c.out;
+    }
+  }
 }
 
 TEST(OnlineAddresses, RequestTimeHasNoBlank) {

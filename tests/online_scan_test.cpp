@@ -2,6 +2,7 @@
 // (tests/fixtures/online) and on small hand-written ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "online/scan.h"
+#include "online/urls.h"
 #include "online/workflow.h"
 #include "test_util.h"
 #include "timetable/model.h"
@@ -106,6 +108,62 @@ TEST(RemainingTicketScan, FirstEndpointAnswerGivesOneCompleteRow) {
   EXPECT_EQ(r[tt::kFieldOrigin], tt::EncodeStoredText(G("南昌西")));
   EXPECT_NE(r[tt::kFieldOrigin], G("南昌西"));
   EXPECT_EQ(r[tt::kFieldTrain], "0");
+}
+
+// The answer's values go into the arguments of the next requests
+// percent-encoded: none can add a key, end the query or leave its value.
+TEST(RemainingTicketScan, AnswerValuesGoIntoTheNextRequestsEncoded) {
+  struct Case {
+    const char* name;
+    Pairs values;  // the answer's values that differ from a plain train
+    std::string fareArgs;
+    std::string stopArgs;
+  };
+  const Case cases[] = {
+      {"plain", {},
+       "train_no=24G10A&from_station_no=01&to_station_no=11&seat_types=OM9",
+       "train_no=24G10A&from_station_telecode=VNP&to_station_telecode=AOH"},
+      {"a key smuggled into train_no", {{"train_no", "24&depart_date=1999-01-01"}},
+       "train_no=24%26depart_date%3d1999-01-01&from_station_no=01&to_station_no=11&seat_types=OM9",
+       "train_no=24%26depart_date%3d1999-01-01&from_station_telecode=VNP&to_station_telecode=AOH"},
+      {"a blank and a fragment", {{"from_station_telecode", "V P#x"}, {"seat_types", "O/../M?9"}},
+       "train_no=24G10A&from_station_no=01&to_station_no=11&seat_types=O%2f..%2fM%3f9",
+       "train_no=24G10A&from_station_telecode=V+P%23x&to_station_telecode=AOH"},
+      {"Chinese and percent signs", {{"to_station_telecode", "北京"}, {"to_station_no", "%41"}},
+       "train_no=24G10A&from_station_no=01&to_station_no=%2541&seat_types=OM9",
+       "train_no=24G10A&from_station_telecode=VNP&to_station_telecode=%b1%b1%be%a9"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> v = {{"train_no", "24G10A"},          {"station_train_code", "G1"},
+                                            {"from_station_telecode", "VNP"}, {"to_station_telecode", "AOH"},
+                                            {"seat_types", "OM9"},            {"from_station_no", "01"},
+                                            {"to_station_no", "11"}};
+    for (const auto& [key, value] : c.values) v[key] = value;
+    Pairs pairs;
+    for (const char* key : {"train_no", "station_train_code", "from_station_telecode", "to_station_telecode",
+                            "seat_types", "from_station_no", "to_station_no"})
+      pairs.emplace_back(key, v[key]);
+    tt::ResultSet results;
+    ASSERT_EQ(tt::ScanRemainingTickets(TicketAnswer({Object(pairs)}), results), 1) << c.name;
+    const std::string fareArgs = tt::DecodeStoredText(results.rows[0][tt::kFieldOnline2]);
+    const std::string stopArgs = tt::DecodeStoredText(results.rows[0][tt::kFieldOnline3]);
+    EXPECT_EQ(fareArgs, c.fareArgs) << c.name;
+    EXPECT_EQ(stopArgs, c.stopArgs) << c.name;
+    // The request built from them has its own keys and nothing else.
+    tt::OnlineHosts hosts;
+    const std::string url = tt::TrainStopsUrl(hosts, stopArgs, "2016-12-08");
+    std::vector<std::string> keys;
+    std::string query = url.substr(url.find('?') + 1);
+    for (std::size_t at = 0; at <= query.size();) {
+      const std::size_t end = std::min(query.find('&', at), query.size());
+      keys.push_back(query.substr(at, query.find('=', at) - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"train_no", "from_station_telecode", "to_station_telecode",
+                                              "depart_date"}))
+        << url;
+    EXPECT_EQ(url.find_first_of(" #"), std::string::npos) << url;
+  }
 }
 
 struct LeftTicketRow {

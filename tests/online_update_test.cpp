@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <set>
@@ -31,6 +32,7 @@
 #include "online/signature.h"
 #include "online/update.h"
 #include "signing_util.h"
+#include "temp_folder.h"
 #include "test_util.h"
 
 using namespace loopback;
@@ -48,37 +50,9 @@ class Loopback : public ::testing::Test {
   }
 };
 
-// A fresh folder under the test temp folder, removed afterwards.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& name) {
-    static int n = 0;
-    path_ = fs::path(::testing::TempDir()) / ("wexur_" + name + "_" + std::to_string(getpid()) + "_" + std::to_string(++n));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using testutil::ReadFile;
+using testutil::TempFolder;
+using testutil::WriteFile;
 
 std::string Pattern(std::size_t n) {
   std::string s;
@@ -167,6 +141,83 @@ TEST(UpdateAddresses, VendorPagesEncodeStationNames) {
   EXPECT_EQ(tt::DownloadPageUrl(hosts, "0759"), "http://v/channel/xiazai_p.asp?time=0759");
 }
 
+// ---------------------------------------------------------------- local pages
+
+// What another user or an earlier run may have left where a page goes: the
+// page is written as a file of its own and nothing else changes.
+TEST(LocalPages, PlantedLinksAndFilesChangeNothingButThePage) {
+  TempFolder root("pages");
+  const auto folder = tt::MakeRunFolder(root.Path().string());
+  ASSERT_TRUE(folder);
+  const std::string victim = root / "victim.txt";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& page)> plant;
+    bool written;
+  };
+  const std::vector<Case> cases = {
+      {"nothing there", [](const std::string&) {}, true},
+      {"a link to another file", [&](const std::string& page) { fs::create_symlink(victim, page); }, true},
+      {"a dangling link", [&](const std::string& page) { fs::create_symlink(root / "created.txt", page); }, true},
+      {"an older page", [](const std::string& page) { WriteFile(page, "old page"); }, true},
+      {"a folder", [](const std::string& page) { fs::create_directory(page); }, false},
+  };
+  for (const Case& c : cases) {
+    WriteFile(victim, "keep me");
+    const std::string page = *folder + "/wexurhtm.htm";
+    fs::remove_all(page);
+    c.plant(page);
+    const tt::PageWrite w = tt::WritePrivateFile(*folder, "wexurhtm.htm", "<html>tips</html>");
+    EXPECT_EQ(w.ok, c.written) << c.name << ": " << w.error;
+    if (c.written) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(page))) << c.name;
+      EXPECT_EQ(ReadFile(page), "<html>tips</html>") << c.name;
+    } else {
+      EXPECT_NE(w.error.find(page), std::string::npos) << w.error;
+    }
+    EXPECT_EQ(ReadFile(victim), "keep me") << c.name;
+    EXPECT_FALSE(fs::exists(root / "created.txt")) << c.name;
+    // No temporary file stays beside the page.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(*folder)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"wexurhtm.htm"}) << c.name;
+  }
+  tt::RemoveRunFolder(*folder);
+  EXPECT_FALSE(fs::exists(*folder));
+  EXPECT_EQ(ReadFile(victim), "keep me");
+}
+
+TEST(LocalPages, OnlyAPrivateFolderOfOneRunTakesThem) {
+  TempFolder root("pagefolders");
+  const auto a = tt::MakeRunFolder(root.Path().string()), b = tt::MakeRunFolder(root.Path().string());
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b) << "two runs, two folders";
+  for (const std::string& f : {*a, *b})
+    EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_all) << f;
+  EXPECT_FALSE(tt::MakeRunFolder((root / "no such folder")));
+
+  const std::string shared = root / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all);
+  fs::create_directory_symlink(*a, root / "link");
+  struct Case {
+    std::string folder;
+    std::string name;
+  };
+  for (const Case& c : {Case{shared, "wexurhtm.htm"}, Case{root / "link", "wexurhtm.htm"},
+                        Case{root / "missing", "wexurhtm.htm"}, Case{*a, "../escape.htm"}, Case{*a, ""},
+                        Case{*a, ".."}}) {
+    const tt::PageWrite w = tt::WritePrivateFile(c.folder, c.name, "page");
+    EXPECT_FALSE(w.ok) << c.folder << " " << c.name;
+    EXPECT_FALSE(w.error.empty());
+  }
+  EXPECT_FALSE(fs::exists(shared + "/wexurhtm.htm"));
+  EXPECT_FALSE(fs::exists(*a + "/wexurhtm.htm"));
+  EXPECT_FALSE(fs::exists(root / "escape.htm"));
+  tt::RemoveRunFolder(*a);
+  tt::RemoveRunFolder(*b);
+}
+
 TEST(UpdateAddresses, GuidInRegistryForm) {
   std::array<unsigned char, 16> b{};
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(0x10 * i + 0x0A);
@@ -233,7 +284,7 @@ TEST_F(Download, FailuresLeaveNoFileBehind) {
       {server.Base() + "/broken", tt::DownloadOutcome::Status::kFailed, 1u << 20},
       {server.Base() + "/big", tt::DownloadOutcome::Status::kTooLarge, 10000},
       {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/pkg", tt::DownloadOutcome::Status::kFailed, 1u << 20},
-      {"file:///etc/hostname", tt::DownloadOutcome::Status::kFailed, 1u << 20},
+      {"file:///etc/hostname", tt::DownloadOutcome::Status::kRefused, 1u << 20},
   };
   TempFolder dir("dlfail");
   for (const Case& c : cases) {
@@ -396,43 +447,43 @@ TEST(Signature, PackageFileOnDiskIsCheckedAgainstItsNeighbour) {
   EXPECT_FALSE(fs::exists(tt::SignaturePathOf(pkg)));
 }
 
+// The cancel flag ends a request while data flows and while the server is
+// quiet (nothing arrives to report), for a fetch and for a download.
 TEST_F(Download, CancelFlagStopsFetchesAndDownloads) {
   const std::string body = Pattern(4000);
   Reply slow = {{Head(200, "OK", body.size()) + body.substr(0, 1000), 0ms}};
   for (int i = 1; i < 4; ++i) slow.push_back({body.substr(static_cast<std::size_t>(i) * 1000, 1000), 400ms});
-  LoopbackServer server({{"/slow", slow}});
+  const Reply quiet = {{Head(200, "OK", body.size()) + body.substr(0, 1000), 0ms}, {body.substr(1000), 50000ms}};
   TempFolder dir("cancelflag");
-  for (int kind = 0; kind < 2; ++kind) {
-    std::atomic<bool> cancel{false};
-    tt::FetchOptions options;
-    options.cancel = &cancel;
-    std::thread stopper([&cancel] {
-      std::this_thread::sleep_for(200ms);
-      cancel = true;
-    });
-    if (kind == 0) {
-      const tt::FetchResult r = tt::FetchUrl(server.Base() + "/slow", options);
-      EXPECT_FALSE(r.complete);
-      EXPECT_LT(r.body.size(), body.size());
-    } else {
-      const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/slow", dir / "pkg", options);
-      EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kCancelled);
-      EXPECT_FALSE(fs::exists(dir / "pkg"));
+  for (const Reply& reply : {slow, quiet}) {
+    for (int kind = 0; kind < 2; ++kind) {
+      LoopbackServer server({{"/slow", reply}});
+      std::atomic<bool> cancel{false};
+      tt::FetchOptions options;
+      options.cancel = &cancel;
+      std::thread stopper([&cancel] {
+        std::this_thread::sleep_for(200ms);
+        cancel = true;
+      });
+      if (kind == 0) {
+        const tt::FetchResult r = tt::FetchUrl(server.Base() + "/slow", options);
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.end, tt::FetchEnd::kCancelled);
+        EXPECT_LT(r.body.size(), body.size());
+      } else {
+        const tt::DownloadOutcome out = tt::DownloadToFile(server.Base() + "/slow", dir / "pkg", options);
+        EXPECT_EQ(out.status, tt::DownloadOutcome::Status::kCancelled);
+        EXPECT_FALSE(fs::exists(dir / "pkg"));
+        EXPECT_FALSE(fs::exists(dir / "pkg.part"));
+      }
+      stopper.join();
     }
-    stopper.join();
   }
 }
 
 // ---------------------------------------------------------------- timetables in the data folder
 
-std::string SampleText() { return ReadFile(std::string(WEXUR_SOURCE_DIR) + "/data/sample/timetable.txt"); }
-
-// The sample timetable with another version text.
-std::string TimetableOfVersion(const std::string& version) {
-  std::string text = SampleText();
-  text.replace(0, text.find('\n'), version);
-  return testutil::PackReadable(text);
-}
+std::string TimetableOfVersion(const std::string& version) { return testutil::SampleTimetableOfVersion(version); }
 
 struct ChoiceCase {
   const char* name;
@@ -520,6 +571,18 @@ TEST(TimetableChoice, FreshDownloadIsInstalledOnlyWhenNewerThanTheTimetableInUse
   EXPECT_EQ(ReadFile(tt::SignaturePathOf(target)), "signature of " + fresh.substr(0, 4));
   EXPECT_FALSE(fs::exists(downloaded));
   EXPECT_FALSE(fs::exists(tt::SignaturePathOf(downloaded)));
+  // Newer than the one in use but older than the one waiting, or the same:
+  // the waiting timetable stays (no rollback).
+  for (const char* version : {"2025.01.01", "2030.01.01"}) {
+    download(TimetableOfVersion(version));
+    EXPECT_FALSE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01")) << version;
+    EXPECT_EQ(ReadFile(target), fresh) << version;
+  }
+  // Newer than both: it replaces the waiting one.
+  const std::string newest = TimetableOfVersion("2030.01.02");
+  download(newest);
+  EXPECT_TRUE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
+  EXPECT_EQ(ReadFile(target), newest);
 }
 
 // ---------------------------------------------------------------- notices
@@ -668,6 +731,31 @@ TEST(Notice, OnlyWebAddressesAndTheUpdateWordAreOpened) {
                         Case{"http:///etc/passwd", L::kIgnored}, Case{"http://a b", L::kIgnored},
                         Case{"ftp://x/y", L::kIgnored}, Case{"httpx://x", L::kIgnored}})
     EXPECT_EQ(tt::ClassifyNoticeLink(c.link), c.kind) << c.link;
+}
+
+// Notices come only from the vendor's own pages: the same scheme, host and
+// port as the vendor's address.
+TEST(Notice, OnlyTheVendorsOwnPagesCarryNotices) {
+  tt::OnlineHosts hosts;
+  hosts.vendor = "https://www.wexur.org";
+  struct Case {
+    const char* page;
+    bool vendor;
+  };
+  for (const Case& c : {Case{"https://www.wexur.org/ad_new/ad_k.asp?u=f", true}, Case{"https://WWW.Wexur.ORG/", true},
+                        Case{"https://www.wexur.org:443/x", true}, Case{"HTTPS://www.wexur.org", true},
+                        Case{"http://www.wexur.org/", false}, Case{"https://www.wexur.org:8443/", false},
+                        Case{"https://www.wexur.org.evil.example/", false},
+                        Case{"https://www.wexur.org@evil.example/", false}, Case{"https://evil.example/www.wexur.org", false},
+                        Case{"https://wexur.org/", false}, Case{"file:///tmp/wexurhtm.htm", false},
+                        Case{"/tmp/wexurhtm.htm", false}, Case{"about:blank", false}, Case{"", false},
+                        Case{"https://www.wexur.org\\@evil/", false}})
+    EXPECT_EQ(tt::IsVendorPage(c.page, hosts), c.vendor) << c.page;
+  // A vendor on a port of its own (as the tests serve it).
+  hosts.vendor = "http://127.0.0.1:8080";
+  EXPECT_TRUE(tt::IsVendorPage("http://127.0.0.1:8080/page.htm", hosts));
+  EXPECT_FALSE(tt::IsVendorPage("http://127.0.0.1:8081/page.htm", hosts));
+  EXPECT_FALSE(tt::IsVendorPage("http://127.0.0.1/page.htm", hosts));
 }
 
 // ---------------------------------------------------------------- companion script

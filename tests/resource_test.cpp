@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "test_util.h"
 #include "timetable/loader.h"
 #include "timetable/model.h"
@@ -151,6 +155,117 @@ TEST(Loader, NoFlippedBitLoadsChangedStops) {
       else ++refused;
     }
   EXPECT_GT(refused, static_cast<int>(good.size()) * 8 - 8);
+}
+
+// A resource whose length field announces more text than a timetable can
+// hold is refused before anything is inflated or allocated for it, and the
+// output of an honest but short stream grows only with what it yields.
+TEST(Resource, AnnouncementsAreNotTrusted) {
+  const std::string stream = tt::PackResource(std::string(5000, 'x')).substr(4);
+  auto announcing = [&](std::uint32_t n) {
+    std::string r(4, '\0');
+    for (int i = 0; i < 4; ++i) r[static_cast<std::size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    return r + stream;
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t announced;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"4 GiB", 0xFFFFFFFFu, "announces 4294967295 bytes"},
+      {"one byte over the bound", tt::kMaxTimetableTextBytes + 1, "more than a timetable can hold"},
+      {"the bound itself, from 5000 bytes of text", tt::kMaxTimetableTextBytes, "fewer bytes inflated"},
+      {"twice the text", 10000, "fewer bytes inflated"},
+      {"one byte short", 4999, "more bytes inflated"},
+  };
+  for (const Case& c : cases) {
+    tt::ResourceBuffer b{announcing(c.announced), 0};
+    try {
+      tt::InflateResource(b);
+      ADD_FAILURE() << c.what << ": inflated";
+    } catch (const tt::ResourceError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
+  }
+  tt::ResourceBuffer exact{announcing(5000), 0};
+  tt::InflateResource(exact);
+  EXPECT_EQ(exact.bytes, tt::ScrambleText(std::string(5000, 'x')));
+  EXPECT_THROW(tt::PackResource(std::string(tt::kMaxTimetableTextBytes + std::size_t{1}, 'x')), tt::ResourceError);
+}
+
+// Texts long enough to need several enlargements of the output inflate
+// exactly, whatever their compression ratio.
+TEST(Resource, LongTextsInflateExactlyWhateverTheirRatio) {
+  std::string random(3'000'000, '\0');
+  std::uint32_t s = 7;
+  for (char& c : random) {
+    s = s * 1664525u + 1013904223u;
+    c = static_cast<char>(s >> 24);
+  }
+  for (const std::string& text : {std::string(20'000'000, 'z'), random}) {
+    tt::ResourceBuffer b{tt::PackResource(text), 0};
+    tt::InflateResource(b);
+    ASSERT_EQ(b.bytes.size(), text.size());
+    EXPECT_EQ(b.bytes, tt::ScrambleText(text));
+  }
+}
+
+struct FileCase {
+  const char* what;
+  std::string path;
+  bool ok;
+  const char* reason;  // a piece of the error
+};
+
+// Files that are no timetable are refused by what they are, before they are
+// read whole: the error says why; the caller names the file.
+TEST(TimetableFile, HostileFilesAreRefusedBeforeTheyAreReadWhole) {
+  testutil::TempFolder dir("ttfile");
+  const std::string good = testutil::PackReadable(
+      "v1\n#\n2023-12-15\n#\n北京 BJ\n上海 SH\n#\nG1|高速动车|Q|北京 09:00 09:00 0 上海 13:00 13:00 1318|00000\n#\n553|933|||\n");
+  testutil::WriteFile(dir / "good.res", good);
+  // A valid timetable with 4 GiB appended: a sparse file, so the test
+  // writes almost nothing.
+  testutil::WriteFile(dir / "appended.res", good);
+  std::filesystem::resize_file(dir / "appended.res", good.size() + (std::uint64_t{4} << 30));
+  testutil::WriteFile(dir / "over.res", good + std::string(tt::kMaxTimetableFileBytes + 1 - good.size(), 'x'));
+  testutil::WriteFile(dir / "zeros.res", std::string(100000, '\0'));
+  testutil::WriteFile(dir / "text.res", "v1\n#\n2023-12-15\n");
+  testutil::WriteFile(dir / "empty.res", "");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder.res");
+
+  const FileCase cases[] = {
+      {"a timetable", dir / "good.res", true, ""},
+      {"an empty file", dir / "empty.res", true, ""},
+      {"a pipe nobody writes to", dir / "pipe", true, ""},
+      {"4 GiB appended", dir / "appended.res", false, "is larger than 64 MB (4294"},
+      {"one byte over the bound", dir / "over.res", false, "is larger than 64 MB"},
+      {"/dev/zero", "/dev/zero", false, "is no timetable resource"},
+      {"zeros", dir / "zeros.res", false, "is no timetable resource"},
+      {"a text", dir / "text.res", false, "is no timetable resource"},
+      {"a directory", dir / "folder.res", false, "is a directory"},
+      {"the root folder", "/", false, "is a directory"},
+      {"no such file", dir / "missing.res", false, "No such file or directory"},
+  };
+  for (const FileCase& c : cases) {
+    const tt::FileRead r = tt::ReadTimetableFile(c.path);
+    EXPECT_EQ(r.ok, c.ok) << c.what << ": " << r.error;
+    if (c.ok) {
+      EXPECT_TRUE(r.error.empty()) << c.what;
+    } else {
+      EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.what << ": " << r.error;
+      EXPECT_TRUE(r.bytes.empty()) << c.what;
+    }
+  }
+  EXPECT_EQ(tt::ReadTimetableFile(dir / "good.res").bytes, good);
+  // Without the head check, a device is read up to the bound and no further.
+  const tt::FileRead zeros = tt::ReadFileUpTo("/dev/zero", 100000);
+  EXPECT_FALSE(zeros.ok);
+  EXPECT_NE(zeros.error.find("holds more than"), std::string::npos) << zeros.error;
+  EXPECT_EQ(tt::ReadFileUpTo(dir / "zeros.res", 100000).bytes, std::string(100000, '\0'));
+  EXPECT_FALSE(tt::ReadFileUpTo(dir / "zeros.res", 99999).ok);
 }
 
 TEST(Loader, MessagesQuoteRecordsInUtf8CutShort) {

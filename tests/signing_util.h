@@ -1,5 +1,5 @@
 // A throw-away Ed25519 key pair for tests that sign packages the way the
-// vendor does (a raw 64-byte detached signature).
+// vendor does: a raw 64-byte detached signature, or a signed statement.
 #pragma once
 
 #include <openssl/evp.h>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "online/signature.h"
+#include "online/statement.h"
 
 namespace testutil {
 
@@ -30,6 +31,17 @@ class TestSigner {
   }
 
   const tt::PublicKey& PublicKey() const { return publicKey_; }
+
+  // The signed statement of `package` as the vendor publishes it.
+  std::string Statement(tt::PackageKind kind, const std::string& version, std::string_view package) const {
+    tt::PackageStatement s;
+    s.kind = kind;
+    s.version = version;
+    s.size = package.size();
+    s.sha256 = tt::Sha256Of(package);
+    const std::string body = tt::StatementBody(s);
+    return tt::StatementFile(body, Sign(body));
+  }
 
   std::string Sign(std::string_view data) const {
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> md(EVP_MD_CTX_new(), &EVP_MD_CTX_free);

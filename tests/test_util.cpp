@@ -32,6 +32,16 @@ std::string U(std::string_view gbk) { return tt::GbkToUtf8(gbk); }
 
 namespace testutil {
 
+std::string SampleTimetableOfVersion(const std::string& version) {
+  std::ifstream in(std::string(WEXUR_SOURCE_DIR) + "/data/sample/timetable.txt", std::ios::binary);
+  if (!in) throw std::runtime_error("missing the sample timetable");
+  std::ostringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  text.replace(0, text.find('\n'), version);
+  return PackReadable(text);
+}
+
 std::string Recorded(const std::string& name) {
   const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online/" + name;
   std::ifstream in(path, std::ios::binary);

@@ -16,6 +16,9 @@ std::string PackReadable(std::string_view readable);
 // stop lists end up in stored form and the train count is published.
 void LoadReadable(std::string_view readable, tt::TimetableDb& db);
 
+// The sample timetable of data/sample with another version text, packed.
+std::string SampleTimetableOfVersion(const std::string& version);
+
 // A recorded answer of the ticketing service from tests/fixtures/online.
 std::string Recorded(const std::string& name);
 

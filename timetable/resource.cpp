@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-
 #include <cstring>
+#include <string>
 
 namespace tt {
 namespace {
@@ -87,58 +87,123 @@ int SegmentOfByte(std::uint32_t n, std::uint32_t i) {
 const std::array<std::uint8_t, 256>& ScrambleTable(int segment) { return kScramble.at(segment); }
 const std::array<std::uint8_t, 256>& UnscrambleTable(int segment) { return kUnscramble.at(segment); }
 
+namespace {
+
+// zlib takes at most this many input bytes per call (its counters are
+// 32-bit); longer input is handed over in pieces.
+constexpr std::uint64_t kInflateInputPiece = std::uint64_t{1} << 30;
+
+// The first output buffer: enough for a typical compression ratio, so a
+// timetable seldom needs more than one or two enlargements, and never more
+// than the announcement.
+std::size_t FirstOutputSize(std::uint32_t n, std::uint64_t streamBytes) {
+  const std::uint64_t guess = std::max<std::uint64_t>(streamBytes * 4, std::uint64_t{64} << 10);
+  return static_cast<std::size_t>(std::min<std::uint64_t>(n, guess));
+}
+
+class Inflater {
+ public:
+  Inflater(const unsigned char* data, std::uint64_t size) : next_(data), left_(size) {
+    if (inflateInit(&zs_) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
+  }
+  ~Inflater() { inflateEnd(&zs_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Inflates into out[0, size) and returns inflate's code; `out` is filled
+  // up to the returned count.
+  int Step(unsigned char* out, std::size_t size, std::size_t& written) {
+    if (zs_.avail_in == 0 && left_ > 0) {
+      const std::uint64_t piece = std::min(left_, kInflateInputPiece);
+      zs_.next_in = const_cast<Bytef*>(next_);
+      zs_.avail_in = static_cast<uInt>(piece);
+      next_ += piece;
+      left_ -= piece;
+    }
+    zs_.next_out = out;
+    zs_.avail_out = static_cast<uInt>(size);
+    const int rc = inflate(&zs_, Z_NO_FLUSH);
+    written = size - zs_.avail_out;
+    return rc;
+  }
+  // Input bytes not consumed yet.
+  std::uint64_t Unread() const { return zs_.avail_in + left_; }
+
+ private:
+  z_stream zs_{};
+  const unsigned char* next_;
+  std::uint64_t left_;
+};
+
+bool IsInflateError(int rc) {
+  return rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR;
+}
+
+}  // namespace
+
+std::uint32_t AnnouncedTextBytes(std::string_view resource) {
+  if (resource.size() < 4) return 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(resource.data());
+  return static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8 |
+         static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
+}
+
+bool LooksLikeResourceHead(std::string_view head) {
+  if (head.size() < 6) return true;  // too short to tell
+  const auto cmf = static_cast<unsigned char>(head[4]);
+  const auto flg = static_cast<unsigned char>(head[5]);
+  // A zlib stream of deflate data: method 8, a window of at most 32 KiB, a
+  // header checksum that makes the two bytes a multiple of 31, no preset
+  // dictionary.
+  return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0 && (flg & 0x20) == 0;
+}
+
 void InflateResource(ResourceBuffer& buffer) {
   const std::string& in = buffer.bytes;
   if (in.size() < 4) throw ResourceError("timetable resource: header shorter than 4 bytes");
-  const auto* u = reinterpret_cast<const unsigned char*>(in.data());
-  std::uint32_t n = static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8 |
-                    static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
+  const std::uint32_t n = AnnouncedTextBytes(in);
+  if (n > kMaxTimetableTextBytes)
+    throw ResourceError("timetable resource: announces " + std::to_string(n) +
+                        " bytes of text, more than a timetable can hold (" +
+                        std::to_string(kMaxTimetableTextBytes >> 20) + " MB)");
 
   // Deflate expands at most about 1032:1, so a stream that cannot hold N
-  // bytes is refused before anything is allocated for them.
+  // bytes is refused before anything is inflated.
   const std::uint64_t streamBytes = in.size() - 4;
   if (static_cast<std::uint64_t>(n) > streamBytes * 1032 + 64)
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
 
-  // The stream must hold exactly the N announced bytes and end there, with
-  // its checksum: a stream that is cut short, longer than announced, damaged
-  // or followed by other bytes is no timetable.
-  std::string out(n, '\0');
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
-  zs.next_in = const_cast<Bytef*>(u + 4);
-  zs.avail_in = static_cast<uInt>(streamBytes);
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(n);
+  // The output grows as the stream really yields bytes: an announcement
+  // alone never makes the decoder allocate its size.
+  std::string out(FirstOutputSize(n, streamBytes), '\0');
+  Inflater inflater(reinterpret_cast<const unsigned char*>(in.data()) + 4, streamBytes);
+  std::size_t produced = 0;
   int rc = Z_OK;
-  while (rc == Z_OK && zs.avail_out > 0) {
-    const uInt before = zs.avail_in + zs.avail_out;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc == Z_OK && zs.avail_in + zs.avail_out == before) break;  // no progress: input exhausted
+  while (produced < n) {
+    if (produced == out.size()) out.resize(std::min<std::size_t>(n, out.size() * 2));
+    std::size_t written = 0;
+    rc = inflater.Step(reinterpret_cast<unsigned char*>(out.data()) + produced, out.size() - produced, written);
+    produced += written;
+    // Z_BUF_ERROR: no progress was possible, the input is used up.
+    if (rc != Z_OK) break;
   }
-  const std::size_t produced = n - zs.avail_out;
-  if (produced == n && rc == Z_OK) {
-    // All N bytes are out; what follows must be the end of the stream and
-    // its checksum, not more data.
-    unsigned char extra = 0;
-    zs.next_out = &extra;
-    zs.avail_out = 1;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    if (zs.avail_out == 0) {
-      inflateEnd(&zs);
-      throw ResourceError("timetable resource: more bytes inflated than announced");
-    }
-  }
-  const uInt trailing = zs.avail_in;
-  inflateEnd(&zs);
   if (produced < n) {
-    if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
-      throw ResourceError("timetable resource: inflate error");
+    if (IsInflateError(rc)) throw ResourceError("timetable resource: inflate error");
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
   }
-  if (rc == Z_DATA_ERROR) throw ResourceError("timetable resource: inflate error (damaged data or checksum)");
+  // All N bytes are out; what follows must be the end of the stream and its
+  // checksum, not more data: a stream that is cut short, longer than
+  // announced, damaged or followed by other bytes is no timetable.
+  while (rc == Z_OK) {
+    unsigned char extra = 0;
+    std::size_t written = 0;
+    rc = inflater.Step(&extra, 1, written);
+    if (written != 0) throw ResourceError("timetable resource: more bytes inflated than announced");
+  }
+  if (IsInflateError(rc)) throw ResourceError("timetable resource: inflate error (damaged data or checksum)");
   if (rc != Z_STREAM_END) throw ResourceError("timetable resource: the stream does not end (cut short?)");
-  if (trailing != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
+  if (inflater.Unread() != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
+  out.resize(n);
   buffer.bytes = std::move(out);
   buffer.position = 0;
 }
@@ -155,7 +220,7 @@ std::string ScrambleText(std::string_view plain) {
 }
 
 std::string PackResource(std::string_view plainText, int level) {
-  if (plainText.size() > 0xFFFFFFFFu) throw ResourceError("timetable text too large");
+  if (plainText.size() > kMaxTimetableTextBytes) throw ResourceError("timetable text too large");
   std::string scrambled = ScrambleText(plainText);
   uLongf bound = compressBound(static_cast<uLong>(scrambled.size()));
   std::string out(4 + bound, '\0');

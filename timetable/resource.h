@@ -37,6 +37,21 @@ inline constexpr std::string_view kDigitCode = "!$%&'()*+,";
 
 }  // namespace format
 
+// The most text a timetable resource may announce and inflate to. The
+// national timetable is about 5 MB of text; anything beyond this bound is
+// refused before it is inflated.
+inline constexpr std::uint32_t kMaxTimetableTextBytes = std::uint32_t{64} << 20;
+
+// N as the resource's first four bytes announce it; 0 for fewer than four.
+std::uint32_t AnnouncedTextBytes(std::string_view resource);
+
+// Whether the first bytes of a resource (its length and at least the two
+// bytes that follow) can begin a timetable: bytes 4 and 5 must be a zlib
+// header of deflate data without a preset dictionary. True for fewer than six
+// bytes (too few to tell). Lets a reader refuse a file of zeros or another
+// format after its first bytes.
+bool LooksLikeResourceHead(std::string_view head);
+
 // Index (0..3) of the segment that byte `i` of an N-byte text belongs to.
 // Byte i belongs to the first segment whose end is >= i; the last segment
 // takes the rest. When N is so small that the ends fall beyond the data,
@@ -51,15 +66,18 @@ const std::array<std::uint8_t, 256>& UnscrambleTable(int segment);
 // Reads N from offset 0 and inflates the zlib stream from offset 4, which
 // must hold exactly N bytes and end there with a valid checksum, the last
 // byte of the resource; replaces the buffer's content with the N bytes and
-// positions it at 0. Throws ResourceError on a short header, an inflate
-// error (damaged data or checksum), fewer or more than N bytes, a stream cut
-// short before its end, or bytes after it.
+// positions it at 0. Throws ResourceError on a short header, an N above
+// kMaxTimetableTextBytes, an inflate error (damaged data or checksum), fewer
+// or more than N bytes, a stream cut short before its end, or bytes after it.
+// The output grows with what the stream yields, so memory follows the data,
+// not the announcement; input lengths are 64-bit throughout.
 void InflateResource(ResourceBuffer& buffer);
 
 // Replaces each byte by the inverse table entry of its segment; position set to 0.
 void UnscrambleResource(ResourceBuffer& buffer);
 
-// Encoder side: scrambles a plain text and wraps it as a resource.
+// Encoder side: scrambles a plain text and wraps it as a resource. A text
+// longer than kMaxTimetableTextBytes is refused (ResourceError).
 std::string ScrambleText(std::string_view plain);
 std::string PackResource(std::string_view plainText, int level = 9);
 
