@@ -27,8 +27,8 @@ int GbkLength(const QString& s) {
 
 }  // namespace
 
-TSg_Day::TSg_Day(QWidget* parent) : QAbstractScrollArea(parent) {
-  setObjectName(QStringLiteral("Sg_Day"));
+TravelDateStrip::TravelDateStrip(QWidget* parent) : QAbstractScrollArea(parent) {
+  setObjectName(QStringLiteral("travelDateStrip"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
@@ -40,53 +40,53 @@ TSg_Day::TSg_Day(QWidget* parent) : QAbstractScrollArea(parent) {
   UpdateScrollRange();
 }
 
-void TSg_Day::SelectColumn(int col) {
+void TravelDateStrip::SelectColumn(int col) {
   if (col < 0 || col >= kDays) return;
   selected_ = col;
   viewport()->update();
 }
 
-QDate TSg_Day::TravelDate() const { return Clock::Today().addDays(selected_); }
+QDate TravelDateStrip::TravelDate() const { return Clock::Today().addDays(selected_); }
 
-void TSg_Day::SetMarkedDays(const QString& expansion) {
+void TravelDateStrip::SetMarkedDays(const QString& expansion) {
   marked_ = expansion.isEmpty() ? QString() : QLatin1Char(' ') + expansion + QLatin1Char(' ');
   viewport()->update();
 }
 
-QString TSg_Day::UpperText(const QDate& today, int column) { return MonthDayText(today.addDays(column)); }
+QString TravelDateStrip::UpperText(const QDate& today, int column) { return MonthDayText(today.addDays(column)); }
 
-QString TSg_Day::LowerText(const QDate& today, int column) {
+QString TravelDateStrip::LowerText(const QDate& today, int column) {
   return QString::fromUtf16(kWeekdayNames[today.addDays(column).dayOfWeek() % 7]);
 }
 
-int TSg_Day::TextLeft(int cellLeft, int bytes) { return cellLeft + 1 + (kColWidth - 7 * bytes) / 2; }
+int TravelDateStrip::TextLeft(int cellLeft, int bytes) { return cellLeft + 1 + (kColWidth - 7 * bytes) / 2; }
 
-bool TSg_Day::IsMarked(int column) const {
+bool TravelDateStrip::IsMarked(int column) const {
   return !marked_.isEmpty() &&
          marked_.contains(QLatin1Char(' ') + UpperText(Clock::Today(), column) + QLatin1Char(' '));
 }
 
-void TSg_Day::ClearHover() {
+void TravelDateStrip::ClearHover() {
   if (hover_ < 0) return;
   hover_ = -1;
   viewport()->update();
 }
 
-void TSg_Day::ScrollToStart() { horizontalScrollBar()->setValue(0); }
+void TravelDateStrip::ScrollToStart() { horizontalScrollBar()->setValue(0); }
 
-void TSg_Day::PageLeft() {
+void TravelDateStrip::PageLeft() {
   horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
   setFocus();
 }
 
-void TSg_Day::PageRight() {
+void TravelDateStrip::PageRight() {
   horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
   setFocus();
 }
 
-int TSg_Day::FirstVisibleColumnOffset() const { return horizontalScrollBar()->value(); }
+int TravelDateStrip::FirstVisibleColumnOffset() const { return horizontalScrollBar()->value(); }
 
-int TSg_Day::ColumnAt(const QPoint& p) const {
+int TravelDateStrip::ColumnAt(const QPoint& p) const {
   if (p.y() < 0 || p.y() > kRowHeight) return -1;
   int x = p.x() + FirstVisibleColumnOffset();
   if (x < 0) return -1;
@@ -94,7 +94,7 @@ int TSg_Day::ColumnAt(const QPoint& p) const {
   return col < kDays ? col : -1;
 }
 
-void TSg_Day::UpdateScrollRange() {
+void TravelDateStrip::UpdateScrollRange() {
   const int total = kDays * (kColWidth + 1);
   auto* sb = horizontalScrollBar();
   sb->setRange(0, std::max(0, total - viewport()->width()));
@@ -103,12 +103,12 @@ void TSg_Day::UpdateScrollRange() {
   sb->setSingleStep(kColWidth + 1);
 }
 
-void TSg_Day::resizeEvent(QResizeEvent* e) {
+void TravelDateStrip::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollRange();
 }
 
-void TSg_Day::paintEvent(QPaintEvent*) {
+void TravelDateStrip::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   const QDate today = Clock::Today();
   const int offset = FirstVisibleColumnOffset();
@@ -144,7 +144,7 @@ void TSg_Day::paintEvent(QPaintEvent*) {
   }
 }
 
-void TSg_Day::mouseMoveEvent(QMouseEvent* e) {
+void TravelDateStrip::mouseMoveEvent(QMouseEvent* e) {
   int col = ColumnAt(e->position().toPoint());
   if (col != hover_) {
     hover_ = col;
@@ -152,7 +152,7 @@ void TSg_Day::mouseMoveEvent(QMouseEvent* e) {
   }
 }
 
-void TSg_Day::mousePressEvent(QMouseEvent* e) {
+void TravelDateStrip::mousePressEvent(QMouseEvent* e) {
   const int col = ColumnAt(e->position().toPoint());
   if (col >= 0) SelectColumn(col);
   ClearMarkedDays();
@@ -160,7 +160,7 @@ void TSg_Day::mousePressEvent(QMouseEvent* e) {
   emit DayPressed(col);
 }
 
-void TSg_Day::keyPressEvent(QKeyEvent* e) {
+void TravelDateStrip::keyPressEvent(QKeyEvent* e) {
   // The arrow keys move the selection; the date text of the offline filter
   // changes only with a click.
   if (e->key() == Qt::Key_Left && selected_ > 0) {

@@ -5,14 +5,14 @@
 #include <QDate>
 #include <functional>
 
-class TSg_Day final : public QAbstractScrollArea {
+class TravelDateStrip final : public QAbstractScrollArea {
   Q_OBJECT
  public:
   static constexpr int kDays = 60;
   static constexpr int kColWidth = 42;
   static constexpr int kRowHeight = 31;
 
-  explicit TSg_Day(QWidget* parent = nullptr);
+  explicit TravelDateStrip(QWidget* parent = nullptr);
 
   // The selected column (0 = today) and the travel date it stands for.
   int SelectedColumn() const { return selected_; }

@@ -64,14 +64,14 @@ std::vector<std::string> Words(const std::string& text) {
 
 }  // namespace
 
-TPnl_CC::TPnl_CC(QWidget* parent) : QFrame(parent), header_(new QLabel(this)) {
-  setObjectName(QStringLiteral("Pnl_CC"));
+HistoryPanel::HistoryPanel(QWidget* parent) : QFrame(parent), header_(new QLabel(this)) {
+  setObjectName(QStringLiteral("historyPanel"));
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, Qt::white);
   setPalette(p);
   setFrameShape(QFrame::Box);
-  header_->setObjectName(QStringLiteral("Pnl_Show"));
+  header_->setObjectName(QStringLiteral("header"));
   header_->setAutoFillBackground(true);
   QPalette hp = header_->palette();
   hp.setColor(QPalette::Window, QColor(222, 239, 255));
@@ -82,18 +82,18 @@ TPnl_CC::TPnl_CC(QWidget* parent) : QFrame(parent), header_(new QLabel(this)) {
   hide();
 }
 
-QList<QLabel*> TPnl_CC::Labels() const {
+QList<QLabel*> HistoryPanel::Labels() const {
   QList<QLabel*> out;
   for (QObject* o : children())
     if (auto* l = dynamic_cast<LinkLabel*>(o)) out << l;
   return out;
 }
 
-void TPnl_CC::ClickLabel(QLabel* label) {
+void HistoryPanel::ClickLabel(QLabel* label) {
   if (auto* l = dynamic_cast<LinkLabel*>(label)) l->Click();
 }
 
-void TPnl_CC::ClearLabels() {
+void HistoryPanel::ClearLabels() {
   // Collected first: deleting a child changes the list being walked. A label
   // may be the one whose click is being handled, so it goes later.
   QList<QLabel*> old;
@@ -106,7 +106,7 @@ void TPnl_CC::ClearLabels() {
   }
 }
 
-QLabel* TPnl_CC::AddLabel(const QString& text, int left, int top, Kind kind) {
+QLabel* HistoryPanel::AddLabel(const QString& text, int left, int top, Kind kind) {
   auto* label = new LinkLabel(text, this, [this, text, kind] {
     const std::string gbk = ToGbk(text);
     switch (kind) {
@@ -132,7 +132,7 @@ QLabel* TPnl_CC::AddLabel(const QString& text, int left, int top, Kind kind) {
   return label;
 }
 
-void TPnl_CC::AddHeading(const QString& text, int left, int top) {
+void HistoryPanel::AddHeading(const QString& text, int left, int top) {
   auto* h = new QLabel(text, this);
   h->setProperty("tag", kLabelTag);
   QFont f = h->font();
@@ -144,31 +144,31 @@ void TPnl_CC::AddHeading(const QString& text, int left, int top) {
   h->show();
 }
 
-void TPnl_CC::BuildRecords() {
+void HistoryPanel::BuildRecords() {
   hide();
   ClearLabels();
   header_->setText(QStringLiteral("　趣味列车之最"));
   for (int i = 0; i < 7; ++i) AddLabel(QString::fromUtf16(kRecordCaptions[i]), 15, 56 + 39 * i, Kind::kRecord);
 }
 
-void TPnl_CC::BuildHistory(const std::string& zz, const std::string& cc, const std::string& cz, int fb17, int fb18,
-                           int fb19) {
+void HistoryPanel::BuildHistory(const std::string& stationPairs, const std::string& trainNumbers,
+                                const std::string& stations, int offlineWidth, int ticketsWidth, int faresWidth) {
   hide();
   ClearLabels();
   header_->setText(QStringLiteral("　最近查询记录"));
-  const int headingLeft = (fb17 - 40) / 2;
+  const int headingLeft = (offlineWidth - 40) / 2;
   AddHeading(QStringLiteral("站站"), headingLeft, 48);
   AddHeading(QStringLiteral("车次"), headingLeft, 224);
   AddHeading(QStringLiteral("车站"), headingLeft, 288);
 
-  const std::vector<std::string> pairs = Words(zz);
+  const std::vector<std::string> pairs = Words(stationPairs);
   const std::size_t shown = std::min<std::size_t>(pairs.size() / 2, 5);
   for (std::size_t k = 0; k < shown; ++k) {
     const QString f = FromGbk(pairs[2 * k]);
     const QString t = FromGbk(pairs[2 * k + 1]);
     const int top = 68 + 32 * static_cast<int>(k);
     AddLabel(f + QLatin1Char('-') + t, 15, top, Kind::kPair);
-    AddLabel(t + QLatin1Char('-') + f, (fb17 + fb18 + fb19) / 2 + 10, top, Kind::kPair);
+    AddLabel(t + QLatin1Char('-') + f, (offlineWidth + ticketsWidth + faresWidth) / 2 + 10, top, Kind::kPair);
   }
   auto row = [this](const std::string& history, int top, Kind kind) {
     const std::vector<std::string> words = Words(history);
@@ -178,11 +178,11 @@ void TPnl_CC::BuildHistory(const std::string& zz, const std::string& cc, const s
       left += 7 * static_cast<int>(words[i].size()) + 10;
     }
   };
-  row(cc, 244, Kind::kNumber);
-  row(cz, 308, Kind::kStation);
+  row(trainNumbers, 244, Kind::kNumber);
+  row(stations, 308, Kind::kStation);
 }
 
-void TPnl_CC::SlideOpen(int target) {
+void HistoryPanel::SlideOpen(int target) {
   show();
   raise();
   if (animate) {
@@ -195,7 +195,7 @@ void TPnl_CC::SlideOpen(int target) {
   resize(target, height());
 }
 
-void TPnl_CC::SlideShut(int headerWidths) {
+void HistoryPanel::SlideShut(int headerWidths) {
   if (animate) {
     const int step = (3 - headerWidths) / 12;
     for (int i = 0; i < 12; ++i) {
@@ -207,7 +207,7 @@ void TPnl_CC::SlideShut(int headerWidths) {
   hide();
 }
 
-void TPnl_CC::mousePressEvent(QMouseEvent* e) {
+void HistoryPanel::mousePressEvent(QMouseEvent* e) {
   QFrame::mousePressEvent(e);
   if (onPanelClick) onPanelClick();
 }

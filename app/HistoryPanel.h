@@ -8,15 +8,16 @@
 
 class QLabel;
 
-class TPnl_CC final : public QFrame {
+class HistoryPanel final : public QFrame {
   Q_OBJECT
  public:
-  explicit TPnl_CC(QWidget* parent = nullptr);
+  explicit HistoryPanel(QWidget* parent = nullptr);
 
-  // Builds the record labels or the history labels; `fb17`, `fb18`, `fb19`
-  // are the widths of the three price-mode headers.
+  // Builds the record labels or the history labels (the three histories as
+  // stored); the widths are those of the three price-mode headers.
   void BuildRecords();
-  void BuildHistory(const std::string& zz, const std::string& cc, const std::string& cz, int fb17, int fb18, int fb19);
+  void BuildHistory(const std::string& stationPairs, const std::string& trainNumbers, const std::string& stations,
+                    int offlineWidth, int ticketsWidth, int faresWidth);
 
   // Slides open to `target` pixels wide, or shut and hides.
   void SlideOpen(int target);
@@ -24,7 +25,7 @@ class TPnl_CC final : public QFrame {
   // Tests switch the animation off.
   static inline bool animate = true;
 
-  QLabel* Pnl_Show() const { return header_; }
+  QLabel* Header() const { return header_; }
   // The clickable labels in the order they were made.
   QList<QLabel*> Labels() const;
   void ClickLabel(QLabel* label);

@@ -54,22 +54,33 @@ const QColor kWindowColour(0xFF, 0xFB, 0xEA);
 const QColor kBarColour(0x4A, 0x6E, 0xA8);
 const QColor kBarColourLight(0x7C, 0x9C, 0xCE);
 
-// Header fractions of the width of the lower group box, Fb_1 to Fb_13.
+// Column header widths as fractions of the width of the lower group box,
+// the first thirteen columns; the last takes the rest.
 constexpr double kHeaderFractions[13] = {0.10, 0.08, 0.08, 0.06, 0.08, 0.046, 0.08,
                                          0.046, 0.046, 0.046, 0.08, 0.08, 0.08};
 
-const char16_t* const kHeaderCaptions[14] = {u"车  次", u"始发站", u"终点站", u"列车类型", u"发  站",
+const char16_t* const kColumnCaptions[ResultGridModel::kColumns] = {u"车  次", u"始发站", u"终点站", u"列车类型", u"发  站",
                                              u"发时↓", u"到  站", u"到时", u"里程", u"历时",
                                              u"硬座", u"软座", u"硬卧中", u"软卧下"};
+const char* const kColumnHeaderNames[ResultGridModel::kColumns] = {
+    "trainNumberHeader", "originHeader",    "terminusHeader", "trainTypeHeader", "departureStationHeader",
+    "departureTimeHeader", "arrivalStationHeader", "arrivalTimeHeader", "distanceHeader", "durationHeader",
+    "hardSeatHeader",    "softSeatHeader",  "hardSleeperHeader", "softSleeperHeader"};
+// The headers over the column groups; the three price ones choose the price mode.
 const char16_t* const kGroupCaptions[5] = {u"列  车  信  息", u"查  询  区  间", u"离线票价", u"在线余票",
                                            u"在线票价"};
+const char* const kGroupHeaderNames[5] = {"trainGroupHeader", "journeyGroupHeader", "offlineFaresButton",
+                                          "onlineTicketsButton", "onlineFaresButton"};
 const char16_t* const kChannelCaptions[6] = {u"火车时刻", u"航班查询", u"特价酒店", u"在线订票", u"电子地图",
                                              u"在线升级"};
-const char* const kChannelNames[6] = {"Btn_HCSK", "Btn_HBCX", "Btn_TJJD", "Btn_ZXDP", "Btn_Map", "Btn_ZXSJ"};
+const char* const kChannelNames[6] = {"trainsChannelButton", "flightsChannelButton", "hotelsChannelButton",
+                                      "bookingChannelButton", "mapsChannelButton", "updateChannelButton"};
 const char16_t* const kFilterCaptions[10] = {u"全部", u"始发", u"终到", u"始发终到", u"过路车",
                                              u"动车", u"高铁", u"DG车", u"Z车", u"TK.其余车"};
-const char* const kFilterNames[10] = {"Rd_QB", "RD_SF", "RD_ZD", "RD_SFZD", "RD_GLC",
-                                      "RD_DCZ", "Rd_GT", "Rd_DG", "Rd_Z", "Rd_TK"};
+const char* const kFilterNames[10] = {"allTrainsFilter",     "startsHereFilter",  "endsHereFilter",
+                                      "startsAndEndsFilter", "passingFilter",     "multipleUnitFilter",
+                                      "highSpeedFilter",     "gAndDFilter",       "zFilter",
+                                      "otherTrainsFilter"};
 
 // A label that reports clicks; stands in for the skinned frame images.
 class ClickImage final : public QLabel {
@@ -93,9 +104,9 @@ QString U16(const char16_t* s) { return QString::fromUtf16(s); }
 
 }  // namespace
 
-TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     : QWidget(parent), ctx_(ctx), gridModel_(ctx.results, ctx.db, priceMode_) {
-  setObjectName(QStringLiteral("Frm_Main"));
+  setObjectName(QStringLiteral("mainWindow"));
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("最好的时刻表软件!"));
   QPalette pal = palette();
@@ -103,8 +114,8 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   setPalette(pal);
   setAutoFillBackground(true);
 
-  net_ = new ResponsiveFetch(ctx_.fetch, this);
-  net_->onBusy = [this](bool busy) { SetQueryControlsBusy(busy); };
+  onlineFetch_ = new ResponsiveFetch(ctx_.fetch, this);
+  onlineFetch_->onBusy = [this](bool busy) { SetQueryControlsBusy(busy); };
   BuildTitleBar();
   BuildResultPanel();
   BuildQueryPanel();
@@ -113,7 +124,7 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   BuildMenu();
   qApp->installEventFilter(this);
 
-  // FormCreate: the designed size, the small size on small screens.
+  // The designed size, the small size on small screens.
   resize(1018, 756);
   HighlightChannel(1);
   const QRect screen = ScreenRect();
@@ -122,32 +133,32 @@ TFrm_Main::TFrm_Main(AppContext& ctx, QWidget* parent)
   if (WorkArea().width() != width())
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2 - 13);
   // The creation rule leaves out the date strip; it stands until the next layout.
-  minGridRows_ = (gb1_->y() - pnl_->y() - fb_[15]->height() - fb_[1]->height() - 12) / (ResultGridModel::kRowHeight + 1) + 1;
+  minGridRows_ = (betweenStationsGroup_->y() - resultPanel_->y() - trainGroupHeader_->height() - columnHeaders_[0]->height() - 12) / (ResultGridModel::kRowHeight + 1) + 1;
   grid_->SetRowCount(std::max(ctx_.results.resultCount, minGridRows_));
   ApplyOutline();
 
   // The browser panes, the channel buttons, notices, the about box and the
-  // update; its Timer2 shows the local pages shortly after start.
-  web_ = new TWebChannels(*this, ctx_, *wb_);
+  // update; a timer shows the local pages shortly after start.
+  web_ = new WebChannels(*this, ctx_, *lowerPane_);
 
-  timer3_ = new QTimer(this);
-  timer3_->setObjectName(QStringLiteral("Timer3"));
-  timer3_->setInterval(600);
-  connect(timer3_, &QTimer::timeout, this, [this] { Timer3Timer(); });
-  timer3_->start();
+  priceModeAnimation_ = new QTimer(this);
+  priceModeAnimation_->setObjectName(QStringLiteral("priceModeAnimation"));
+  priceModeAnimation_->setInterval(600);
+  connect(priceModeAnimation_, &QTimer::timeout, this, [this] { AnimatePriceModes(); });
+  priceModeAnimation_->start();
 }
 
-TFrm_Main::~TFrm_Main() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
 
 // ---------------------------------------------------------------- building
 
-void TFrm_Main::BuildTitleBar() {
-  imgTitle_ = new QLabel(QStringLiteral("Velto时刻表"), this);
-  imgTitle_->setObjectName(QStringLiteral("Img_Title"));
-  imgTitle_->setAlignment(Qt::AlignCenter);
-  imgTitle_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-  imgTitle_->resize(201, kTopBarHeight);
-  imgTitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+void MainWindow::BuildTitleBar() {
+  titleLabel_ = new QLabel(QStringLiteral("Velto时刻表"), this);
+  titleLabel_->setObjectName(QStringLiteral("titleLabel"));
+  titleLabel_->setAlignment(Qt::AlignCenter);
+  titleLabel_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+  titleLabel_->resize(201, kTopBarHeight);
+  titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   auto makeButton = [this](const char* name, const QString& glyph, std::function<void()> f) {
     auto* b = new ClickImage(glyph, this, std::move(f));
@@ -156,79 +167,87 @@ void TFrm_Main::BuildTitleBar() {
     b->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     return b;
   };
-  imgMin_ = makeButton("Img_Min", QStringLiteral("—"), [this] { Img_MinClick(); });
-  imgMax_ = makeButton("Img_Max", QStringLiteral("□"), [this] { Img_MaxClick(); });
-  imgClose_ = makeButton("Img_Close", QStringLiteral("×"), [this] { Img_CloseClick(); });
-  imgClose_->installEventFilter(this);
+  minimiseButton_ = makeButton("minimiseButton", QStringLiteral("—"), [this] { Minimise(); });
+  maximiseButton_ = makeButton("maximiseButton", QStringLiteral("□"), [this] { ToggleMaximised(); });
+  closeButton_ = makeButton("closeButton", QStringLiteral("×"), [this] { CloseProgram(); });
+  closeButton_->installEventFilter(this);
 
-  pnlBtn_ = new QWidget(this);
-  pnlBtn_->setObjectName(QStringLiteral("Pnl_Btn"));
+  channelBar_ = new QWidget(this);
+  channelBar_->setObjectName(QStringLiteral("channelBar"));
   for (int k = 0; k < 6; ++k) {
-    auto* b = new FlatButton(U16(kChannelCaptions[k]), pnlBtn_);
+    auto* b = new FlatButton(U16(kChannelCaptions[k]), channelBar_);
     b->setObjectName(QString::fromLatin1(kChannelNames[k]));
     b->setGeometry(k * 110, 0, 106, 48);
     b->SetPixelFont(14, true);
     b->setCursor(Qt::PointingHandCursor);
     channelButtons_[static_cast<std::size_t>(k)] = b;
   }
-  // The channel buttons are wired by TWebChannels.
+  // The channel buttons are wired by WebChannels.
 }
 
-void TFrm_Main::BuildResultPanel() {
-  pnl_ = new QWidget(this);
-  pnl_->setObjectName(QStringLiteral("Pnl"));
-  chkShowAll_ = new QCheckBox(QStringLiteral("全部"), pnl_);
-  chkShowAll_->setObjectName(QStringLiteral("Chk_ShowAll"));
-  chkShowAll_->setChecked(true);
-  chkShowAll_->setGeometry(4, 6, 50, 20);
-  sgDay_ = new TSg_Day(pnl_);
-  sgDay_->move(56, 0);
-  btnLeft_ = new QPushButton(QStringLiteral("<"), pnl_);
-  btnLeft_->setObjectName(QStringLiteral("Btn_Left"));
-  btnRight_ = new QPushButton(QStringLiteral(">"), pnl_);
-  btnRight_->setObjectName(QStringLiteral("Btn_Right"));
-  for (auto* b : {btnLeft_, btnRight_}) {
+void MainWindow::BuildResultPanel() {
+  resultPanel_ = new QWidget(this);
+  resultPanel_->setObjectName(QStringLiteral("resultPanel"));
+  allDaysCheck_ = new QCheckBox(QStringLiteral("全部"), resultPanel_);
+  allDaysCheck_->setObjectName(QStringLiteral("allDaysCheck"));
+  allDaysCheck_->setChecked(true);
+  allDaysCheck_->setGeometry(4, 6, 50, 20);
+  dateStrip_ = new TravelDateStrip(resultPanel_);
+  dateStrip_->move(56, 0);
+  earlierDaysButton_ = new QPushButton(QStringLiteral("<"), resultPanel_);
+  earlierDaysButton_->setObjectName(QStringLiteral("earlierDaysButton"));
+  laterDaysButton_ = new QPushButton(QStringLiteral(">"), resultPanel_);
+  laterDaysButton_->setObjectName(QStringLiteral("laterDaysButton"));
+  for (auto* b : {earlierDaysButton_, laterDaysButton_}) {
     b->resize(13, 31);
     b->setFocusPolicy(Qt::NoFocus);
     b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
   }
-  connect(btnLeft_, &QPushButton::clicked, sgDay_, &TSg_Day::PageLeft);
-  connect(btnRight_, &QPushButton::clicked, sgDay_, &TSg_Day::PageRight);
+  connect(earlierDaysButton_, &QPushButton::clicked, dateStrip_, &TravelDateStrip::PageLeft);
+  connect(laterDaysButton_, &QPushButton::clicked, dateStrip_, &TravelDateStrip::PageRight);
 
-  for (int n = 1; n <= 19; ++n) {
-    QString caption = n <= 14 ? U16(kHeaderCaptions[n - 1]) : U16(kGroupCaptions[n - 15]);
-    auto* b = new FlatButton(caption, pnl_);
-    b->setObjectName(QStringLiteral("Fb_%1").arg(n));
+  for (int c = 0; c < ResultGridModel::kColumns; ++c) {
+    auto* b = new FlatButton(U16(kColumnCaptions[c]), resultPanel_);
+    b->setObjectName(QString::fromLatin1(kColumnHeaderNames[c]));
     b->resize(60, kHeaderHeight);
     b->SetPixelFont(12, false);
-    fb_[static_cast<std::size_t>(n)] = b;
-    if (n <= 10) {
+    columnHeaders_[static_cast<std::size_t>(c)] = b;
+    if (c < ResultGridModel::kTextSortColumns) {
       b->setToolTip(QStringLiteral("点击可排序"));
       b->setCursor(Qt::PointingHandCursor);
     }
-    if (n <= 13) connect(b, &QAbstractButton::clicked, this, [this, n] { SortButtonClick(n); });
+    if (c < ResultGridModel::kSortColumns) connect(b, &QAbstractButton::clicked, this, [this, c] { SortByColumn(c); });
   }
-  fb_[6]->SetColour(kHeaderSortedColour);
-  for (int n = 11; n <= 14; ++n) fb_[static_cast<std::size_t>(n)]->SetTextColour(Qt::white);
-  for (int n = 17; n <= 19; ++n) {
-    fb_[static_cast<std::size_t>(n)]->SetTextColour(Qt::white);
-    fb_[static_cast<std::size_t>(n)]->setCursor(Qt::PointingHandCursor);
+  FlatButton** groupHeaders[5] = {&trainGroupHeader_, &journeyGroupHeader_, &offlineFaresButton_,
+                                  &onlineTicketsButton_, &onlineFaresButton_};
+  for (int g = 0; g < 5; ++g) {
+    auto* b = new FlatButton(U16(kGroupCaptions[g]), resultPanel_);
+    b->setObjectName(QString::fromLatin1(kGroupHeaderNames[g]));
+    b->resize(60, kHeaderHeight);
+    b->SetPixelFont(12, false);
+    *groupHeaders[g] = b;
+  }
+  columnHeaders_[ResultGridModel::kDepartureColumn]->SetColour(kHeaderSortedColour);
+  for (FlatButton* b : SeatHeaders()) b->SetTextColour(Qt::white);
+  for (FlatButton* b : {offlineFaresButton_, onlineTicketsButton_, onlineFaresButton_}) {
+    b->SetTextColour(Qt::white);
+    b->setCursor(Qt::PointingHandCursor);
   }
   // The seat headers and the mode buttons in the colours of the offline fares.
-  for (int n = 11; n <= 14; ++n) fb_[static_cast<std::size_t>(n)]->SetColour(FromBgr(kOfflineFaresColour));
-  fb_[17]->SetColour(FromBgr(kOfflineFaresColour));
-  fb_[18]->SetColour(FromBgr(kOnlineTicketsColour));
-  fb_[19]->SetColour(FromBgr(kOnlineFaresColour));
-  fb_[19]->setEnabled(false);
-  connect(fb_[17], &QAbstractButton::clicked, this, [this] { Fb_17Click(); });
-  connect(fb_[18], &QAbstractButton::clicked, this, [this] { Fb_18Click(); });
-  connect(fb_[19], &QAbstractButton::clicked, this, [this] { Fb_19Click(); });
+  for (FlatButton* b : SeatHeaders()) b->SetColour(FromBgr(kOfflineFaresColour));
+  offlineFaresButton_->SetColour(FromBgr(kOfflineFaresColour));
+  onlineTicketsButton_->SetColour(FromBgr(kOnlineTicketsColour));
+  onlineFaresButton_->SetColour(FromBgr(kOnlineFaresColour));
+  onlineFaresButton_->setEnabled(false);
+  connect(offlineFaresButton_, &QAbstractButton::clicked, this, [this] { ShowOfflineFares(); });
+  connect(onlineTicketsButton_, &QAbstractButton::clicked, this, [this] { ShowOnlineTickets(); });
+  connect(onlineFaresButton_, &QAbstractButton::clicked, this, [this] { ShowOnlineFares(); });
 
-  grid_ = new TSG_Trn(gridModel_, pnl_);
-  grid_->onMouseMove = [this] { sgDay_->ClearHover(); };
+  grid_ = new ResultGrid(gridModel_, resultPanel_);
+  grid_->onMouseMove = [this] { dateStrip_->ClearHover(); };
 }
 
-void TFrm_Main::BuildQueryPanel() {
+void MainWindow::BuildQueryPanel() {
   auto makeGroup = [this](const char* name, const QString& hint) {
     auto* g = new QGroupBox(this);
     g->setObjectName(QString::fromLatin1(name));
@@ -236,69 +255,69 @@ void TFrm_Main::BuildQueryPanel() {
     g->resize(360, kGroupHeight);
     return g;
   };
-  gb1_ = makeGroup("Gb1", QString());
-  gb2_ = makeGroup("Gb2", QStringLiteral("输入车次即可，支持模糊查询"));
-  gb3_ = makeGroup("Gb3", QStringLiteral("输入站名拼音首字母即可"));
+  betweenStationsGroup_ = makeGroup("betweenStationsGroup", QString());
+  trainNumberGroup_ = makeGroup("trainNumberGroup", QStringLiteral("输入车次即可，支持模糊查询"));
+  stationGroup_ = makeGroup("stationGroup", QStringLiteral("输入站名拼音首字母即可"));
 
-  cbFZ_ = new StationBox(ctx_.db, QStringLiteral("Cb_FZ"), gb1_);
-  cbFZ_->setGeometry(12, 26, 140, 26);
-  btnFC_ = new QPushButton(QStringLiteral("→"), gb1_);
-  btnFC_->setObjectName(QStringLiteral("Btn_FC"));
-  btnFC_->setGeometry(158, 26, 32, 26);
-  cbDZ_ = new StationBox(ctx_.db, QStringLiteral("CB_DZ"), gb1_);
-  cbDZ_->setGeometry(196, 26, 140, 26);
-  imgKB_ = new ClickImage(QStringLiteral("⌨"), gb1_, [this] { SetSoftKeyboard(settings_.softKeyboard == "0"); });
-  imgKB_->setObjectName(QStringLiteral("Img_KB"));
-  imgKB_->setToolTip(QStringLiteral("软键盘"));
-  imgKB_->setGeometry(338, 30, 20, 20);
+  fromStationBox_ = new StationBox(ctx_.db, QStringLiteral("fromStationBox"), betweenStationsGroup_);
+  fromStationBox_->setGeometry(12, 26, 140, 26);
+  directionButton_ = new QPushButton(QStringLiteral("→"), betweenStationsGroup_);
+  directionButton_->setObjectName(QStringLiteral("directionButton"));
+  directionButton_->setGeometry(158, 26, 32, 26);
+  toStationBox_ = new StationBox(ctx_.db, QStringLiteral("toStationBox"), betweenStationsGroup_);
+  toStationBox_->setGeometry(196, 26, 140, 26);
+  keyboardToggle_ = new ClickImage(QStringLiteral("⌨"), betweenStationsGroup_, [this] { SetSoftKeyboard(settings_.softKeyboard == "0"); });
+  keyboardToggle_->setObjectName(QStringLiteral("keyboardToggle"));
+  keyboardToggle_->setToolTip(QStringLiteral("软键盘"));
+  keyboardToggle_->setGeometry(338, 30, 20, 20);
 
-  edtCC_ = new QLineEdit(gb2_);
-  edtCC_->setObjectName(QStringLiteral("Edt_CC"));
-  edtCC_->resize(150, 28);
-  edtCC_->move(0, 25);
+  trainNumberBox_ = new QLineEdit(trainNumberGroup_);
+  trainNumberBox_->setObjectName(QStringLiteral("trainNumberBox"));
+  trainNumberBox_->resize(150, 28);
+  trainNumberBox_->move(0, 25);
   QFont ccFont(QStringLiteral("Arial"));
   ccFont.setPixelSize(16);
   ccFont.setBold(true);
-  edtCC_->setFont(ccFont);
+  trainNumberBox_->setFont(ccFont);
 
-  cbCZ_ = new StationBox(ctx_.db, QStringLiteral("Cb_CZ"), gb3_);
-  cbCZ_->resize(140, 26);
-  cbCZ_->move(0, 26);
+  stationQueryBox_ = new StationBox(ctx_.db, QStringLiteral("stationQueryBox"), stationGroup_);
+  stationQueryBox_->resize(140, 26);
+  stationQueryBox_->move(0, 26);
 
-  rdZZCX_ = new QRadioButton(QStringLiteral("站站查询 "), this);
-  rdZZCX_->setObjectName(QStringLiteral("RD_ZZCX"));
-  rdZZCX_->setChecked(true);
-  rdCCCX_ = new QRadioButton(QStringLiteral("车次查询"), this);
-  rdCCCX_->setObjectName(QStringLiteral("RD_CCCX"));
-  rdSYCX_ = new QRadioButton(QStringLiteral("车站所有车次查询"), this);
-  rdSYCX_->setObjectName(QStringLiteral("Rd_SYCX"));
+  betweenStationsRadio_ = new QRadioButton(QStringLiteral("站站查询 "), this);
+  betweenStationsRadio_->setObjectName(QStringLiteral("betweenStationsRadio"));
+  betweenStationsRadio_->setChecked(true);
+  trainNumberRadio_ = new QRadioButton(QStringLiteral("车次查询"), this);
+  trainNumberRadio_->setObjectName(QStringLiteral("trainNumberRadio"));
+  stationRadio_ = new QRadioButton(QStringLiteral("车站所有车次查询"), this);
+  stationRadio_->setObjectName(QStringLiteral("stationRadio"));
   auto* modes = new QButtonGroup(this);
-  for (auto* r : {rdZZCX_, rdCCCX_, rdSYCX_}) {
+  for (auto* r : {betweenStationsRadio_, trainNumberRadio_, stationRadio_}) {
     modes->addButton(r);
     r->setAutoFillBackground(true);
     r->adjustSize();
   }
-  chkQZZZ_ = new QCheckBox(QStringLiteral("强制中转  "), this);
-  chkQZZZ_->setObjectName(QStringLiteral("Chk_QZZZ"));
-  chkQZZZ_->setAutoFillBackground(true);
-  chkQZZZ_->adjustSize();
+  forceTransferCheck_ = new QCheckBox(QStringLiteral("强制中转  "), this);
+  forceTransferCheck_->setObjectName(QStringLiteral("forceTransferCheck"));
+  forceTransferCheck_->setAutoFillBackground(true);
+  forceTransferCheck_->adjustSize();
 
-  btnFind_ = new QPushButton(QStringLiteral("查  询"), this);
-  btnFind_->setObjectName(QStringLiteral("Btn_Find"));
-  btnExport_ = new QPushButton(QStringLiteral("高 级.."), this);
-  btnExport_->setObjectName(QStringLiteral("Btn_Export"));
-  btnUpdate_ = new QPushButton(QStringLiteral("关 于"), this);
-  btnUpdate_->setObjectName(QStringLiteral("Btn_Update"));
-  for (auto* b : {btnFind_, btnExport_, btnUpdate_}) b->resize(kButtonWidth, kButtonHeight);
-  connect(btnFind_, &QPushButton::clicked, this, [this] { Btn_FindClick(); });
-  connect(btnFC_, &QPushButton::clicked, this, [this] { Btn_FCClick(); });
+  queryButton_ = new QPushButton(QStringLiteral("查  询"), this);
+  queryButton_->setObjectName(QStringLiteral("queryButton"));
+  advancedButton_ = new QPushButton(QStringLiteral("高 级.."), this);
+  advancedButton_->setObjectName(QStringLiteral("advancedButton"));
+  aboutButton_ = new QPushButton(QStringLiteral("关 于"), this);
+  aboutButton_->setObjectName(QStringLiteral("aboutButton"));
+  for (auto* b : {queryButton_, advancedButton_, aboutButton_}) b->resize(kButtonWidth, kButtonHeight);
+  connect(queryButton_, &QPushButton::clicked, this, [this] { RunQuery(); });
+  connect(directionButton_, &QPushButton::clicked, this, [this] { ReverseDirection(); });
 
-  pnlChoose_ = new QWidget(this);
-  pnlChoose_->setObjectName(QStringLiteral("Pnl_Choose"));
+  filterBar_ = new QWidget(this);
+  filterBar_->setObjectName(QStringLiteral("filterBar"));
   int x = 0;
   auto* filterGroup = new QButtonGroup(this);
   for (int i = 0; i < 10; ++i) {
-    auto* r = new QRadioButton(U16(kFilterCaptions[i]), pnlChoose_);
+    auto* r = new QRadioButton(U16(kFilterCaptions[i]), filterBar_);
     filterGroup->addButton(r);
     r->setObjectName(QString::fromLatin1(kFilterNames[i]));
     r->adjustSize();
@@ -309,49 +328,49 @@ void TFrm_Main::BuildQueryPanel() {
     connect(r, &QRadioButton::clicked, this, [this, code] { SetFilter(code); });
   }
   filters_[0]->setChecked(true);
-  chkZMPP_ = new QCheckBox(QStringLiteral("站名精确匹配"), pnlChoose_);
-  chkZMPP_->setObjectName(QStringLiteral("Chk_ZMPP"));
-  chkZMPP_->adjustSize();
-  chkZMPP_->move(x + 8, 2);
-  pnlChoose_->resize(chkZMPP_->x() + chkZMPP_->width() + 2, 22);
+  exactMatchCheck_ = new QCheckBox(QStringLiteral("站名精确匹配"), filterBar_);
+  exactMatchCheck_->setObjectName(QStringLiteral("exactMatchCheck"));
+  exactMatchCheck_->adjustSize();
+  exactMatchCheck_->move(x + 8, 2);
+  filterBar_->resize(exactMatchCheck_->x() + exactMatchCheck_->width() + 2, 22);
   // A Qt check box reports its new state on click, so the pass reads it as it is.
-  connect(chkZMPP_, &QCheckBox::clicked, this, [this] { ApplyResultFilter(false); });
-  connect(chkShowAll_, &QCheckBox::clicked, this, [this] {
+  connect(exactMatchCheck_, &QCheckBox::clicked, this, [this] { ApplyResultFilter(false); });
+  connect(allDaysCheck_, &QCheckBox::clicked, this, [this] {
     ApplyResultFilter(false);
     grid_->Refresh();
   });
 
-  gbIE_ = new QGroupBox(this);
-  gbIE_->setObjectName(QStringLiteral("Gb_IE"));
-  wb_ = ctx_.makeWebPane ? ctx_.makeWebPane(gbIE_) : CreateWebPane(gbIE_);
-  wb_->setParent(gbIE_);
-  wb_->setObjectName(QStringLiteral("wb"));
+  browserStrip_ = new QGroupBox(this);
+  browserStrip_->setObjectName(QStringLiteral("browserStrip"));
+  lowerPane_ = ctx_.makeWebPane ? ctx_.makeWebPane(browserStrip_) : CreateWebPane(browserStrip_);
+  lowerPane_->setParent(browserStrip_);
+  lowerPane_->setObjectName(QStringLiteral("lowerPane"));
 
-  pnlInput_ = new TPnl_Input(ctx_.db, this);
+  keyboard_ = new OnScreenKeyboard(ctx_.db, this);
 }
 
-void TFrm_Main::BuildBottomBar() {
-  lblResult_ = new QLabel(QStringLiteral("查询结果：0"), this);
-  lblResult_->setObjectName(QStringLiteral("Lbl_Result"));
-  lblVer_ = new QLabel(QStringLiteral("版本"), this);
-  lblVer_->setObjectName(QStringLiteral("Lbl_Ver"));
-  lblInfo_ = new QLabel(QStringLiteral("软件中数据供您参考，如有变动请以车站公布信息为准，祝您出行愉快."), this);
-  lblInfo_->setObjectName(QStringLiteral("Lbl_Info"));
-  for (QLabel* l : {lblResult_, lblVer_, lblInfo_}) {
+void MainWindow::BuildBottomBar() {
+  resultCountLabel_ = new QLabel(QStringLiteral("查询结果：0"), this);
+  resultCountLabel_->setObjectName(QStringLiteral("resultCountLabel"));
+  versionLabel_ = new QLabel(QStringLiteral("版本"), this);
+  versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+  statusLabel_ = new QLabel(QStringLiteral("软件中数据供您参考，如有变动请以车站公布信息为准，祝您出行愉快."), this);
+  statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+  for (QLabel* l : {resultCountLabel_, versionLabel_, statusLabel_}) {
     l->setStyleSheet(QStringLiteral("color: white;"));
     l->adjustSize();
   }
-  imgAPK_ = new ClickImage(QStringLiteral("Android"), this, [this] {
+  androidLink_ = new ClickImage(QStringLiteral("Android"), this, [this] {
     ctx_.ui->OpenUrl(QString::fromStdString(ctx_.hosts.vendor + "/android.htm"));
   });
-  imgAPK_->setObjectName(QStringLiteral("Img_APK"));
-  imgAPK_->resize(68, 22);
-  imgIOS_ = new ClickImage(QStringLiteral("iPhone"), this, [this] {
+  androidLink_->setObjectName(QStringLiteral("androidLink"));
+  androidLink_->resize(68, 22);
+  iphoneLink_ = new ClickImage(QStringLiteral("iPhone"), this, [this] {
     ctx_.ui->OpenUrl(QString::fromStdString(ctx_.hosts.vendor + "/ios.htm"));
   });
-  imgIOS_->setObjectName(QStringLiteral("Img_IOS"));
-  imgIOS_->resize(78, 22);
-  for (QLabel* l : {imgAPK_, imgIOS_}) {
+  iphoneLink_->setObjectName(QStringLiteral("iphoneLink"));
+  iphoneLink_->resize(78, 22);
+  for (QLabel* l : {androidLink_, iphoneLink_}) {
     l->setAlignment(Qt::AlignCenter);
     l->setCursor(Qt::PointingHandCursor);
     l->setStyleSheet(QStringLiteral("color: white;"));
@@ -360,36 +379,36 @@ void TFrm_Main::BuildBottomBar() {
 
 // ---------------------------------------------------------------- shell
 
-QRect TFrm_Main::ScreenRect() const {
+QRect MainWindow::ScreenRect() const {
   if (testScreen_.isValid()) return testScreen_;
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   return s ? s->geometry() : QRect(0, 0, 1280, 1024);
 }
 
-QRect TFrm_Main::WorkArea() const {
+QRect MainWindow::WorkArea() const {
   if (testWorkArea_.isValid()) return testWorkArea_;
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   return s ? s->availableGeometry() : QRect(0, 0, 1280, 1024);
 }
 
-void TFrm_Main::SetScreenForTest(const QRect& screen, const QRect& workArea) {
+void MainWindow::SetScreenForTest(const QRect& screen, const QRect& workArea) {
   testScreen_ = screen;
   testWorkArea_ = workArea;
 }
 
-void TFrm_Main::Img_CloseClick() {
+void MainWindow::CloseProgram() {
   if (ctx_.db.Ready()) QApplication::quit();
 }
 
-void TFrm_Main::Img_MinClick() { showMinimized(); }
+void MainWindow::Minimise() { showMinimized(); }
 
-void TFrm_Main::Img_MaxClick() {
+void MainWindow::ToggleMaximised() {
   if (maximised_) {
     // Restored in place, without hiding the window: a hidden window gives
     // up the keyboard, and the user's box would lose its focus.
     if (ScreenRect().height() < 602) resize(790, 568);
     else resize(1018, 756);
-    imgMax_->setText(QStringLiteral("□"));
+    maximiseButton_->setText(QStringLiteral("□"));
     LayoutMainWindow();
     maximised_ = false;
   } else {
@@ -398,11 +417,11 @@ void TFrm_Main::Img_MaxClick() {
     LayoutMainWindow();
     move(wa.topLeft());
     maximised_ = true;
-    imgMax_->setText(QStringLiteral("❐"));
+    maximiseButton_->setText(QStringLiteral("❐"));
   }
 }
 
-void TFrm_Main::HighlightChannel(int k) {
+void MainWindow::HighlightChannel(int k) {
   if (k < 0 || k > 6) return;
   for (int i = 0; i < 6; ++i) {
     FlatButton* b = channelButtons_[static_cast<std::size_t>(i)];
@@ -412,98 +431,101 @@ void TFrm_Main::HighlightChannel(int k) {
   }
 }
 
-void TFrm_Main::LayoutMainWindow() {
-  if (!pnl_) return;
+void MainWindow::LayoutMainWindow() {
+  if (!resultPanel_) return;
   setUpdatesEnabled(false);
   const int W = width();
   const int H = height();
   // 1. title bar
-  imgTitle_->move((W - imgTitle_->width()) / 2 - 10, 0);
-  imgClose_->move(W - imgClose_->width(), 0);
-  imgMax_->move(imgClose_->x() - imgMax_->width(), 0);
-  imgMin_->move(imgMax_->x() - imgMin_->width() - 1, 0);
-  pnlBtn_->setGeometry(10, kTopBarHeight + 5, 6 * 110, 50);
+  titleLabel_->move((W - titleLabel_->width()) / 2 - 10, 0);
+  closeButton_->move(W - closeButton_->width(), 0);
+  maximiseButton_->move(closeButton_->x() - maximiseButton_->width(), 0);
+  minimiseButton_->move(maximiseButton_->x() - minimiseButton_->width() - 1, 0);
+  channelBar_->setGeometry(10, kTopBarHeight + 5, 6 * 110, 50);
 
   // 2. bottom bar
   const int bottomTop = H - kBottomBarHeight;
-  lblResult_->move(10, H - lblResult_->height() - 4);
-  const int split1 = lblResult_->x() + 200;
-  lblVer_->move(split1 + 20, lblResult_->y());
-  const int split2 = lblVer_->x() + 130;
-  lblInfo_->move(split2 + 20, lblResult_->y());
+  resultCountLabel_->move(10, H - resultCountLabel_->height() - 4);
+  const int split1 = resultCountLabel_->x() + 200;
+  versionLabel_->move(split1 + 20, resultCountLabel_->y());
+  const int split2 = versionLabel_->x() + 130;
+  statusLabel_->move(split2 + 20, resultCountLabel_->y());
 
   // 3. lower browser group
   const int gbW = static_cast<int>(W * 0.97);
-  gbIE_->resize(gbW, gbIE_->height());
-  gbIE_->move((W - gbW) / 2, gbIE_->y());
+  browserStrip_->resize(gbW, browserStrip_->height());
+  browserStrip_->move((W - gbW) / 2, browserStrip_->y());
   const int bottomRightLeft = W - 3;
-  imgAPK_->move(bottomRightLeft - imgAPK_->width() - 10, bottomTop);
-  imgIOS_->move(bottomRightLeft - imgIOS_->width() - imgAPK_->width() - 26, bottomTop);
+  androidLink_->move(bottomRightLeft - androidLink_->width() - 10, bottomTop);
+  iphoneLink_->move(bottomRightLeft - iphoneLink_->width() - androidLink_->width() - 26, bottomTop);
 
   // 4. its height and top
   const int pnlTop = 87;
-  if (channel_ == "Train") {
+  const bool train = !web_ || web_->CurrentChannel() == Channel::kTrains;
+  if (train) {
     const int h = ScreenRect().height() <= 600 ? 100 : 146;
-    gbIE_->setGeometry(gbIE_->x(), bottomTop - h - 4, gbW, h);
+    browserStrip_->setGeometry(browserStrip_->x(), bottomTop - h - 4, gbW, h);
   } else {
-    gbIE_->setGeometry(gbIE_->x(), pnlTop, gbW, bottomTop - pnlTop - 6);
+    browserStrip_->setGeometry(browserStrip_->x(), pnlTop, gbW, bottomTop - pnlTop - 6);
   }
   // 5. the browser inside it
-  wb_->setGeometry(1, 6, gbW - 3, gbIE_->height() - 8);
+  lowerPane_->setGeometry(1, 6, gbW - 3, browserStrip_->height() - 8);
 
   // 6. headers and grid columns
-  std::array<int, 15> hw{};
-  int left = 1;
-  for (int n = 1; n <= 13; ++n) {
-    int w = static_cast<int>(gbW * kHeaderFractions[n - 1]);
-    if (n == 10) w += 19;
-    hw[static_cast<std::size_t>(n)] = w;
+  constexpr int kColumns = ResultGridModel::kColumns;
+  constexpr int kLast = kColumns - 1;
+  std::array<int, kColumns> hw{};  // header widths
+  for (int c = 0; c < kLast; ++c) {
+    int w = static_cast<int>(gbW * kHeaderFractions[c]);
+    if (c == ResultGridModel::kDurationColumn) w += 19;
+    hw[static_cast<std::size_t>(c)] = w;
   }
-  std::array<int, 15> hl{};
-  for (int n = 1; n <= 14; ++n) {
-    hl[static_cast<std::size_t>(n)] = left;
-    if (n == 14) hw[14] = gbW - left - 1;
-    left = left + hw[static_cast<std::size_t>(n)] - 1;
+  std::array<int, kColumns> hl{};  // header lefts
+  int left = 1;
+  for (int c = 0; c < kColumns; ++c) {
+    hl[static_cast<std::size_t>(c)] = left;
+    if (c == kLast) hw[kLast] = gbW - left - 1;
+    left = left + hw[static_cast<std::size_t>(c)] - 1;
   }
   const int headerTop = kDayStripHeight + 1 + kHeaderHeight;
-  std::array<int, ResultGridModel::kColumns> cols{};
-  for (int n = 1; n <= 14; ++n) {
-    fb_[static_cast<std::size_t>(n)]->setGeometry(hl[static_cast<std::size_t>(n)], headerTop,
-                                                  hw[static_cast<std::size_t>(n)], kHeaderHeight);
-    cols[static_cast<std::size_t>(n - 1)] = hw[static_cast<std::size_t>(n)] - (n == 14 ? 20 : 2);
+  std::array<int, kColumns> cols{};
+  for (int c = 0; c < kColumns; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    columnHeaders_[i]->setGeometry(hl[i], headerTop, hw[i], kHeaderHeight);
+    cols[i] = hw[i] - (c == kLast ? 20 : 2);
   }
   const int groupTop = kDayStripHeight + 1;
-  fb_[15]->setGeometry(hl[1], groupTop, hl[5] - hl[1], kHeaderHeight);
-  fb_[16]->setGeometry(hl[5], groupTop, hl[11] - hl[5], kHeaderHeight);
-  fb_[17]->setGeometry(hl[11], groupTop, hw[11] + hw[12] - 1, kHeaderHeight);
-  fb_[18]->setGeometry(hl[13], groupTop, hw[13], kHeaderHeight);
-  fb_[19]->setGeometry(hl[14], groupTop, hw[14], kHeaderHeight);
+  trainGroupHeader_->setGeometry(hl[0], groupTop, hl[4] - hl[0], kHeaderHeight);
+  journeyGroupHeader_->setGeometry(hl[4], groupTop, hl[10] - hl[4], kHeaderHeight);
+  offlineFaresButton_->setGeometry(hl[10], groupTop, hw[10] + hw[11] - 1, kHeaderHeight);
+  onlineTicketsButton_->setGeometry(hl[12], groupTop, hw[12], kHeaderHeight);
+  onlineFaresButton_->setGeometry(hl[13], groupTop, hw[13], kHeaderHeight);
   grid_->SetColumnWidths(cols);
 
   // 7. buttons
-  btnUpdate_->move(gbIE_->x() + gbW - btnUpdate_->width(), gbIE_->y() - btnUpdate_->height() - 5);
-  btnExport_->move(btnUpdate_->x() - btnExport_->width() - 12, btnUpdate_->y());
-  btnFind_->move(btnExport_->x() - btnFind_->width() - 12, btnUpdate_->y());
+  aboutButton_->move(browserStrip_->x() + gbW - aboutButton_->width(), browserStrip_->y() - aboutButton_->height() - 5);
+  advancedButton_->move(aboutButton_->x() - advancedButton_->width() - 12, aboutButton_->y());
+  queryButton_->move(advancedButton_->x() - queryButton_->width() - 12, aboutButton_->y());
 
   // 8. input groups
-  const int gb3W = fb_[17]->width() + fb_[18]->width() + fb_[19]->width();
-  gb3_->resize(gb3W, gb3_->height());
-  gb3_->move(gbIE_->x() + gbW - gb3W, gb3_->y());
-  gb1_->move(gbIE_->x(), btnFind_->y() - gb1_->height() - 10);
-  const int gb2W = gbW - gb1_->width() - gb3W - 30;
-  gb2_->resize(gb2W, gb2_->height());
-  gb2_->move(gb1_->x() + gb1_->width() + (gbW - gb1_->width() - gb3W - gb2W) / 2, gb1_->y());
-  gb3_->move(gb3_->x(), gb1_->y());
+  const int gb3W = offlineFaresButton_->width() + onlineTicketsButton_->width() + onlineFaresButton_->width();
+  stationGroup_->resize(gb3W, stationGroup_->height());
+  stationGroup_->move(browserStrip_->x() + gbW - gb3W, stationGroup_->y());
+  betweenStationsGroup_->move(browserStrip_->x(), queryButton_->y() - betweenStationsGroup_->height() - 10);
+  const int gb2W = gbW - betweenStationsGroup_->width() - gb3W - 30;
+  trainNumberGroup_->resize(gb2W, trainNumberGroup_->height());
+  trainNumberGroup_->move(betweenStationsGroup_->x() + betweenStationsGroup_->width() + (gbW - betweenStationsGroup_->width() - gb3W - gb2W) / 2, betweenStationsGroup_->y());
+  stationGroup_->move(stationGroup_->x(), betweenStationsGroup_->y());
 
   // 9. mode radio buttons over the groups
-  rdZZCX_->move(gb1_->x() + cbFZ_->x(), gb1_->y() - 2);
-  edtCC_->move((gb2_->width() - edtCC_->width()) / 2, edtCC_->y());
-  rdCCCX_->move(gb2_->x() + edtCC_->x(), gb2_->y() - 2);
-  cbCZ_->move((gb3_->width() - cbCZ_->width()) / 2, cbCZ_->y());
-  rdSYCX_->move(gb3_->x() + cbCZ_->x(), gb3_->y() - 2);
+  betweenStationsRadio_->move(betweenStationsGroup_->x() + fromStationBox_->x(), betweenStationsGroup_->y() - 2);
+  trainNumberBox_->move((trainNumberGroup_->width() - trainNumberBox_->width()) / 2, trainNumberBox_->y());
+  trainNumberRadio_->move(trainNumberGroup_->x() + trainNumberBox_->x(), trainNumberGroup_->y() - 2);
+  stationQueryBox_->move((stationGroup_->width() - stationQueryBox_->width()) / 2, stationQueryBox_->y());
+  stationRadio_->move(stationGroup_->x() + stationQueryBox_->x(), stationGroup_->y() - 2);
 
   // 10. fonts of the boxes and the grid
-  for (QWidget* w : {static_cast<QWidget*>(cbFZ_), static_cast<QWidget*>(cbDZ_), static_cast<QWidget*>(cbCZ_),
+  for (QWidget* w : {static_cast<QWidget*>(fromStationBox_), static_cast<QWidget*>(toStationBox_), static_cast<QWidget*>(stationQueryBox_),
                      static_cast<QWidget*>(grid_)}) {
     QFont f = w->font();
     f.setPixelSize(14);
@@ -511,19 +533,19 @@ void TFrm_Main::LayoutMainWindow() {
   }
 
   // 11. result panel and date strip
-  pnl_->move(gbIE_->x(), pnlTop);
-  pnl_->resize(gbW, pnl_->height());
-  sgDay_->resize(gbW - sgDay_->x() - btnLeft_->width() - btnRight_->width(), kDayStripHeight);
-  btnLeft_->move(sgDay_->x() + sgDay_->width(), 0);
-  btnRight_->move(btnLeft_->x() + btnLeft_->width(), 0);
+  resultPanel_->move(browserStrip_->x(), pnlTop);
+  resultPanel_->resize(gbW, resultPanel_->height());
+  dateStrip_->resize(gbW - dateStrip_->x() - earlierDaysButton_->width() - laterDaysButton_->width(), kDayStripHeight);
+  earlierDaysButton_->move(dateStrip_->x() + dateStrip_->width(), 0);
+  laterDaysButton_->move(earlierDaysButton_->x() + earlierDaysButton_->width(), 0);
 
   // 12. grid
-  minGridRows_ = (gb1_->y() - pnl_->y() - fb_[15]->height() - fb_[1]->height() - kDayStripHeight - 12) /
+  minGridRows_ = (betweenStationsGroup_->y() - resultPanel_->y() - trainGroupHeader_->height() - columnHeaders_[0]->height() - kDayStripHeight - 12) /
                      (ResultGridModel::kRowHeight + 1) + 1;
   const int gridH = (minGridRows_ - 1) * (ResultGridModel::kRowHeight + 1);
   grid_->setGeometry(1, headerTop + kHeaderHeight, gbW - 4, gridH);
   if (ctx_.results.resultCount < minGridRows_) grid_->SetRowCount(minGridRows_);
-  pnl_->resize(gbW, gridH + fb_[15]->height() + fb_[1]->height() + kDayStripHeight + 4);
+  resultPanel_->resize(gbW, gridH + trainGroupHeader_->height() + columnHeaders_[0]->height() + kDayStripHeight + 4);
 
   // 13. centre on the screen when not filling the work area
   const QRect screen = ScreenRect();
@@ -533,21 +555,20 @@ void TFrm_Main::LayoutMainWindow() {
   if (web_) web_->LayoutSidePane();
 
   // 16. filter row and channel panel
-  pnlChoose_->move(gb1_->x(), btnFind_->y() + 2);
-  pnlBtn_->move(pnl_->x(), pnlBtn_->y());
+  filterBar_->move(betweenStationsGroup_->x(), queryButton_->y() + 2);
+  channelBar_->move(resultPanel_->x(), channelBar_->y());
 
   // 18. outline; the forced-transfer box sits over the to-station
   ApplyOutline();
-  chkQZZZ_->move(gb1_->x() + cbDZ_->x(), rdZZCX_->y());
+  forceTransferCheck_->move(betweenStationsGroup_->x() + toStationBox_->x(), betweenStationsRadio_->y());
 
-  const bool train = channel_ == "Train";
-  for (QWidget* w : {pnl_, static_cast<QWidget*>(gb1_), static_cast<QWidget*>(gb2_), static_cast<QWidget*>(gb3_),
-                     pnlChoose_, static_cast<QWidget*>(btnFind_), static_cast<QWidget*>(btnExport_),
-                     static_cast<QWidget*>(btnUpdate_), static_cast<QWidget*>(rdZZCX_), static_cast<QWidget*>(rdCCCX_),
-                     static_cast<QWidget*>(rdSYCX_), static_cast<QWidget*>(chkQZZZ_)})
+  for (QWidget* w : {resultPanel_, static_cast<QWidget*>(betweenStationsGroup_), static_cast<QWidget*>(trainNumberGroup_), static_cast<QWidget*>(stationGroup_),
+                     filterBar_, static_cast<QWidget*>(queryButton_), static_cast<QWidget*>(advancedButton_),
+                     static_cast<QWidget*>(aboutButton_), static_cast<QWidget*>(betweenStationsRadio_), static_cast<QWidget*>(trainNumberRadio_),
+                     static_cast<QWidget*>(stationRadio_), static_cast<QWidget*>(forceTransferCheck_)})
     w->setVisible(train);
-  for (QWidget* w : {static_cast<QWidget*>(rdZZCX_), static_cast<QWidget*>(rdCCCX_),
-                     static_cast<QWidget*>(rdSYCX_), static_cast<QWidget*>(chkQZZZ_)})
+  for (QWidget* w : {static_cast<QWidget*>(betweenStationsRadio_), static_cast<QWidget*>(trainNumberRadio_),
+                     static_cast<QWidget*>(stationRadio_), static_cast<QWidget*>(forceTransferCheck_)})
     w->raise();
 
   // 19. paint again
@@ -555,39 +576,39 @@ void TFrm_Main::LayoutMainWindow() {
   update();
 }
 
-void TFrm_Main::ApplyOutline() { ApplyWindowOutline(*this); }
+void MainWindow::ApplyOutline() { ApplyWindowOutline(*this); }
 
-void TFrm_Main::resizeEvent(QResizeEvent* e) {
+void MainWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   HideTypingLists();
   ApplyOutline();
 }
 
-void TFrm_Main::moveEvent(QMoveEvent* e) {
+void MainWindow::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
   HideTypingLists();
 }
 
-void TFrm_Main::changeEvent(QEvent* e) {
+void MainWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange || e->type() == QEvent::ActivationChange) HideTypingLists();
 }
 
-void TFrm_Main::HideTypingLists() {
-  for (StationBox* b : {cbFZ_, cbDZ_, cbCZ_})
+void MainWindow::HideTypingLists() {
+  for (StationBox* b : {fromStationBox_, toStationBox_, stationQueryBox_})
     if (b) b->HideTypingList();
 }
 
-void TFrm_Main::FocusBox(QWidget* box) {
+void MainWindow::FocusBox(QWidget* box) {
   if (auto* s = qobject_cast<StationBox*>(box)) {
     s->FocusAndSelectAll();
-  } else if (box == edtCC_) {
-    edtCC_->setFocus(Qt::OtherFocusReason);
-    edtCC_->selectAll();
+  } else if (box == trainNumberBox_) {
+    trainNumberBox_->setFocus(Qt::OtherFocusReason);
+    trainNumberBox_->selectAll();
   }
 }
 
-void TFrm_Main::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const int w = width();
   const int h = height();
@@ -602,73 +623,73 @@ void TFrm_Main::paintEvent(QPaintEvent*) {
   p.fillRect(0, kTopBarHeight, 3, h - kTopBarHeight - kBottomBarHeight, kBarColour);
   p.fillRect(w - 3, kTopBarHeight, 3, h - kTopBarHeight - kBottomBarHeight, kBarColour);
   p.setPen(kBarColourLight);
-  const int split1 = lblResult_->x() + 200;
-  const int split2 = lblVer_->x() + 130;
+  const int split1 = resultCountLabel_->x() + 200;
+  const int split2 = versionLabel_->x() + 130;
   p.drawLine(split1, h - kBottomBarHeight + 3, split1, h - 3);
   p.drawLine(split2, h - kBottomBarHeight + 3, split2, h - 3);
 }
 
-void TFrm_Main::mousePressEvent(QMouseEvent* e) {
+void MainWindow::mousePressEvent(QMouseEvent* e) {
   // Dragging the title bar moves the window, unless it is maximised.
   if (e->button() == Qt::LeftButton && e->position().y() < kTopBarHeight) {
     if (!maximised_) drag_.Press(*this, *e);
     return;
   }
   // A press on the free area hides the on-screen keyboard.
-  pnlInput_->hide();
+  keyboard_->hide();
   QWidget::mousePressEvent(e);
 }
 
-void TFrm_Main::mouseMoveEvent(QMouseEvent* e) {
+void MainWindow::mouseMoveEvent(QMouseEvent* e) {
   if (drag_.Move(*this, *e)) return;
   QWidget::mouseMoveEvent(e);
 }
 
-void TFrm_Main::mouseReleaseEvent(QMouseEvent* e) {
+void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
   drag_.Release();
   QWidget::mouseReleaseEvent(e);
 }
 
-void TFrm_Main::mouseDoubleClickEvent(QMouseEvent* e) {
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && e->position().y() < kTopBarHeight) {
-    Img_MaxClick();
+    ToggleMaximised();
     return;
   }
   QWidget::mouseDoubleClickEvent(e);
 }
 
-void TFrm_Main::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
   // The loader thread writes the timetable until it is ready; the program
   // cannot end before that.
   if (ctx_.db.Ready()) e->accept();
   else e->ignore();
 }
 
-void TFrm_Main::showEvent(QShowEvent* e) {
+void MainWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (!shown_) {
     shown_ = true;
-    FormShow();
+    OnFirstShow();
   }
 }
 
-bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == imgClose_) {
-    if (e->type() == QEvent::Enter) imgClose_->setStyleSheet(QStringLiteral("color: white; background: #D04040; font-weight: bold;"));
-    else if (e->type() == QEvent::Leave) imgClose_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == closeButton_) {
+    if (e->type() == QEvent::Enter) closeButton_->setStyleSheet(QStringLiteral("color: white; background: #D04040; font-weight: bold;"));
+    else if (e->type() == QEvent::Leave) closeButton_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
   }
-  if (watched == edtCC_ && e->type() == QEvent::FocusIn) EnterBox(edtCC_);
+  if (watched == trainNumberBox_ && e->type() == QEvent::FocusIn) EnterBox(trainNumberBox_);
   // A click on a group box puts the cursor into its box.
-  if (e->type() == QEvent::MouseButtonPress && (watched == gb1_ || watched == gb2_ || watched == gb3_)) {
-    if (watched == gb1_) {
-      FocusBox(cbFZ_);
-      EnterBox(cbFZ_);
-    } else if (watched == gb2_) {
-      FocusBox(edtCC_);
-      EnterBox(edtCC_);
+  if (e->type() == QEvent::MouseButtonPress && (watched == betweenStationsGroup_ || watched == trainNumberGroup_ || watched == stationGroup_)) {
+    if (watched == betweenStationsGroup_) {
+      FocusBox(fromStationBox_);
+      EnterBox(fromStationBox_);
+    } else if (watched == trainNumberGroup_) {
+      FocusBox(trainNumberBox_);
+      EnterBox(trainNumberBox_);
     } else {
-      FocusBox(cbCZ_);
-      EnterBox(cbCZ_);
+      FocusBox(stationQueryBox_);
+      EnterBox(stationQueryBox_);
     }
     return true;
   }
@@ -677,10 +698,10 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (!k->isAutoRepeat()) {
       switch (k->key()) {
-        case Qt::Key_F1: FocusBox(cbFZ_); return true;
-        case Qt::Key_F2: FocusBox(cbDZ_); return true;
-        case Qt::Key_F3: FocusBox(edtCC_); return true;
-        case Qt::Key_F4: FocusBox(cbCZ_); return true;
+        case Qt::Key_F1: FocusBox(fromStationBox_); return true;
+        case Qt::Key_F2: FocusBox(toStationBox_); return true;
+        case Qt::Key_F3: FocusBox(trainNumberBox_); return true;
+        case Qt::Key_F4: FocusBox(stationQueryBox_); return true;
         default: break;
       }
     }
@@ -688,7 +709,7 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
   // No context menus over the channel buttons.
   if ((e->type() == QEvent::ContextMenu || e->type() == QEvent::MouseButtonPress) && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
-    if (pnlBtn_ && pnlBtn_->isAncestorOf(w)) {
+    if (channelBar_ && channelBar_->isAncestorOf(w)) {
       if (e->type() == QEvent::ContextMenu) return true;
       if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) return true;
     }
@@ -698,116 +719,116 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* e) {
 
 // ---------------------------------------------------------------- popup menu
 
-void TFrm_Main::BuildMenu() {
-  pm_ = BuildMainMenu(this, menu_);
-  connect(btnExport_, &QPushButton::clicked, this, [this] { Btn_ExportClick(); });
+void MainWindow::BuildMenu() {
+  advancedMenu_ = BuildMainMenu(this, menu_);
+  connect(advancedButton_, &QPushButton::clicked, this, [this] { ShowAdvancedMenu(); });
   connect(menu_.singleClick, &QAction::triggered, this, [this] { SetClickMode("0"); });
   connect(menu_.doubleClick, &QAction::triggered, this, [this] { SetClickMode("1"); });
   connect(menu_.softKeyboardOn, &QAction::triggered, this, [this] { SetSoftKeyboard(true); });
   connect(menu_.softKeyboardOff, &QAction::triggered, this, [this] { SetSoftKeyboard(false); });
-  connect(menu_.clearHistory, &QAction::triggered, this, [this] { N16Click(); });
+  connect(menu_.clearHistory, &QAction::triggered, this, [this] { ClearHistory(); });
   connect(menu_.desktopShortcut, &QAction::triggered, this, [this] { CreateShortcut(true); });
   connect(menu_.startMenuShortcut, &QAction::triggered, this, [this] { CreateShortcut(false); });
   connect(menu_.exportTxt, &QAction::triggered, this, [this] { ExportResults(static_cast<int>(tt::ExportKind::kTxt)); });
   connect(menu_.exportCsv, &QAction::triggered, this, [this] { ExportResults(static_cast<int>(tt::ExportKind::kCsv)); });
   connect(menu_.exportHtml, &QAction::triggered, this, [this] { ExportResults(static_cast<int>(tt::ExportKind::kHtm)); });
-  connect(menu_.print, &QAction::triggered, this, [this] { PrintClick(); });
+  connect(menu_.print, &QAction::triggered, this, [this] { PrintResults(); });
   // Printing and export need a result; they are enabled whenever the menu opens.
-  connect(pm_, &QMenu::aboutToShow, this, [this] {
+  connect(advancedMenu_, &QMenu::aboutToShow, this, [this] {
     const bool present = tt::ResultPresent(ctx_.results);
     menu_.print->setEnabled(present);
     menu_.exportInfo->setEnabled(present);
   });
-  connect(menu_.records, &QAction::triggered, this, [this] { N14Click(); });
-  connect(menu_.history, &QAction::triggered, this, [this] { N15Click(); });
+  connect(menu_.records, &QAction::triggered, this, [this] { ShowRecords(); });
+  connect(menu_.history, &QAction::triggered, this, [this] { ShowHistory(); });
 
-  pnlCC_ = new TPnl_CC(pnl_);
-  pnlCC_->onPanelClick = [this] { ShutSidePanel(); };
-  pnlCC_->onRecord = [this](char mode) {
+  historyPanel_ = new HistoryPanel(resultPanel_);
+  historyPanel_->onPanelClick = [this] { ShutSidePanel(); };
+  historyPanel_->onRecord = [this](char mode) {
     SetPriceMode(PriceMode::OfflineFares);
     ctx_.results.resultCount = tt::RunRecordsQuery(ctx_.db, ctx_.results, ctx_.stops, std::string(1, mode));
     grid_->SetRowCount(std::max(ctx_.results.resultCount, minGridRows_));
     grid_->Refresh();
   };
-  pnlCC_->onStationPair = [this](const std::string& from, const std::string& to) {
+  historyPanel_->onStationPair = [this](const std::string& from, const std::string& to) {
     SetPriceMode(PriceMode::OfflineFares);
-    cbFZ_->setEditText(FromGbk(from));
-    cbDZ_->setEditText(FromGbk(to));
+    fromStationBox_->setEditText(FromGbk(from));
+    toStationBox_->setEditText(FromGbk(to));
     ShutSidePanel();
-    rdZZCX_->setChecked(true);
-    Btn_FindClick();
+    betweenStationsRadio_->setChecked(true);
+    RunQuery();
   };
-  pnlCC_->onTrainNumber = [this](const std::string& number) {
+  historyPanel_->onTrainNumber = [this](const std::string& number) {
     SetPriceMode(PriceMode::OfflineFares);
-    edtCC_->setText(FromGbk(number));
-    rdCCCX_->setChecked(true);
+    trainNumberBox_->setText(FromGbk(number));
+    trainNumberRadio_->setChecked(true);
     ShutSidePanel();
-    Btn_FindClick();
+    RunQuery();
   };
-  pnlCC_->onStation = [this](const std::string& station) {
+  historyPanel_->onStation = [this](const std::string& station) {
     SetPriceMode(PriceMode::OfflineFares);
-    cbCZ_->setEditText(FromGbk(station));
+    stationQueryBox_->setEditText(FromGbk(station));
     ShutSidePanel();
-    rdSYCX_->setChecked(true);
-    Btn_FindClick();
+    stationRadio_->setChecked(true);
+    RunQuery();
   };
   UpdateMenuChecks();
 }
 
-void TFrm_Main::UpdateMenuChecks() {
+void MainWindow::UpdateMenuChecks() {
   menu_.singleClick->setChecked(settings_.click == "0");
   menu_.doubleClick->setChecked(settings_.click != "0");
   menu_.softKeyboardOn->setChecked(settings_.softKeyboard == "1");
   menu_.softKeyboardOff->setChecked(settings_.softKeyboard != "1");
 }
 
-void TFrm_Main::Btn_ExportClick() {
+void MainWindow::ShowAdvancedMenu() {
   HideTypingLists();
-  pm_->popup(QCursor::pos());
+  advancedMenu_->popup(QCursor::pos());
 }
 
-void TFrm_Main::SetClickMode(const std::string& mode) {
+void MainWindow::SetClickMode(const std::string& mode) {
   settings_.click = mode;
   UpdateMenuChecks();
   WriteSetting(*ctx_.settings, "Click", mode);
 }
 
-void TFrm_Main::OpenSidePanel() {
-  pnlCC_->setGeometry(fb_[11]->x() + 1, fb_[17]->y() + 1, 10,
-                      pnl_->height() - fb_[11]->height() - fb_[17]->height() + 2);
-  pnlCC_->SlideOpen(fb_[17]->width() + fb_[18]->width() + fb_[19]->width() - 3);
+void MainWindow::OpenSidePanel() {
+  historyPanel_->setGeometry(columnHeaders_[10]->x() + 1, offlineFaresButton_->y() + 1, 10,
+                      resultPanel_->height() - columnHeaders_[10]->height() - offlineFaresButton_->height() + 2);
+  historyPanel_->SlideOpen(offlineFaresButton_->width() + onlineTicketsButton_->width() + onlineFaresButton_->width() - 3);
 }
 
-void TFrm_Main::ShutSidePanel() {
-  if (pnlCC_->isVisible()) pnlCC_->SlideShut(fb_[17]->width() + fb_[18]->width() + fb_[19]->width());
+void MainWindow::ShutSidePanel() {
+  if (historyPanel_->isVisible()) historyPanel_->SlideShut(offlineFaresButton_->width() + onlineTicketsButton_->width() + onlineFaresButton_->width());
 }
 
-void TFrm_Main::N14Click() {
-  pnlCC_->BuildRecords();
+void MainWindow::ShowRecords() {
+  historyPanel_->BuildRecords();
   OpenSidePanel();
 }
 
-void TFrm_Main::N15Click() {
-  pnlCC_->BuildHistory(settings_.zz, settings_.cc, settings_.cz, fb_[17]->width(), fb_[18]->width(), fb_[19]->width());
+void MainWindow::ShowHistory() {
+  historyPanel_->BuildHistory(settings_.stationPairHistory, settings_.trainNumberHistory, settings_.stationHistory, offlineFaresButton_->width(), onlineTicketsButton_->width(), onlineFaresButton_->width());
   OpenSidePanel();
 }
 
-void TFrm_Main::N16Click() {
-  pnlCC_->hide();
-  settings_.zz.clear();
-  settings_.cc.clear();
-  settings_.cz.clear();
+void MainWindow::ClearHistory() {
+  historyPanel_->hide();
+  settings_.stationPairHistory.clear();
+  settings_.trainNumberHistory.clear();
+  settings_.stationHistory.clear();
   WriteSetting(*ctx_.settings, "ZZ", "");
   WriteSetting(*ctx_.settings, "CC", "");
   WriteSetting(*ctx_.settings, "CZ", "");
 }
 
-void TFrm_Main::SetShortcutFoldersForTest(const QString& desktop, const QString& startMenu) {
+void MainWindow::SetShortcutFoldersForTest(const QString& desktop, const QString& startMenu) {
   desktopFolder_ = desktop;
   startMenuFolder_ = startMenu;
 }
 
-void TFrm_Main::CreateShortcut(bool desktop) {
+void MainWindow::CreateShortcut(bool desktop) {
   QString folder = desktop ? desktopFolder_ : startMenuFolder_;
   if (folder.isEmpty())
     folder = QStandardPaths::writableLocation(desktop ? QStandardPaths::DesktopLocation
@@ -824,21 +845,21 @@ void TFrm_Main::CreateShortcut(bool desktop) {
 
 // ---------------------------------------------------------------- export and print
 
-void TFrm_Main::ExportResults(int kindValue) {
+void MainWindow::ExportResults(int kindValue) {
   const auto kind = static_cast<tt::ExportKind>(kindValue);
-  const std::string fz = ToGbk(cbFZ_->currentText()), dz = ToGbk(cbDZ_->currentText());
-  const std::string cc = ToGbk(edtCC_->text()), cz = ToGbk(cbCZ_->currentText());
+  const std::string from = ToGbk(fromStationBox_->currentText()), to = ToGbk(toStationBox_->currentText());
+  const std::string number = ToGbk(trainNumberBox_->text()), station = ToGbk(stationQueryBox_->currentText());
   tt::ExportNameSource source;
-  source.betweenStations = rdZZCX_->isChecked();
-  source.trainNumber = rdCCCX_->isChecked();
-  source.station = rdSYCX_->isChecked();
-  source.direction = btnFC_->text() == QStringLiteral("→")   ? tt::ExportDirection::kForward
-                     : btnFC_->text() == QStringLiteral("←") ? tt::ExportDirection::kBackward
+  source.betweenStations = betweenStationsRadio_->isChecked();
+  source.trainNumber = trainNumberRadio_->isChecked();
+  source.station = stationRadio_->isChecked();
+  source.direction = directionButton_->text() == QStringLiteral("→")   ? tt::ExportDirection::kForward
+                     : directionButton_->text() == QStringLiteral("←") ? tt::ExportDirection::kBackward
                                                               : tt::ExportDirection::kOther;
-  source.fromBox = fz;
-  source.toBox = dz;
-  source.trainNumberBox = cc;
-  source.stationBox = cz;
+  source.fromBox = from;
+  source.toBox = to;
+  source.trainNumberBox = number;
+  source.stationBox = station;
   if (auto name = tt::ProposedExportFileName(source)) lastExportName_ = FromGbk(*name);
   const tt::ExportFormat& f = tt::ExportFormatOf(kind);
   const QString filter = FromGbk(f.filterDescription) + QStringLiteral(" (") +
@@ -855,7 +876,7 @@ void TFrm_Main::ExportResults(int kindValue) {
     ctx_.ui->Fail(this, QString::fromStdString(out.error));
 }
 
-void TFrm_Main::PrintClick() {
+void MainWindow::PrintResults() {
   if (!tt::ResultPresent(ctx_.results)) return;
   std::unique_ptr<QPrinter> printer = ctx_.ui->ChoosePrinter(this);
   if (!printer) return;

@@ -28,85 +28,93 @@ class QTextBrowser;
 class QTimer;
 class FlatButton;
 class StationBox;
-class TPnl_Input;
-class TSG_Trn;
-class TSg_Day;
+class OnScreenKeyboard;
+class ResultGrid;
+class TravelDateStrip;
 
-class TFrm_Main final : public QWidget {
+class MainWindow final : public QWidget {
   Q_OBJECT
  public:
-  explicit TFrm_Main(AppContext& ctx, QWidget* parent = nullptr);
-  ~TFrm_Main() override;
+  explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // --- controls, for the handlers and for tests
-  QLabel* Lbl_Ver() const { return lblVer_; }
-  QLabel* Lbl_Result() const { return lblResult_; }
-  StationBox* Cb_FZ() const { return cbFZ_; }
-  StationBox* CB_DZ() const { return cbDZ_; }
-  StationBox* Cb_CZ() const { return cbCZ_; }
-  QLineEdit* Edt_CC() const { return edtCC_; }
-  QPushButton* Btn_FC() const { return btnFC_; }
-  QPushButton* Btn_Find() const { return btnFind_; }
-  QRadioButton* RD_ZZCX() const { return rdZZCX_; }
-  QRadioButton* RD_CCCX() const { return rdCCCX_; }
-  QRadioButton* Rd_SYCX() const { return rdSYCX_; }
-  QCheckBox* Chk_QZZZ() const { return chkQZZZ_; }
-  QCheckBox* Chk_ZMPP() const { return chkZMPP_; }
-  QCheckBox* Chk_ShowAll() const { return chkShowAll_; }
+  QLabel* VersionLabel() const { return versionLabel_; }
+  QLabel* ResultCountLabel() const { return resultCountLabel_; }
+  StationBox* FromStationBox() const { return fromStationBox_; }
+  StationBox* ToStationBox() const { return toStationBox_; }
+  StationBox* StationQueryBox() const { return stationQueryBox_; }
+  QLineEdit* TrainNumberBox() const { return trainNumberBox_; }
+  QPushButton* DirectionButton() const { return directionButton_; }
+  QPushButton* QueryButton() const { return queryButton_; }
+  QRadioButton* BetweenStationsRadio() const { return betweenStationsRadio_; }
+  QRadioButton* TrainNumberRadio() const { return trainNumberRadio_; }
+  QRadioButton* StationRadio() const { return stationRadio_; }
+  QCheckBox* ForceTransferCheck() const { return forceTransferCheck_; }
+  QCheckBox* ExactMatchCheck() const { return exactMatchCheck_; }
+  QCheckBox* AllDaysCheck() const { return allDaysCheck_; }
   QRadioButton* FilterButton(int i) const { return filters_[static_cast<std::size_t>(i)]; }
-  FlatButton* Fb(int n) const { return fb_[static_cast<std::size_t>(n)]; }  // Fb_1 .. Fb_19
-  TSG_Trn* SG_Trn() const { return grid_; }
-  TSg_Day* Sg_Day() const { return sgDay_; }
-  TPnl_Input* Pnl_Input() const { return pnlInput_; }
-  QWidget* Pnl() const { return pnl_; }
-  QGroupBox* Gb1() const { return gb1_; }
-  QGroupBox* Gb_IE() const { return gbIE_; }
-  class TWebChannels* Web() const { return web_; }
+  // The header over a grid column (0 .. 13), the two headers over the train
+  // and the journey columns, and the three price-mode buttons over the seats.
+  FlatButton* ColumnHeader(int column) const { return columnHeaders_[static_cast<std::size_t>(column)]; }
+  FlatButton* TrainGroupHeader() const { return trainGroupHeader_; }
+  FlatButton* JourneyGroupHeader() const { return journeyGroupHeader_; }
+  FlatButton* OfflineFaresButton() const { return offlineFaresButton_; }
+  FlatButton* OnlineTicketsButton() const { return onlineTicketsButton_; }
+  FlatButton* OnlineFaresButton() const { return onlineFaresButton_; }
+  ResultGrid* Grid() const { return grid_; }
+  TravelDateStrip* DateStrip() const { return dateStrip_; }
+  OnScreenKeyboard* Keyboard() const { return keyboard_; }
+  QWidget* ResultPanel() const { return resultPanel_; }
+  QGroupBox* BetweenStationsGroup() const { return betweenStationsGroup_; }
+  QGroupBox* BrowserStrip() const { return browserStrip_; }
+  class WebChannels* Web() const { return web_; }
   const ResultGridModel& GridModel() const { return gridModel_; }
 
   int MinGridRows() const { return minGridRows_; }
   bool Maximised() const { return maximised_; }
-  PriceMode Mode() const { return priceMode_; }
+  PriceMode CurrentPriceMode() const { return priceMode_; }
   const MainSettings& Settings() const { return settings_; }
   const std::string& QueryFromStation() const { return queryFrom_; }
   const std::string& QueryToStation() const { return queryTo_; }
   const std::string& ResultFilter() const { return resultFilter_; }
 
   // --- shell
-  void Img_CloseClick();
-  void Img_MinClick();
-  void Img_MaxClick();
+  void CloseProgram();
+  void Minimise();
+  void ToggleMaximised();
   void LayoutMainWindow();
   void HighlightChannel(int k);
   // Screen geometry used for the size rules; tests set their own.
   void SetScreenForTest(const QRect& screen, const QRect& workArea);
 
   // --- query panel
-  void Btn_FindClick();
-  void Btn_FCClick();
+  void RunQuery();
+  void ReverseDirection();
   void ApplyResultFilter(bool inverted);
   // Runs the transfer search for a journey and lets the user pick the change
   // station; returns when the list window closes (at once without candidates).
   void ShowTransferChoice(const std::string& from, const std::string& to);
   // Test hook: called with the transfer window just before it runs modally.
-  std::function<void(class TFrm_ZZZList&)> transferWindowHookForTest;
+  std::function<void(class TransferWindow&)> transferWindowHookForTest;
   void SetFilter(const std::string& code);
 
   // --- grid headers
   void ResetSortHeaders();
-  void SortButtonClick(int n);  // n = 1 .. 13
+  // A click on a column header (0 .. 12): sorts by it, the other way on the next click.
+  void SortByColumn(int column);
   void SetPriceMode(PriceMode mode);
-  void Fb_17Click();
-  void Fb_18Click();
-  void Fb_19Click();
+  void ShowOfflineFares();
+  void ShowOnlineTickets();
+  void ShowOnlineFares();
   void RunOnlineTicketQuery();
   // The text in the middle of the bottom bar; empty for the standing notice.
   void ShowStatus(const QString& text);
-  QLabel* Lbl_Info() const { return lblInfo_; }
-  class ResponsiveFetch* Net() const { return net_; }
+  QLabel* StatusLabel() const { return statusLabel_; }
+  class ResponsiveFetch* OnlineFetch() const { return onlineFetch_; }
   // One step of the start-up animation of the price-mode buttons.
-  void Timer3Timer();
-  int Timer3Ticks() const { return timer3Ticks_; }
+  void AnimatePriceModes();
+  int PriceModeAnimationSteps() const { return priceModeAnimationSteps_; }
 
   // --- entry
   void EnterBox(QWidget* box);
@@ -117,24 +125,24 @@ class TFrm_Main final : public QWidget {
   void SetSoftKeyboard(bool on);
 
   // --- train detail
-  void SG_TrnMouseUp(int row, const QPoint& pos, Qt::MouseButton button);
-  void SG_TrnDblClick(int row);
+  void GridClicked(int row, const QPoint& pos, Qt::MouseButton button);
+  void GridDoubleClicked(int row);
   void ShowTrainDetail();
   void OpenBookingPage();
-  TFrm_Stn* StationWindow() const { return stnWindow_; }
-  void CloseStationWindow();
+  TrainStopsWindow* StopsWindow() const { return stopsWindow_; }
+  void CloseStopsWindow();
 
   // --- popup menu
-  QMenu* PM() const { return pm_; }
+  QMenu* AdvancedMenu() const { return advancedMenu_; }
   const MainMenuActions& MenuActions() const { return menu_; }
-  void Btn_ExportClick();
+  void ShowAdvancedMenu();
   void SetClickMode(const std::string& mode);
-  void N16Click();
+  void ClearHistory();
   void ExportResults(int kind);  // tt::ExportKind
-  void N14Click();
-  void N15Click();
-  class TPnl_CC* HistoryPanel() const { return pnlCC_; }
-  void PrintClick();
+  void ShowRecords();
+  void ShowHistory();
+  class HistoryPanel* History() const { return historyPanel_; }
+  void PrintResults();
   void CreateShortcut(bool desktop);
   // Folders for the shortcuts; tests set their own.
   void SetShortcutFoldersForTest(const QString& desktop, const QString& startMenu);
@@ -158,11 +166,11 @@ class TFrm_Main final : public QWidget {
   void BuildQueryPanel();
   void BuildBottomBar();
   void WireEntry();
-  void FormShow();
+  void OnFirstShow();
   void BuildMenu();
   void UpdateMenuChecks();
   void ApplyOutline();
-  void CommonEnd(int mode);
+  void FinishQuery(int mode);
   void ShowResultCount();
   void SetGridRowsAfterChange();
   QRect ScreenRect() const;
@@ -174,12 +182,11 @@ class TFrm_Main final : public QWidget {
   PriceMode priceMode_ = PriceMode::OfflineFares;
   std::string queryFrom_, queryTo_;
   std::string resultFilter_ = "All";
-  std::string channel_ = "Train";
   int minGridRows_ = 17;
-  int timer3Ticks_ = 0;
+  int priceModeAnimationSteps_ = 0;
   bool firstOnlineQueryDone_ = false;
   bool lastQueryRejected_ = false;  // the last query stopped at an input message
-  QTimer* timer3_ = nullptr;
+  QTimer* priceModeAnimation_ = nullptr;
   bool maximised_ = false;
   bool shown_ = false;
   bool priceFlag_ = false;  // the shared direction flag of the fare headers
@@ -188,62 +195,70 @@ class TFrm_Main final : public QWidget {
   QWidget* entryTarget_ = nullptr;
 
   // title bar
-  QLabel* imgTitle_ = nullptr;
-  QLabel* imgMin_ = nullptr;
-  QLabel* imgMax_ = nullptr;
-  QLabel* imgClose_ = nullptr;
-  QWidget* pnlBtn_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+  QLabel* minimiseButton_ = nullptr;
+  QLabel* maximiseButton_ = nullptr;
+  QLabel* closeButton_ = nullptr;
+  QWidget* channelBar_ = nullptr;
   std::array<FlatButton*, 6> channelButtons_{};
   // result panel
-  QWidget* pnl_ = nullptr;
-  QCheckBox* chkShowAll_ = nullptr;
-  TSg_Day* sgDay_ = nullptr;
-  QPushButton* btnLeft_ = nullptr;
-  QPushButton* btnRight_ = nullptr;
-  std::array<FlatButton*, 20> fb_{};
-  TSG_Trn* grid_ = nullptr;
+  QWidget* resultPanel_ = nullptr;
+  QCheckBox* allDaysCheck_ = nullptr;
+  TravelDateStrip* dateStrip_ = nullptr;
+  QPushButton* earlierDaysButton_ = nullptr;
+  QPushButton* laterDaysButton_ = nullptr;
+  std::array<FlatButton*, ResultGridModel::kColumns> columnHeaders_{};
+  FlatButton* trainGroupHeader_ = nullptr;
+  FlatButton* journeyGroupHeader_ = nullptr;
+  FlatButton* offlineFaresButton_ = nullptr;
+  FlatButton* onlineTicketsButton_ = nullptr;
+  FlatButton* onlineFaresButton_ = nullptr;
+  std::array<FlatButton*, 4> SeatHeaders() const {
+    return {columnHeaders_[10], columnHeaders_[11], columnHeaders_[12], columnHeaders_[13]};
+  }
+  ResultGrid* grid_ = nullptr;
   // query panel
-  QRadioButton* rdZZCX_ = nullptr;
-  QRadioButton* rdCCCX_ = nullptr;
-  QRadioButton* rdSYCX_ = nullptr;
-  QGroupBox* gb1_ = nullptr;
-  QGroupBox* gb2_ = nullptr;
-  QGroupBox* gb3_ = nullptr;
-  StationBox* cbFZ_ = nullptr;
-  StationBox* cbDZ_ = nullptr;
-  StationBox* cbCZ_ = nullptr;
-  QPushButton* btnFC_ = nullptr;
-  QLabel* imgKB_ = nullptr;
-  QLineEdit* edtCC_ = nullptr;
-  QCheckBox* chkQZZZ_ = nullptr;
-  QPushButton* btnFind_ = nullptr;
-  QPushButton* btnExport_ = nullptr;
-  QPushButton* btnUpdate_ = nullptr;
-  QWidget* pnlChoose_ = nullptr;
+  QRadioButton* betweenStationsRadio_ = nullptr;
+  QRadioButton* trainNumberRadio_ = nullptr;
+  QRadioButton* stationRadio_ = nullptr;
+  QGroupBox* betweenStationsGroup_ = nullptr;
+  QGroupBox* trainNumberGroup_ = nullptr;
+  QGroupBox* stationGroup_ = nullptr;
+  StationBox* fromStationBox_ = nullptr;
+  StationBox* toStationBox_ = nullptr;
+  StationBox* stationQueryBox_ = nullptr;
+  QPushButton* directionButton_ = nullptr;
+  QLabel* keyboardToggle_ = nullptr;
+  QLineEdit* trainNumberBox_ = nullptr;
+  QCheckBox* forceTransferCheck_ = nullptr;
+  QPushButton* queryButton_ = nullptr;
+  QPushButton* advancedButton_ = nullptr;
+  QPushButton* aboutButton_ = nullptr;
+  QWidget* filterBar_ = nullptr;
   std::array<QRadioButton*, 10> filters_{};
-  QCheckBox* chkZMPP_ = nullptr;
-  QGroupBox* gbIE_ = nullptr;
-  class WebPane* wb_ = nullptr;
-  TPnl_Input* pnlInput_ = nullptr;
+  QCheckBox* exactMatchCheck_ = nullptr;
+  QGroupBox* browserStrip_ = nullptr;
+  class WebPane* lowerPane_ = nullptr;
+  OnScreenKeyboard* keyboard_ = nullptr;
   // bottom bar
-  QLabel* lblResult_ = nullptr;
-  QLabel* lblVer_ = nullptr;
-  QLabel* lblInfo_ = nullptr;
-  QLabel* imgIOS_ = nullptr;
-  QLabel* imgAPK_ = nullptr;
+  QLabel* resultCountLabel_ = nullptr;
+  QLabel* versionLabel_ = nullptr;
+  QLabel* statusLabel_ = nullptr;
+  QLabel* iphoneLink_ = nullptr;
+  QLabel* androidLink_ = nullptr;
   // popup menu
-  QMenu* pm_ = nullptr;
+  QMenu* advancedMenu_ = nullptr;
   MainMenuActions menu_;
   QString desktopFolder_, startMenuFolder_;
-  QPointer<TFrm_Stn> stnWindow_;
+  QPointer<TrainStopsWindow> stopsWindow_;
   QString lastExportName_;
-  class TPnl_CC* pnlCC_ = nullptr;
+  class HistoryPanel* historyPanel_ = nullptr;
   void OpenSidePanel();
   void ShutSidePanel();
   void SetQueryControlsBusy(bool busy);
-  class ResponsiveFetch* net_ = nullptr;
+  class ResponsiveFetch* onlineFetch_ = nullptr;
   WindowDrag drag_;
   // The browser panes, channels, notices and the update work on the controls.
-  friend class TWebChannels;
-  class TWebChannels* web_ = nullptr;
+  friend class WebChannels;
+  class WebChannels* web_ = nullptr;
 };

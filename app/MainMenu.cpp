@@ -116,46 +116,47 @@ QSize MenuItemStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
 QMenu* BuildMainMenu(QWidget* parent, MainMenuActions& a) {
   static MenuItemStyle* style = new MenuItemStyle();
   auto* pm = new QMenu(parent);
-  pm->setObjectName(QStringLiteral("PM"));
+  pm->setObjectName(QStringLiteral("advancedMenu"));
   pm->setStyle(style);
   pm->setSeparatorsCollapsible(false);
 
-  QMenu* n5 = pm->addMenu(GlyphIcon(QStringLiteral("↗"), QColor(0, 90, 160)), QStringLiteral("创建快捷方式"));
-  n5->setObjectName(QStringLiteral("N5"));
-  n5->setStyle(style);
-  n5->setSeparatorsCollapsible(false);
-  a.desktopShortcut = Item(n5, "N6", QStringLiteral("桌面快捷方式"), GlyphIcon(QStringLiteral("桌"), QColor(0, 120, 0)));
-  n5->addSeparator();
-  a.startMenuShortcut =
-      Item(n5, "N1", QStringLiteral("开始菜单快捷方式"), GlyphIcon(QStringLiteral("始"), QColor(0, 90, 160)));
+  QMenu* shortcuts = pm->addMenu(GlyphIcon(QStringLiteral("↗"), QColor(0, 90, 160)), QStringLiteral("创建快捷方式"));
+  shortcuts->setObjectName(QStringLiteral("shortcutMenu"));
+  shortcuts->setStyle(style);
+  shortcuts->setSeparatorsCollapsible(false);
+  a.desktopShortcut = Item(shortcuts, "desktopShortcutItem", QStringLiteral("桌面快捷方式"),
+                           GlyphIcon(QStringLiteral("桌"), QColor(0, 120, 0)));
+  shortcuts->addSeparator();
+  a.startMenuShortcut = Item(shortcuts, "startMenuShortcutItem", QStringLiteral("开始菜单快捷方式"),
+                             GlyphIcon(QStringLiteral("始"), QColor(0, 90, 160)));
   pm->addSeparator();
-  a.print = Item(pm, "Print", QStringLiteral("打印查询结果"), GlyphIcon(QStringLiteral("印"), Qt::black));
+  a.print = Item(pm, "printItem", QStringLiteral("打印查询结果"), GlyphIcon(QStringLiteral("印"), Qt::black));
   pm->addSeparator();
   QMenu* exportInfo = pm->addMenu(QStringLiteral("导出查询结果               "));
-  exportInfo->setObjectName(QStringLiteral("ExportInfo"));
+  exportInfo->setObjectName(QStringLiteral("exportMenu"));
   exportInfo->setStyle(style);
   exportInfo->setSeparatorsCollapsible(false);
   a.exportInfo = exportInfo->menuAction();
-  a.exportTxt = Item(exportInfo, "ExportTxt", QStringLiteral("导出为文本文件(.TXT)"),
+  a.exportTxt = Item(exportInfo, "exportTxtItem", QStringLiteral("导出为文本文件(.TXT)"),
                      GlyphIcon(QStringLiteral("T"), QColor(60, 60, 60)));
   exportInfo->addSeparator();
-  a.exportCsv = Item(exportInfo, "ExportCsv", QStringLiteral("导出为EXCEL文件(.CSV)"),
+  a.exportCsv = Item(exportInfo, "exportCsvItem", QStringLiteral("导出为EXCEL文件(.CSV)"),
                      GlyphIcon(QStringLiteral("X"), QColor(0, 120, 0)));
   exportInfo->addSeparator();
-  a.exportHtml = Item(exportInfo, "htm1", QStringLiteral("导出为网页文件(.HTML)"),
+  a.exportHtml = Item(exportInfo, "exportHtmlItem", QStringLiteral("导出为网页文件(.HTML)"),
                       GlyphIcon(QStringLiteral("e"), QColor(0, 90, 200)));
   pm->addSeparator();
-  a.singleClick = Item(pm, "Menu_S", QStringLiteral("鼠标单击查看[列车详细信息]"));
-  a.doubleClick = Item(pm, "Menu_D", QStringLiteral("鼠标双击查看[列车详细信息]"));
+  a.singleClick = Item(pm, "singleClickItem", QStringLiteral("鼠标单击查看[列车详细信息]"));
+  a.doubleClick = Item(pm, "doubleClickItem", QStringLiteral("鼠标双击查看[列车详细信息]"));
   pm->addSeparator();
-  a.softKeyboardOn = Item(pm, "Menu_SoftK_Open", QStringLiteral("启用快捷软键盘"));
-  a.softKeyboardOff = Item(pm, "Menu_SoftK_Close", QStringLiteral("禁用快捷软键盘"));
+  a.softKeyboardOn = Item(pm, "keyboardOnItem", QStringLiteral("启用快捷软键盘"));
+  a.softKeyboardOff = Item(pm, "keyboardOffItem", QStringLiteral("禁用快捷软键盘"));
   pm->addSeparator();
-  a.agents = Item(pm, "N12", QStringLiteral("订票点"));
-  a.errorReport = Item(pm, "N13", QStringLiteral("纠错"));
-  a.records = Item(pm, "N14", QStringLiteral("趣味列车之最"));
-  a.history = Item(pm, "N15", QStringLiteral("查询记录"));
-  a.clearHistory = Item(pm, "N16", QStringLiteral("清空查询记录"));
+  a.agents = Item(pm, "ticketAgentsItem", QStringLiteral("订票点"));
+  a.errorReport = Item(pm, "errorReportItem", QStringLiteral("纠错"));
+  a.records = Item(pm, "recordsItem", QStringLiteral("趣味列车之最"));
+  a.history = Item(pm, "historyItem", QStringLiteral("查询记录"));
+  a.clearHistory = Item(pm, "clearHistoryItem", QStringLiteral("清空查询记录"));
   for (QAction* c : {a.singleClick, a.doubleClick, a.softKeyboardOn, a.softKeyboardOff}) c->setCheckable(true);
   return pm;
 }

@@ -24,18 +24,18 @@ struct MainMenuActions {
   QAction* exportHtml = nullptr;
   QAction* desktopShortcut = nullptr;
   QAction* startMenuShortcut = nullptr;
-  QAction* singleClick = nullptr;   // Menu_S
-  QAction* doubleClick = nullptr;   // Menu_D
+  QAction* singleClick = nullptr;
+  QAction* doubleClick = nullptr;
   QAction* softKeyboardOn = nullptr;
   QAction* softKeyboardOff = nullptr;
-  QAction* agents = nullptr;        // N12
-  QAction* errorReport = nullptr;   // N13
-  QAction* records = nullptr;       // N14
-  QAction* history = nullptr;       // N15
-  QAction* clearHistory = nullptr;  // N16
+  QAction* agents = nullptr;
+  QAction* errorReport = nullptr;
+  QAction* records = nullptr;
+  QAction* history = nullptr;
+  QAction* clearHistory = nullptr;
 };
 
-// Builds PM with every item in order; returns the actions to wire.
+// Builds the menu with every item in order; returns the actions to wire.
 QMenu* BuildMainMenu(QWidget* parent, MainMenuActions& actions);
 
 // Draws one item into `rect` as the menu shows it.

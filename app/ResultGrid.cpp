@@ -11,8 +11,8 @@ const QColor kSelectedBack(58, 110, 165);
 const QColor kGridLine(0xC8, 0xC4, 0xB4);
 }  // namespace
 
-TSG_Trn::TSG_Trn(const ResultGridModel& model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
-  setObjectName(QStringLiteral("SG_Trn"));
+ResultGrid::ResultGrid(const ResultGridModel& model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
+  setObjectName(QStringLiteral("resultGrid"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFrameShape(QFrame::Box);
@@ -23,24 +23,24 @@ TSG_Trn::TSG_Trn(const ResultGridModel& model, QWidget* parent) : QAbstractScrol
   connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
 }
 
-void TSG_Trn::SetColumnWidths(const std::array<int, ResultGridModel::kColumns>& widths) {
+void ResultGrid::SetColumnWidths(const std::array<int, ResultGridModel::kColumns>& widths) {
   widths_ = widths;
   viewport()->update();
 }
 
-void TSG_Trn::SetRowCount(int rows) {
+void ResultGrid::SetRowCount(int rows) {
   rowCount_ = std::max(0, rows);
   if (current_ >= rowCount_) current_ = std::max(0, rowCount_ - 1);
   UpdateScrollBar();
   viewport()->update();
 }
 
-void TSG_Trn::SetRowSelect(bool on) {
+void ResultGrid::SetRowSelect(bool on) {
   rowSelect_ = on;
   viewport()->update();
 }
 
-void TSG_Trn::SetCurrentRow(int row) {
+void ResultGrid::SetCurrentRow(int row) {
   if (row < 0 || row >= rowCount_) return;
   current_ = row;
   const int top = verticalScrollBar()->value();
@@ -50,23 +50,23 @@ void TSG_Trn::SetCurrentRow(int row) {
   viewport()->update();
 }
 
-void TSG_Trn::ScrollToTop() {
+void ResultGrid::ScrollToTop() {
   current_ = 0;
   verticalScrollBar()->setValue(0);
   viewport()->update();
 }
 
-int TSG_Trn::TopRow() const { return verticalScrollBar()->value(); }
+int ResultGrid::TopRow() const { return verticalScrollBar()->value(); }
 
-void TSG_Trn::Refresh() { viewport()->update(); }
+void ResultGrid::Refresh() { viewport()->update(); }
 
-int TSG_Trn::RowAt(int y) const {
+int ResultGrid::RowAt(int y) const {
   if (y < 0) return -1;
   const int row = TopRow() + y / Pitch();
   return row < rowCount_ ? row : -1;
 }
 
-bool TSG_Trn::OverBuyIcon(const QPoint& p) const {
+bool ResultGrid::OverBuyIcon(const QPoint& p) const {
   const int row = RowAt(p.y());
   if (row < 0 || !model_.RowInUse(row)) return false;
   // The header of column 0 is two pixels wider than the column.
@@ -74,19 +74,19 @@ bool TSG_Trn::OverBuyIcon(const QPoint& p) const {
   return p.x() > headerWidth - 24 && p.x() < headerWidth - 3;
 }
 
-void TSG_Trn::UpdateScrollBar() {
+void ResultGrid::UpdateScrollBar() {
   const int visible = std::max(1, viewport()->height() / Pitch());
   verticalScrollBar()->setRange(0, std::max(0, rowCount_ - visible));
   verticalScrollBar()->setPageStep(visible);
   verticalScrollBar()->setSingleStep(1);
 }
 
-void TSG_Trn::resizeEvent(QResizeEvent* e) {
+void ResultGrid::resizeEvent(QResizeEvent* e) {
   QAbstractScrollArea::resizeEvent(e);
   UpdateScrollBar();
 }
 
-QPixmap TSG_Trn::BuyIcon() {
+QPixmap ResultGrid::BuyIcon() {
   static const QPixmap icon = [] {
     QPixmap pm(17, 17);
     pm.fill(Qt::transparent);
@@ -105,7 +105,7 @@ QPixmap TSG_Trn::BuyIcon() {
   return icon;
 }
 
-void TSG_Trn::paintEvent(QPaintEvent*) {
+void ResultGrid::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   p.fillRect(viewport()->rect(), kBackground);
   const int top = TopRow();
@@ -169,28 +169,28 @@ void TSG_Trn::paintEvent(QPaintEvent*) {
   }
 }
 
-void TSG_Trn::mouseMoveEvent(QMouseEvent* e) {
+void ResultGrid::mouseMoveEvent(QMouseEvent* e) {
   if (onMouseMove) onMouseMove();
   viewport()->setCursor(OverBuyIcon(e->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void TSG_Trn::mousePressEvent(QMouseEvent* e) {
+void ResultGrid::mousePressEvent(QMouseEvent* e) {
   setFocus();
   const int row = RowAt(e->position().toPoint().y());
   if (row >= 0) SetCurrentRow(row);
 }
 
-void TSG_Trn::mouseReleaseEvent(QMouseEvent* e) {
+void ResultGrid::mouseReleaseEvent(QMouseEvent* e) {
   const int row = RowAt(e->position().toPoint().y());
   if (onMouseUp) onMouseUp(row, e->position().toPoint(), e->button());
 }
 
-void TSG_Trn::mouseDoubleClickEvent(QMouseEvent* e) {
+void ResultGrid::mouseDoubleClickEvent(QMouseEvent* e) {
   const int row = RowAt(e->position().toPoint().y());
   if (onDoubleClick) onDoubleClick(row);
 }
 
-void TSG_Trn::keyPressEvent(QKeyEvent* e) {
+void ResultGrid::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Up: SetCurrentRow(current_ - 1); break;
     case Qt::Key_Down: SetCurrentRow(current_ + 1); break;
@@ -204,7 +204,7 @@ void TSG_Trn::keyPressEvent(QKeyEvent* e) {
   }
 }
 
-void TSG_Trn::keyReleaseEvent(QKeyEvent* e) {
+void ResultGrid::keyReleaseEvent(QKeyEvent* e) {
   // Space opens the train detail of the current row, as a click at (0, 0).
   if (e->key() == Qt::Key_Space && model_.RowInUse(current_)) {
     if (onMouseUp) onMouseUp(current_, QPoint(0, 0), Qt::LeftButton);

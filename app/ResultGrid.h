@@ -1,4 +1,4 @@
-// The result grid SG_Trn: fourteen painted columns over the current rows of
+// The result grid: fourteen painted columns over the current rows of
 // the result set. It holds no text of its own.
 #pragma once
 
@@ -9,10 +9,10 @@
 
 #include "ResultGridModel.h"
 
-class TSG_Trn final : public QAbstractScrollArea {
+class ResultGrid final : public QAbstractScrollArea {
   Q_OBJECT
  public:
-  explicit TSG_Trn(const ResultGridModel& model, QWidget* parent = nullptr);
+  explicit ResultGrid(const ResultGridModel& model, QWidget* parent = nullptr);
 
   void SetColumnWidths(const std::array<int, ResultGridModel::kColumns>& widths);
   int ColumnWidth(int c) const { return widths_[static_cast<std::size_t>(c)]; }

@@ -15,6 +15,16 @@ class ResultGridModel {
  public:
   static constexpr int kColumns = 14;
   static constexpr int kRowHeight = 19;
+  // Column c shows result field c + 1. Named columns:
+  static constexpr int kDepartureColumn = 5;
+  static constexpr int kDistanceColumn = 8;
+  static constexpr int kDurationColumn = 9;
+  // The four seat columns (fares or seat counts) begin here.
+  static constexpr int kFirstSeatColumn = 10;
+  // The columns a header click sorts: by text (or distance) up to the
+  // duration, by fare in the first three seat columns.
+  static constexpr int kTextSortColumns = 10;
+  static constexpr int kSortColumns = 13;
 
   ResultGridModel(const tt::ResultSet& results, const tt::TimetableDb& db, const PriceMode& mode)
       : results_(results), db_(db), mode_(mode) {}

@@ -43,9 +43,9 @@ MainSettings LoadMainSettings(SettingsBackend& store) {
   read("SoftKeyboard", m.softKeyboard);
   read("Msg", m.msg);
   read("Ver", m.ver);
-  read("ZZ", m.zz);
-  read("CC", m.cc);
-  read("CZ", m.cz);
+  read("ZZ", m.stationPairHistory);
+  read("CC", m.trainNumberHistory);
+  read("CZ", m.stationHistory);
   return m;
 }
 

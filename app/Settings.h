@@ -33,9 +33,9 @@ struct MainSettings {
   std::string softKeyboard = "0";
   std::string msg = "0";
   std::string ver = "0";
-  std::string zz;
-  std::string cc;
-  std::string cz;
+  std::string stationPairHistory;  // "ZZ": from and to stations, pairs
+  std::string trainNumberHistory;  // "CC"
+  std::string stationHistory;      // "CZ"
 };
 
 // Reads "Click", "SoftKeyboard", "Msg", "Ver", "ZZ", "CC", "CZ" in this order;

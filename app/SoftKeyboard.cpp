@@ -29,9 +29,9 @@ QPushButton* MakeKey(QWidget* parent, const QString& caption, const QColor& back
 
 }  // namespace
 
-TPnl_Input::TPnl_Input(const tt::TimetableDb& db, QWidget* parent)
-    : QFrame(parent), db_(db), edtStn_(new QLineEdit(this)), lstStn_(new QListWidget(this)) {
-  setObjectName(QStringLiteral("Pnl_Input"));
+OnScreenKeyboard::OnScreenKeyboard(const tt::TimetableDb& db, QWidget* parent)
+    : QFrame(parent), db_(db), filterBox_(new QLineEdit(this)), stationList_(new QListWidget(this)) {
+  setObjectName(QStringLiteral("onScreenKeyboard"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(2);
   setAutoFillBackground(true);
@@ -40,32 +40,32 @@ TPnl_Input::TPnl_Input(const tt::TimetableDb& db, QWidget* parent)
   setPalette(pal);
   resize(kWidth, kHeight);
 
-  edtStn_->setObjectName(QStringLiteral("Edt_Stn"));
-  edtStn_->setGeometry(6, 6, 90, 22);
-  lstStn_->setObjectName(QStringLiteral("Lst_Stn"));
-  lstStn_->setGeometry(6, 36, 90, 116);
-  connect(edtStn_, &QLineEdit::textChanged, this, [this] { Edt_StnChange(); });
-  connect(lstStn_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+  filterBox_->setObjectName(QStringLiteral("filterBox"));
+  filterBox_->setGeometry(6, 6, 90, 22);
+  stationList_->setObjectName(QStringLiteral("stationList"));
+  stationList_->setGeometry(6, 36, 90, 116);
+  connect(filterBox_, &QLineEdit::textChanged, this, [this] { MatchFilter(); });
+  connect(stationList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     if (item && onPickStation) onPickStation(item->text());
   });
 
   auto* caption = new QLabel(QStringLiteral("▲快捷软键盘"), this);
-  caption->setObjectName(QStringLiteral("Lbl_SoftKeyboard"));
+  caption->setObjectName(QStringLiteral("captionLabel"));
   caption->adjustSize();
   caption->move(kWidth - caption->width() - 6, kHeight - caption->height() - 4);
 
   const QColor controlBack(191, 130, 130);
   auto* back = MakeKey(this, QStringLiteral("<"), controlBack, Qt::white, true, QRect(kKeysLeft, 8, 24, 24));
-  back->setObjectName(QStringLiteral("FlatButton2"));
+  back->setObjectName(QStringLiteral("backspaceKey"));
   auto* clear = MakeKey(this, QStringLiteral("清 空"), controlBack, Qt::white, true, QRect(kKeysLeft + 29, 8, 50, 24));
-  clear->setObjectName(QStringLiteral("FlatButton3"));
+  clear->setObjectName(QStringLiteral("clearKey"));
   auto* find = MakeKey(this, QStringLiteral("查 询"), controlBack, Qt::white, true, QRect(kKeysLeft + 83, 8, 50, 24));
-  find->setObjectName(QStringLiteral("FlatButton4"));
+  find->setObjectName(QStringLiteral("queryKey"));
   auto* disable = MakeKey(this, QStringLiteral("禁用软键盘"), QColor(), QColor(128, 64, 64), false,
                           QRect(kKeysLeft + 137, 8, 120, 24));
-  disable->setObjectName(QStringLiteral("FlatButton5"));
+  disable->setObjectName(QStringLiteral("disableKey"));
   auto* close = MakeKey(this, QStringLiteral("×"), controlBack, Qt::white, true, QRect(kWidth - 30, 8, 24, 24));
-  close->setObjectName(QStringLiteral("FlatButton1"));
+  close->setObjectName(QStringLiteral("closeKey"));
   connect(back, &QPushButton::clicked, this, [this] { if (onBackspace) onBackspace(); });
   connect(clear, &QPushButton::clicked, this, [this] { if (onClear) onClear(); });
   connect(find, &QPushButton::clicked, this, [this] { if (onFind) onFind(); });
@@ -79,7 +79,7 @@ TPnl_Input::TPnl_Input(const tt::TimetableDb& db, QWidget* parent)
       const QString cap = QString(QLatin1Char(keys[i]));
       auto* k = MakeKey(this, cap, keyBack, Qt::black, false,
                         QRect(kKeysLeft + i * kKeyPitch + (i > 4 ? 1 : 0), kRowTops[r], 24, 24));
-      k->setObjectName(QStringLiteral("Key_") + cap);
+      k->setObjectName(QStringLiteral("key") + cap);
       if (cap == QLatin1String("F") || cap == QLatin1String("J")) {
         QFont f = k->font();
         f.setUnderline(true);
@@ -91,20 +91,20 @@ TPnl_Input::TPnl_Input(const tt::TimetableDb& db, QWidget* parent)
   hide();
 }
 
-QPushButton* TPnl_Input::Key(const QString& caption) const {
+QPushButton* OnScreenKeyboard::Key(const QString& caption) const {
   for (auto* b : findChildren<QPushButton*>())
     if (b->text() == caption) return b;
   return nullptr;
 }
 
-void TPnl_Input::ClearStationSearch() {
-  edtStn_->clear();
-  lstStn_->clear();
+void OnScreenKeyboard::ClearStationSearch() {
+  filterBox_->clear();
+  stationList_->clear();
 }
 
-void TPnl_Input::Edt_StnChange() {
-  lstStn_->clear();
-  const QString letters = edtStn_->text().toUpper();
+void OnScreenKeyboard::MatchFilter() {
+  stationList_->clear();
+  const QString letters = filterBox_->text().toUpper();
   if (letters.trimmed().isEmpty()) return;
-  for (const std::string* name : tt::MatchStationCodes(db_, ToGbk(letters))) lstStn_->addItem(FromGbk(*name));
+  for (const std::string* name : tt::MatchStationCodes(db_, ToGbk(letters))) stationList_->addItem(FromGbk(*name));
 }

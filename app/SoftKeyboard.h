@@ -11,16 +11,16 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class TPnl_Input final : public QFrame {
+class OnScreenKeyboard final : public QFrame {
   Q_OBJECT
  public:
   static constexpr int kWidth = 400;
   static constexpr int kHeight = 160;
 
-  TPnl_Input(const tt::TimetableDb& db, QWidget* parent = nullptr);
+  OnScreenKeyboard(const tt::TimetableDb& db, QWidget* parent = nullptr);
 
-  QLineEdit* Edt_Stn() const { return edtStn_; }
-  QListWidget* Lst_Stn() const { return lstStn_; }
+  QLineEdit* FilterBox() const { return filterBox_; }
+  QListWidget* StationList() const { return stationList_; }
   // The key whose caption is `caption` ("0".."9", "A".."Z", "<", "清 空", "查 询", "禁用软键盘", "×").
   QPushButton* Key(const QString& caption) const;
 
@@ -36,10 +36,10 @@ class TPnl_Input final : public QFrame {
   std::function<void(const QString&)> onPickStation;  // a station of the list was clicked
 
   // Rebuilds the list from the filter text (no padding).
-  void Edt_StnChange();
+  void MatchFilter();
 
  private:
   const tt::TimetableDb& db_;
-  QLineEdit* edtStn_;
-  QListWidget* lstStn_;
+  QLineEdit* filterBox_;
+  QListWidget* stationList_;
 };

@@ -16,14 +16,14 @@ class QPrinter;
 class FlatButton;
 class UiServices;
 
-// The grid SG_Stn: ten painted columns over the stop table.
-class TSG_Stn final : public QAbstractScrollArea {
+// The grid of the stops: ten painted columns over the stop table.
+class TrainStopsGrid final : public QAbstractScrollArea {
   Q_OBJECT
  public:
   static constexpr int kColumns = 10;
   static constexpr int kRowHeight = 19;
 
-  explicit TSG_Stn(const tt::StopTable& stops, QWidget* parent = nullptr);
+  explicit TrainStopsGrid(const tt::StopTable& stops, QWidget* parent = nullptr);
   void SetColumnWidths(const std::array<int, kColumns>& widths);
   int ColumnWidth(int c) const { return widths_[static_cast<std::size_t>(c)]; }
   void SetRowCount(int rows);
@@ -47,24 +47,28 @@ class TSG_Stn final : public QAbstractScrollArea {
   int current_ = 0;
 };
 
-class TFrm_Stn final : public SkinnedDialog {
+class TrainStopsWindow final : public SkinnedDialog {
   Q_OBJECT
  public:
-  TFrm_Stn(const tt::StopTable& stops, SettingsBackend& settings, UiServices& ui, QWidget* parent = nullptr);
+  TrainStopsWindow(const tt::StopTable& stops, SettingsBackend& settings, UiServices& ui, QWidget* parent = nullptr);
 
-  TSG_Stn* SG_Stn() const { return grid_; }
-  QLabel* Lbl_CC() const { return lblCC_; }
-  QLabel* Lbl_QCYX() const { return lblQCYX_; }
-  QLabel* Lbl_QJYX() const { return lblQJYX_; }
-  QPushButton* Btn_Size() const { return btnSize_; }
+  TrainStopsGrid* Grid() const { return grid_; }
+  // The title: the train, its length and average speed.
+  QLabel* TrainLabel() const { return trainLabel_; }
+  // The bottom bar: the whole run, and the section of the journey.
+  QLabel* WholeRunLabel() const { return wholeRunLabel_; }
+  QLabel* SectionRunLabel() const { return sectionRunLabel_; }
+  QPushButton* WidthButton() const { return widthButton_; }
   bool Wide() const { return wide_; }
 
   // Places the window beside the main window's result panel and shows it.
   void ShowBeside(const QWidget& mainWindow, int anchorLeft, int rows);
 
-  void Btn_SizeClick();
-  void Btn_PrintClick();
-  void Btn_PrintAllClick();
+  // The narrow and the wide layout, kept in the settings.
+  void ToggleWidth();
+  // Prints the window as it shows, or with every stop.
+  void PrintShown();
+  void PrintAll();
 
   // Tests look at the image that goes to the printer.
   std::function<void(const QPixmap&)> printedImageForTest;
@@ -80,20 +84,20 @@ class TFrm_Stn final : public SkinnedDialog {
   UiServices& ui_;
   bool printing_ = false;
   bool wide_ = false;
-  TSG_Stn* grid_;
-  QWidget* pnl_;
-  std::array<FlatButton*, TSG_Stn::kColumns> headings_{};
-  QLabel* lblCC_;
-  QLabel* lblQJ_;
-  QLabel* lblQJYX_;
-  QLabel* lblQC_;
-  QLabel* lblQCYX_;
-  QWidget* imgSplit_;
-  QPushButton* btnPrint_;
-  QPushButton* btnPrintAll_;
-  QPushButton* btnClose_;
-  QPushButton* btnSize_;
-  QPushButton* imgClose_;
+  TrainStopsGrid* grid_;
+  QWidget* headingRow_;
+  std::array<FlatButton*, TrainStopsGrid::kColumns> headings_{};
+  QLabel* trainLabel_;
+  QLabel* sectionCaption_;
+  QLabel* sectionRunLabel_;
+  QLabel* wholeCaption_;
+  QLabel* wholeRunLabel_;
+  QWidget* bottomSplit_;
+  QPushButton* printButton_;
+  QPushButton* printAllButton_;
+  QPushButton* closeButton_;
+  QPushButton* widthButton_;
+  QPushButton* titleCloseButton_;
   QWidget* legend_;
   QLabel* legendText_;
 };

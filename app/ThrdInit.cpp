@@ -71,12 +71,12 @@ void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString
   }
 }
 
-TInit::TInit(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent)
+TimetableLoader::TimetableLoader(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent)
     : QThread(parent), db_(db), versionLabel_(versionLabel) {
   connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-void TInit::run() {
+void TimetableLoader::run() {
   QString name = QStringLiteral("内置时刻表");
   QByteArray bytes;
   QString readError;

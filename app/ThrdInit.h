@@ -23,10 +23,10 @@ void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString
                    const QString& source = QString());
 
 // The loader thread; frees itself when it ends.
-class TInit final : public QThread {
+class TimetableLoader final : public QThread {
   Q_OBJECT
  public:
-  TInit(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent = nullptr);
+  TimetableLoader(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent = nullptr);
 
   // Loads this timetable resource file instead of the embedded timetable.
   void SetTimetableFile(const QString& path) { file_ = path; }

@@ -87,98 +87,98 @@ QString PendingProgramPath() { return UpdateDataFolder() + QStringLiteral("/wexu
 
 QString DownloadedTimetablePath() { return UpdateDataFolder() + QStringLiteral("/timetable.res"); }
 
-TFrm_Update::TFrm_Update(AppContext& ctx, bool updateMode, std::string timetableVersion, QWidget* parent)
+UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetableVersion, QWidget* parent)
     : SkinnedDialog(parent, Qt::Dialog, kBottomBar),
       ctx_(ctx),
       updateMode_(updateMode),
       version_(std::move(timetableVersion)),
-      lblVer_(new QLabel(this)),
-      label4_(ClickLabel(QString(), "Label4", this)),
-      image2_(ClickLabel(QStringLiteral("微博"), "Image2", this)),
-      image4_(ClickLabel(QStringLiteral("×"), "Image4", this)),
-      pnl_(new QWidget(this)),
-      pb_(new QProgressBar(pnl_)),
-      btnStart_(new QPushButton(QStringLiteral("开始升级"), pnl_)),
-      btnCancel_(new QPushButton(QStringLiteral("取消升级"), pnl_)) {
-  setObjectName(QStringLiteral("Frm_Update"));
+      versionLabel_(new QLabel(this)),
+      siteLink_(ClickLabel(QString(), "siteLink", this)),
+      weiboLink_(ClickLabel(QStringLiteral("微博"), "weiboLink", this)),
+      closeButton_(ClickLabel(QStringLiteral("×"), "closeButton", this)),
+      updatePanel_(new QWidget(this)),
+      progressBar_(new QProgressBar(updatePanel_)),
+      startButton_(new QPushButton(QStringLiteral("开始升级"), updatePanel_)),
+      cancelButton_(new QPushButton(QStringLiteral("取消升级"), updatePanel_)) {
+  setObjectName(QStringLiteral("updateWindow"));
   setWindowTitle(updateMode ? QStringLiteral("在线升级") : QStringLiteral("关于"));
   setFixedSize(kWidth, kHeight);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, kBackground);
   setPalette(pal);
 
-  auto* image3 = new QLabel(updateMode ? QStringLiteral("Velto时刻表 在线升级") : QStringLiteral("关于 Velto时刻表"), this);
-  image3->setObjectName(QStringLiteral("Image3"));
-  image3->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-  image3->setGeometry(8, 0, kWidth - 40, kTitleHeight);
-  image3->setAttribute(Qt::WA_TransparentForMouseEvents);  // the title bar moves the window
-  image4_->setAlignment(Qt::AlignCenter);
-  image4_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-  image4_->setGeometry(kWidth - 26, 0, 26, kTitleHeight);
-  image4_->installEventFilter(this);
+  auto* titleLabel = new QLabel(updateMode ? QStringLiteral("Velto时刻表 在线升级") : QStringLiteral("关于 Velto时刻表"), this);
+  titleLabel->setObjectName(QStringLiteral("titleLabel"));
+  titleLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+  titleLabel->setGeometry(8, 0, kWidth - 40, kTitleHeight);
+  titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);  // the title bar moves the window
+  closeButton_->setAlignment(Qt::AlignCenter);
+  closeButton_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+  closeButton_->setGeometry(kWidth - 26, 0, 26, kTitleHeight);
+  closeButton_->installEventFilter(this);
 
-  auto* imgDL = new QLabel(this);
-  imgDL->setObjectName(QStringLiteral("Img_DL"));
-  imgDL->setPixmap(ProgramPicture());
-  imgDL->setGeometry(34, 40, 48, 48);
-  auto* label2 = new QLabel(QStringLiteral("Velto时刻表"), this);
-  label2->setObjectName(QStringLiteral("Label2"));
+  auto* picture = new QLabel(this);
+  picture->setObjectName(QStringLiteral("programPicture"));
+  picture->setPixmap(ProgramPicture());
+  picture->setGeometry(34, 40, 48, 48);
+  auto* productName = new QLabel(QStringLiteral("Velto时刻表"), this);
+  productName->setObjectName(QStringLiteral("productName"));
   QFont title(QStringLiteral("黑体"));
   title.setPixelSize(29);
-  label2->setFont(title);
-  label2->setGeometry(94, 40, 280, 36);
+  productName->setFont(title);
+  productName->setGeometry(94, 40, 280, 36);
 
-  lblVer_->setObjectName(QStringLiteral("Lbl_Ver"));
-  lblVer_->setGeometry(96, 78, 200, 18);
-  lblVer_->installEventFilter(this);
+  versionLabel_->setObjectName(QStringLiteral("versionLabel"));
+  versionLabel_->setGeometry(96, 78, 200, 18);
+  versionLabel_->installEventFilter(this);
 
   QFont link(QStringLiteral("Arial"));
   link.setPixelSize(13);
   link.setUnderline(true);
-  label4_->setFont(link);
-  label4_->setStyleSheet(QStringLiteral("color: #1A4FA0;"));
+  siteLink_->setFont(link);
+  siteLink_->setStyleSheet(QStringLiteral("color: #1A4FA0;"));
   QString site = QString::fromStdString(ctx_.hosts.vendor);
   site.remove(QRegularExpression(QStringLiteral("^https?://")));
-  label4_->setText(site);
-  label4_->setGeometry(96, 100, 200, 18);
-  label4_->installEventFilter(this);
-  image2_->setToolTip(QStringLiteral("新浪微博"));
-  image2_->setAlignment(Qt::AlignCenter);
-  image2_->setStyleSheet(QStringLiteral("color: white; background: #E6162D; border-radius: 3px;"));
-  image2_->setGeometry(310, 98, 40, 20);
-  image2_->installEventFilter(this);
+  siteLink_->setText(site);
+  siteLink_->setGeometry(96, 100, 200, 18);
+  siteLink_->installEventFilter(this);
+  weiboLink_->setToolTip(QStringLiteral("新浪微博"));
+  weiboLink_->setAlignment(Qt::AlignCenter);
+  weiboLink_->setStyleSheet(QStringLiteral("color: white; background: #E6162D; border-radius: 3px;"));
+  weiboLink_->setGeometry(310, 98, 40, 20);
+  weiboLink_->installEventFilter(this);
 
-  auto* label1 = new QLabel(QStringLiteral("Velto 软件工作室"), this);
-  label1->setObjectName(QStringLiteral("Label1"));
-  label1->setStyleSheet(QStringLiteral("color: white;"));
-  label1->setGeometry(10, kHeight - kBottomBar, kWidth - 20, kBottomBar);
+  auto* vendorName = new QLabel(QStringLiteral("Velto 软件工作室"), this);
+  vendorName->setObjectName(QStringLiteral("vendorName"));
+  vendorName->setStyleSheet(QStringLiteral("color: white;"));
+  vendorName->setGeometry(10, kHeight - kBottomBar, kWidth - 20, kBottomBar);
 
-  pnl_->setObjectName(QStringLiteral("Pnl"));
-  pnl_->setGeometry(10, 126, kWidth - 20, kHeight - kBottomBar - 126 - 4);
-  auto* label3 = new QLabel(QStringLiteral("(请确认对程序所在的文件夹有写入权限,再进行在线升级)"), pnl_);
-  label3->setObjectName(QStringLiteral("Label3"));
-  label3->setGeometry(0, 4, pnl_->width(), 18);
-  pb_->setObjectName(QStringLiteral("PB"));
-  pb_->setRange(0, 100);
-  pb_->setValue(0);
-  pb_->setTextVisible(true);
-  pb_->setGeometry(0, 30, pnl_->width(), 20);
-  btnStart_->setObjectName(QStringLiteral("Btn_Start"));
-  btnStart_->setGeometry(pnl_->width() / 2 - 110, 66, 100, 28);
-  btnCancel_->setObjectName(QStringLiteral("Btn_Cancel"));
-  btnCancel_->setGeometry(pnl_->width() / 2 + 10, 66, 100, 28);
-  connect(btnStart_, &QPushButton::clicked, this, [this] { Btn_StartClick(); });
-  connect(btnCancel_, &QPushButton::clicked, this, [this] { Cancel(); });
+  updatePanel_->setObjectName(QStringLiteral("updatePanel"));
+  updatePanel_->setGeometry(10, 126, kWidth - 20, kHeight - kBottomBar - 126 - 4);
+  auto* writeAccessHint = new QLabel(QStringLiteral("(请确认对程序所在的文件夹有写入权限,再进行在线升级)"), updatePanel_);
+  writeAccessHint->setObjectName(QStringLiteral("writeAccessHint"));
+  writeAccessHint->setGeometry(0, 4, updatePanel_->width(), 18);
+  progressBar_->setObjectName(QStringLiteral("progressBar"));
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setTextVisible(true);
+  progressBar_->setGeometry(0, 30, updatePanel_->width(), 20);
+  startButton_->setObjectName(QStringLiteral("startButton"));
+  startButton_->setGeometry(updatePanel_->width() / 2 - 110, 66, 100, 28);
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  cancelButton_->setGeometry(updatePanel_->width() / 2 + 10, 66, 100, 28);
+  connect(startButton_, &QPushButton::clicked, this, [this] { StartUpdate(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { Cancel(); });
 }
 
-void TFrm_Update::showEvent(QShowEvent* e) {
-  pnl_->setVisible(updateMode_);
-  lblVer_->setText(FromGbk(version_));
+void UpdateWindow::showEvent(QShowEvent* e) {
+  updatePanel_->setVisible(updateMode_);
+  versionLabel_->setText(FromGbk(version_));
   SkinnedDialog::showEvent(e);
 }
 
-bool TFrm_Update::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress && watched == lblVer_ &&
+bool UpdateWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress && watched == versionLabel_ &&
       static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
     // The version label moves the window like the title bar.
     if (windowHandle()) windowHandle()->startSystemMove();
@@ -187,15 +187,15 @@ bool TFrm_Update::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
     auto* w = static_cast<QWidget*>(watched);
     if (!w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) return false;
-    if (watched == image4_) {
+    if (watched == closeButton_) {
       Cancel();
       return true;
     }
-    if (watched == label4_) {
+    if (watched == siteLink_) {
       ctx_.ui->OpenUrl(QString::fromStdString(ctx_.hosts.vendor + "/"));
       return true;
     }
-    if (watched == image2_) {
+    if (watched == weiboLink_) {
       ctx_.ui->OpenUrl(QString::fromStdString(ctx_.hosts.vendor + "/weibo.htm"));
       return true;
     }
@@ -205,12 +205,12 @@ bool TFrm_Update::eventFilter(QObject* watched, QEvent* e) {
 
 // The close image and "取消升级": a running download stops at its next
 // progress report; the window closes once the run has ended.
-void TFrm_Update::Cancel() {
+void UpdateWindow::Cancel() {
   cancel_ = true;
   reject();
 }
 
-void TFrm_Update::done(int r) {
+void UpdateWindow::done(int r) {
   if (running_) {
     cancel_ = true;
     closeWanted_ = true;
@@ -219,7 +219,7 @@ void TFrm_Update::done(int r) {
   SkinnedDialog::done(r);
 }
 
-void TFrm_Update::ShowProgress(std::uint64_t now, std::uint64_t total) {
+void UpdateWindow::ShowProgress(std::uint64_t now, std::uint64_t total) {
   if (answerText_.empty()) return;
   const tt::ProgressBarState s = tt::UpdateProgressBar(now, total);
   std::uint64_t maximum = s.maximum, position = s.position;
@@ -227,11 +227,11 @@ void TFrm_Update::ShowProgress(std::uint64_t now, std::uint64_t total) {
     maximum >>= 10;
     position >>= 10;
   }
-  pb_->setRange(0, static_cast<int>(maximum));
-  pb_->setValue(static_cast<int>(std::min(position, maximum)));
+  progressBar_->setRange(0, static_cast<int>(maximum));
+  progressBar_->setValue(static_cast<int>(std::min(position, maximum)));
 }
 
-tt::DownloadProgress TFrm_Update::ProgressReceiver() {
+tt::DownloadProgress UpdateWindow::ProgressReceiver() {
   // Called on the download's thread: the bar is set on the window's thread.
   return [this](std::uint64_t now, std::uint64_t total) {
     QMetaObject::invokeMethod(this, [this, now, total] { ShowProgress(now, total); }, Qt::QueuedConnection);
@@ -239,7 +239,7 @@ tt::DownloadProgress TFrm_Update::ProgressReceiver() {
   };
 }
 
-bool TFrm_Update::FetchProgram(const std::string& address) {
+bool UpdateWindow::FetchProgram(const std::string& address) {
   const std::string path = LocalPath(PendingProgramPath());
   const std::string guid = tt::NewGuidText();
   const tt::PublicKey key = ctx_.updateKey;
@@ -252,7 +252,7 @@ bool TFrm_Update::FetchProgram(const std::string& address) {
 
 // A verified timetable that is not kept (not newer, or not loading) is no
 // failure of the update: it is dropped without a word.
-TFrm_Update::TimetableFetch TFrm_Update::FetchTimetable(const std::string& address) {
+UpdateWindow::TimetableFetch UpdateWindow::FetchTimetable(const std::string& address) {
   const std::string path = LocalPath(UpdateDataFolder() + QStringLiteral("/timetable.new"));
   const std::string guid = tt::NewGuidText();
   const tt::PublicKey key = ctx_.updateKey;
@@ -266,11 +266,11 @@ TFrm_Update::TimetableFetch TFrm_Update::FetchTimetable(const std::string& addre
   return TimetableFetch::kNotKept;
 }
 
-void TFrm_Update::Btn_StartClick() {
+void UpdateWindow::StartUpdate() {
   if (running_) return;
   running_ = true;
   cancel_ = false;
-  btnStart_->setEnabled(false);
+  startButton_->setEnabled(false);
 
   bool restart = false;
   const std::string url = tt::UpdateCheckUrl(ctx_.hosts, version_, tt::NewGuidText());
@@ -300,7 +300,7 @@ void TFrm_Update::Btn_StartClick() {
       ctx_.ui->Inform(this, QStringLiteral("升级完成"), QStringLiteral("程序将重启（如未重启，请手动运行）"));
   }
 
-  btnStart_->setEnabled(true);
+  startButton_->setEnabled(true);
   running_ = false;
   if (onRunEnded) onRunEnded();
   if (restart || closeWanted_) reject();

@@ -20,28 +20,29 @@ class QPushButton;
 class QWidget;
 struct AppContext;
 
-class TFrm_Update final : public SkinnedDialog {
+class UpdateWindow final : public SkinnedDialog {
   Q_OBJECT
  public:
   static constexpr int kWidth = 392;
   static constexpr int kHeight = 273;
 
   // `timetableVersion` is GBK text, empty while the timetable loads.
-  TFrm_Update(AppContext& ctx, bool updateMode, std::string timetableVersion, QWidget* parent = nullptr);
+  UpdateWindow(AppContext& ctx, bool updateMode, std::string timetableVersion, QWidget* parent = nullptr);
 
-  QWidget* Pnl() const { return pnl_; }
-  QProgressBar* PB() const { return pb_; }
-  QPushButton* Btn_Start() const { return btnStart_; }
-  QPushButton* Btn_Cancel() const { return btnCancel_; }
-  QLabel* Lbl_Ver() const { return lblVer_; }
-  QLabel* Label4() const { return label4_; }
-  QLabel* Image2() const { return image2_; }
-  QLabel* Image4() const { return image4_; }
+  // The panel with the progress bar and the two buttons; update mode only.
+  QWidget* UpdatePanel() const { return updatePanel_; }
+  QProgressBar* ProgressBar() const { return progressBar_; }
+  QPushButton* StartButton() const { return startButton_; }
+  QPushButton* CancelButton() const { return cancelButton_; }
+  QLabel* VersionLabel() const { return versionLabel_; }
+  QLabel* SiteLink() const { return siteLink_; }
+  QLabel* WeiboLink() const { return weiboLink_; }
+  QLabel* CloseButton() const { return closeButton_; }
   bool Running() const { return running_; }
   bool CancelRequested() const { return cancel_.load(); }
 
   // "开始升级".
-  void Btn_StartClick();
+  void StartUpdate();
 
   // Step 7 of a run: the main window resets its "关 于" caption.
   std::function<void()> onRunEnded;
@@ -69,14 +70,14 @@ class TFrm_Update final : public SkinnedDialog {
   AppContext& ctx_;
   bool updateMode_;
   std::string version_;
-  QLabel* lblVer_;
-  QLabel* label4_;
-  QLabel* image2_;
-  QLabel* image4_;
-  QWidget* pnl_;
-  QProgressBar* pb_;
-  QPushButton* btnStart_;
-  QPushButton* btnCancel_;
+  QLabel* versionLabel_;
+  QLabel* siteLink_;
+  QLabel* weiboLink_;
+  QLabel* closeButton_;
+  QWidget* updatePanel_;
+  QProgressBar* progressBar_;
+  QPushButton* startButton_;
+  QPushButton* cancelButton_;
   std::string answerText_;
   std::atomic<bool> cancel_{false};
   bool running_ = false;

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <optional>
 
 #include "AppContext.h"
 #include "Clock.h"
@@ -36,9 +37,10 @@
 
 namespace {
 
-// The channel each button stands for (Btn_ZXDP opens the user's browser and
-// is none).
-const char* const kButtonChannels[6] = {"Train", "JiPiao", "JiuDian", "", "ShowMap", "Update"};
+// The channel each button stands for (online booking opens the user's
+// browser and is none).
+constexpr std::optional<Channel> kButtonChannels[6] = {Channel::kTrains, Channel::kFlights, Channel::kHotels,
+                                                       std::nullopt,     Channel::kMaps,    Channel::kUpdate};
 // The bottom bar of the main window.
 constexpr int kBottomBarHeight = 22;
 const QColor kHoverBarColour(0x25, 0xA4, 0xF8);
@@ -56,9 +58,9 @@ std::string RequestTime() {
 
 }  // namespace
 
-TWebChannels::TWebChannels(TFrm_Main& form, AppContext& ctx, WebPane& wb)
-    : QObject(&form), f_(form), ctx_(ctx), wb_(&wb), pagesFolder_(TempDirectory()) {
-  setObjectName(QStringLiteral("WebChannels"));
+WebChannels::WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane)
+    : QObject(&window), w_(window), ctx_(ctx), lowerPane_(&lowerPane), pagesFolder_(TempDirectory()) {
+  setObjectName(QStringLiteral("webChannels"));
   endProgram = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
   // A fresh timetable goes to the data folder when it is newer than the one
   // in use; the next start loads it.
@@ -66,217 +68,215 @@ TWebChannels::TWebChannels(TFrm_Main& form, AppContext& ctx, WebPane& wb)
     return tt::InstallTimetablePackage(path, QFile::encodeName(DownloadedTimetablePath()).toStdString(),
                                        ctx_.db.Ready() ? ctx_.db.versionText : std::string());
   };
-  connect(wb_, &WebPane::DocumentComplete, this, &TWebChannels::wbDocumentComplete);
+  connect(lowerPane_, &WebPane::DocumentComplete, this, &WebChannels::LowerPaneLoaded);
   // Navigation errors of the lower pane need nothing of their own: the
   // notice check sends a failed page back to the local start page.
-  connect(wb_, &WebPane::NewWindowRequested, this, &TWebChannels::OpenWebAddress);
+  connect(lowerPane_, &WebPane::NewWindowRequested, this, &WebChannels::OpenWebAddress);
 
   // The side pane over the seat columns, hidden until "订票点" or "纠错".
-  pnlPiao_ = new QWidget(f_.pnl_);
-  pnlPiao_->setObjectName(QStringLiteral("Pnl_Piao"));
-  pnlPiao_->hide();
-  wbPiao_ = ctx_.makeWebPane ? ctx_.makeWebPane(pnlPiao_) : CreateWebPane(pnlPiao_);
-  wbPiao_->setParent(pnlPiao_);
-  wbPiao_->setObjectName(QStringLiteral("wb_piao"));
-  wbPiao_->hide();
-  connect(wbPiao_, &WebPane::DocumentComplete, this, &TWebChannels::wb_piaoDocumentComplete);
-  connect(wbPiao_, &WebPane::NavigateError, this, [this] { wb_piaoNavigateError(); });
-  connect(wbPiao_, &WebPane::NewWindowRequested, this, &TWebChannels::OpenWebAddress);
+  sidePaneFrame_ = new QWidget(w_.resultPanel_);
+  sidePaneFrame_->setObjectName(QStringLiteral("SidePaneFrame"));
+  sidePaneFrame_->hide();
+  sidePane_ = ctx_.makeWebPane ? ctx_.makeWebPane(sidePaneFrame_) : CreateWebPane(sidePaneFrame_);
+  sidePane_->setParent(sidePaneFrame_);
+  sidePane_->setObjectName(QStringLiteral("SidePane"));
+  sidePane_->hide();
+  connect(sidePane_, &WebPane::DocumentComplete, this, &WebChannels::SidePaneLoaded);
+  connect(sidePane_, &WebPane::NavigateError, this, [this] { SidePaneFailed(); });
+  connect(sidePane_, &WebPane::NewWindowRequested, this, &WebChannels::OpenWebAddress);
 
   // No context menu and no Ctrl+A, Ctrl+F or Ctrl+N inside either pane.
-  for (QWidget* pane : {static_cast<QWidget*>(wb_), static_cast<QWidget*>(wbPiao_)}) {
+  for (QWidget* pane : {static_cast<QWidget*>(lowerPane_), static_cast<QWidget*>(sidePane_)}) {
     pane->installEventFilter(this);
     for (QWidget* child : pane->findChildren<QWidget*>()) child->installEventFilter(this);
   }
 
   // The hover bar under the channel buttons.
-  pnlSel_ = new QWidget(&f_);
-  pnlSel_->setObjectName(QStringLiteral("Pnl_Sel"));
-  pnlSel_->resize(88, 2);
-  pnlSel_->setAutoFillBackground(true);
-  QPalette pal = pnlSel_->palette();
+  hoverBar_ = new QWidget(&w_);
+  hoverBar_->setObjectName(QStringLiteral("HoverBar"));
+  hoverBar_->resize(88, 2);
+  hoverBar_->setAutoFillBackground(true);
+  QPalette pal = hoverBar_->palette();
   pal.setColor(QPalette::Window, kHoverBarColour);
-  pnlSel_->setPalette(pal);
-  pnlSel_->hide();
+  hoverBar_->setPalette(pal);
+  hoverBar_->hide();
 
   // The "new" badge on the online-upgrade button.
-  FlatButton* upgrade = f_.channelButtons_[5];
-  imgUp_ = new QLabel(QStringLiteral("NEW"), upgrade);
-  imgUp_->setObjectName(QStringLiteral("Img_up"));
-  imgUp_->setAlignment(Qt::AlignCenter);
-  imgUp_->setStyleSheet(QStringLiteral("color: white; background: #E02020; font: bold 9px Arial; border-radius: 3px;"));
-  imgUp_->setGeometry(upgrade->width() - 30, 2, 28, 13);
-  imgUp_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  imgUp_->hide();
+  FlatButton* upgrade = w_.channelButtons_[5];
+  newBadge_ = new QLabel(QStringLiteral("NEW"), upgrade);
+  newBadge_->setObjectName(QStringLiteral("NewBadge"));
+  newBadge_->setAlignment(Qt::AlignCenter);
+  newBadge_->setStyleSheet(QStringLiteral("color: white; background: #E02020; font: bold 9px Arial; border-radius: 3px;"));
+  newBadge_->setGeometry(upgrade->width() - 30, 2, 28, 13);
+  newBadge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  newBadge_->hide();
 
-  for (int k = 0; k < 6; ++k) f_.channelButtons_[static_cast<std::size_t>(k)]->installEventFilter(this);
-  connect(f_.channelButtons_[0], &QAbstractButton::clicked, this, [this] { Btn_HCSKClick(); });
-  connect(f_.channelButtons_[1], &QAbstractButton::clicked, this, [this] { Btn_HBCXClick(); });
-  connect(f_.channelButtons_[2], &QAbstractButton::clicked, this, [this] { Btn_TJJDClick(); });
-  connect(f_.channelButtons_[3], &QAbstractButton::clicked, this, [this] { Btn_ZXDPClick(); });
-  connect(f_.channelButtons_[4], &QAbstractButton::clicked, this, [this] { Btn_MapClick(); });
-  connect(f_.channelButtons_[5], &QAbstractButton::clicked, this, [this] { Btn_ZXSJClick(); });
-  connect(f_.btnUpdate_, &QPushButton::clicked, this, [this] { Btn_UpdateClick(); });
+  for (int k = 0; k < 6; ++k) w_.channelButtons_[static_cast<std::size_t>(k)]->installEventFilter(this);
+  connect(w_.channelButtons_[0], &QAbstractButton::clicked, this, [this] { ShowTrains(); });
+  connect(w_.channelButtons_[1], &QAbstractButton::clicked, this, [this] { ShowFlights(); });
+  connect(w_.channelButtons_[2], &QAbstractButton::clicked, this, [this] { ShowHotels(); });
+  connect(w_.channelButtons_[3], &QAbstractButton::clicked, this, [this] { OpenOnlineBooking(); });
+  connect(w_.channelButtons_[4], &QAbstractButton::clicked, this, [this] { ShowMaps(); });
+  connect(w_.channelButtons_[5], &QAbstractButton::clicked, this, [this] { ShowUpdate(); });
+  connect(w_.aboutButton_, &QPushButton::clicked, this, [this] { ShowAbout(); });
 
-  f_.menu_.agents->setEnabled(true);
-  f_.menu_.errorReport->setEnabled(true);
-  connect(f_.menu_.agents, &QAction::triggered, this, [this] { N12Click(); });
-  connect(f_.menu_.errorReport, &QAction::triggered, this, [this] { N13Click(); });
+  w_.menu_.agents->setEnabled(true);
+  w_.menu_.errorReport->setEnabled(true);
+  connect(w_.menu_.agents, &QAction::triggered, this, [this] { ShowTicketAgents(); });
+  connect(w_.menu_.errorReport, &QAction::triggered, this, [this] { ShowErrorReport(); });
 
   // Shortly after start both panes show their local pages.
-  timer2_ = new QTimer(this);
-  timer2_->setObjectName(QStringLiteral("Timer2"));
-  timer2_->setSingleShot(true);
-  timer2_->setInterval(1200);
-  connect(timer2_, &QTimer::timeout, this, [this] { Timer2Timer(); });
-  timer2_->start();
+  localPagesTimer_ = new QTimer(this);
+  localPagesTimer_->setObjectName(QStringLiteral("LocalPagesTimer"));
+  localPagesTimer_->setSingleShot(true);
+  localPagesTimer_->setInterval(1200);
+  connect(localPagesTimer_, &QTimer::timeout, this, [this] { ShowLocalPages(); });
+  localPagesTimer_->start();
 }
 
-TWebChannels::~TWebChannels() = default;
+WebChannels::~WebChannels() = default;
 
-const std::string& TWebChannels::Channel() const { return f_.channel_; }
+QString WebChannels::LocalStartPage() const { return pagesFolder_ + QStringLiteral("wexurhtm.htm"); }
+QString WebChannels::LocalTicketPage() const { return pagesFolder_ + QStringLiteral("vtpiao.htm"); }
 
-QString TWebChannels::LocalStartPage() const { return pagesFolder_ + QStringLiteral("wexurhtm.htm"); }
-QString TWebChannels::LocalTicketPage() const { return pagesFolder_ + QStringLiteral("vtpiao.htm"); }
-
-bool TWebChannels::LocalPagesReady() const {
+bool WebChannels::LocalPagesReady() const {
   // The loader writes the pages and names the timetable in the tips page
   // before it raises the ready flag.
   return ctx_.db.Ready() && QFile::exists(LocalStartPage()) && QFile::exists(LocalTicketPage());
 }
 
-std::string TWebChannels::StationInDirection(bool departure) const {
-  const bool reversed = f_.btnFC_->text() == QStringLiteral("←");
-  StationBox* box = departure != reversed ? f_.cbFZ_ : f_.cbDZ_;
+std::string WebChannels::StationInDirection(bool departure) const {
+  const bool reversed = w_.directionButton_->text() == QStringLiteral("←");
+  StationBox* box = departure != reversed ? w_.fromStationBox_ : w_.toStationBox_;
   return tt::TrimPanelText(ToGbk(box->currentText()));
 }
 
-QString TWebChannels::Mmss() const { return Clock::Now().toString(QStringLiteral("MMss")); }
+QString WebChannels::MonthSecondText() const { return Clock::Now().toString(QStringLiteral("MMss")); }
 
-void TWebChannels::OpenWebAddress(const QUrl& url) {
+void WebChannels::OpenWebAddress(const QUrl& url) {
   if (IsWebAddress(url)) ctx_.ui->OpenUrl(url.toString());
 }
 
 // ---------------------------------------------------------------- channels
 
-void TWebChannels::ChannelMouseEnter(int k) {
+void WebChannels::ChannelMouseEnter(int k) {
   if (k < 0 || k > 5) return;
-  if (k != 3 && f_.channel_ == kButtonChannels[k]) return;
-  FlatButton* b = f_.channelButtons_[static_cast<std::size_t>(k)];
-  pnlSel_->move(b->x() + 24, f_.pnl_->y() - 12);
-  pnlSel_->show();
-  pnlSel_->raise();
+  if (kButtonChannels[k] == channel_) return;
+  FlatButton* b = w_.channelButtons_[static_cast<std::size_t>(k)];
+  hoverBar_->move(b->x() + 24, w_.resultPanel_->y() - 12);
+  hoverBar_->show();
+  hoverBar_->raise();
 }
 
-void TWebChannels::ChannelMouseLeave(int) { pnlSel_->hide(); }
+void WebChannels::ChannelMouseLeave(int) { hoverBar_->hide(); }
 
-void TWebChannels::Btn_HCSKClick() {
-  wb_->SetSilent(true);
+void WebChannels::ShowTrains() {
+  lowerPane_->SetSilent(true);
   RunPendingMessagesOnce();
-  f_.setUpdatesEnabled(false);
-  f_.channel_ = "Train";
-  if (wb_->ShowsWebPages())
-    wb_->Navigate(QString::fromStdString(tt::JourneyAdvertUrl(ctx_.hosts, ToGbk(QStringLiteral("北京")),
+  w_.setUpdatesEnabled(false);
+  channel_ = Channel::kTrains;
+  if (lowerPane_->ShowsWebPages())
+    lowerPane_->Navigate(QString::fromStdString(tt::JourneyAdvertUrl(ctx_.hosts, ToGbk(QStringLiteral("北京")),
                                                               ToGbk(QStringLiteral("上海")), RequestTime())));
-  f_.HighlightChannel(1);
-  f_.LayoutMainWindow();
-  for (QWidget* w : {f_.pnl_, static_cast<QWidget*>(f_.gb1_), static_cast<QWidget*>(f_.gb2_),
-                     static_cast<QWidget*>(f_.gb3_), f_.pnlChoose_, static_cast<QWidget*>(f_.btnFind_),
-                     static_cast<QWidget*>(f_.btnExport_), static_cast<QWidget*>(f_.btnUpdate_),
-                     static_cast<QWidget*>(f_.rdZZCX_), static_cast<QWidget*>(f_.rdCCCX_),
-                     static_cast<QWidget*>(f_.rdSYCX_), static_cast<QWidget*>(f_.chkQZZZ_)})
+  w_.HighlightChannel(1);
+  w_.LayoutMainWindow();
+  for (QWidget* w : {w_.resultPanel_, static_cast<QWidget*>(w_.betweenStationsGroup_), static_cast<QWidget*>(w_.trainNumberGroup_),
+                     static_cast<QWidget*>(w_.stationGroup_), w_.filterBar_, static_cast<QWidget*>(w_.queryButton_),
+                     static_cast<QWidget*>(w_.advancedButton_), static_cast<QWidget*>(w_.aboutButton_),
+                     static_cast<QWidget*>(w_.betweenStationsRadio_), static_cast<QWidget*>(w_.trainNumberRadio_),
+                     static_cast<QWidget*>(w_.stationRadio_), static_cast<QWidget*>(w_.forceTransferCheck_)})
     w->show();
-  if (f_.rdZZCX_->isChecked()) f_.FocusBox(f_.cbFZ_);
-  else if (f_.rdCCCX_->isChecked()) f_.FocusBox(f_.edtCC_);
-  else f_.FocusBox(f_.cbCZ_);
-  f_.setUpdatesEnabled(true);
-  f_.repaint();
+  if (w_.betweenStationsRadio_->isChecked()) w_.FocusBox(w_.fromStationBox_);
+  else if (w_.trainNumberRadio_->isChecked()) w_.FocusBox(w_.trainNumberBox_);
+  else w_.FocusBox(w_.stationQueryBox_);
+  w_.setUpdatesEnabled(true);
+  w_.repaint();
 }
 
-void TWebChannels::ShowChannelView(const char* channel, int highlight) {
+void WebChannels::ShowChannelView(Channel channel, int highlight) {
   RunPendingMessagesOnce();
-  f_.channel_ = channel;
-  f_.HighlightChannel(highlight);
-  pnlSel_->hide();
-  f_.HideTypingLists();
+  channel_ = channel;
+  w_.HighlightChannel(highlight);
+  hoverBar_->hide();
+  w_.HideTypingLists();
   // The focus leaves the query view before it hides, so that it does not
   // wander through the entry boxes (each of which selects its query mode).
-  f_.setFocus();
-  for (QWidget* w : {f_.pnl_, static_cast<QWidget*>(f_.gb1_), static_cast<QWidget*>(f_.gb2_),
-                     static_cast<QWidget*>(f_.gb3_), static_cast<QWidget*>(f_.pnlInput_), f_.pnlChoose_,
-                     static_cast<QWidget*>(f_.btnFind_), static_cast<QWidget*>(f_.btnExport_),
-                     static_cast<QWidget*>(f_.btnUpdate_), static_cast<QWidget*>(f_.rdZZCX_),
-                     static_cast<QWidget*>(f_.chkQZZZ_), static_cast<QWidget*>(f_.rdCCCX_),
-                     static_cast<QWidget*>(f_.rdSYCX_)})
+  w_.setFocus();
+  for (QWidget* w : {w_.resultPanel_, static_cast<QWidget*>(w_.betweenStationsGroup_), static_cast<QWidget*>(w_.trainNumberGroup_),
+                     static_cast<QWidget*>(w_.stationGroup_), static_cast<QWidget*>(w_.keyboard_), w_.filterBar_,
+                     static_cast<QWidget*>(w_.queryButton_), static_cast<QWidget*>(w_.advancedButton_),
+                     static_cast<QWidget*>(w_.aboutButton_), static_cast<QWidget*>(w_.betweenStationsRadio_),
+                     static_cast<QWidget*>(w_.forceTransferCheck_), static_cast<QWidget*>(w_.trainNumberRadio_),
+                     static_cast<QWidget*>(w_.stationRadio_)})
     w->hide();
-  const QRect p = f_.pnl_->geometry();
-  f_.gbIE_->setGeometry(p.x(), p.y(), p.width(), f_.height() - kBottomBarHeight - p.y() - 6);
-  wb_->setGeometry(1, 6, f_.gbIE_->width() - 3, f_.gbIE_->height() - 8);
+  const QRect p = w_.resultPanel_->geometry();
+  w_.browserStrip_->setGeometry(p.x(), p.y(), p.width(), w_.height() - kBottomBarHeight - p.y() - 6);
+  lowerPane_->setGeometry(1, 6, w_.browserStrip_->width() - 3, w_.browserStrip_->height() - 8);
 }
 
-void TWebChannels::Btn_HBCXClick() {
+void WebChannels::ShowFlights() {
   const std::string page = tt::FlightsPageUrl(ctx_.hosts, StationInDirection(true), StationInDirection(false),
-                                              Mmss().toStdString());
-  if (!wb_->ShowsWebPages()) {
+                                              MonthSecondText().toStdString());
+  if (!lowerPane_->ShowsWebPages()) {
     ctx_.ui->OpenUrl(QString::fromStdString(page));
     return;
   }
-  wb_->Navigate(QString::fromStdString(page));
-  ShowChannelView("JiPiao", 2);
+  lowerPane_->Navigate(QString::fromStdString(page));
+  ShowChannelView(Channel::kFlights, 2);
 }
 
-void TWebChannels::Btn_TJJDClick() {
-  const std::string page = tt::HotelsPageUrl(ctx_.hosts, StationInDirection(true), Mmss().toStdString());
-  if (!wb_->ShowsWebPages()) {
+void WebChannels::ShowHotels() {
+  const std::string page = tt::HotelsPageUrl(ctx_.hosts, StationInDirection(true), MonthSecondText().toStdString());
+  if (!lowerPane_->ShowsWebPages()) {
     ctx_.ui->OpenUrl(QString::fromStdString(page));
     return;
   }
-  wb_->SetSilent(true);
-  wb_->Navigate(QString::fromStdString(page));
-  ShowChannelView("JiuDian", 3);
+  lowerPane_->SetSilent(true);
+  lowerPane_->Navigate(QString::fromStdString(page));
+  ShowChannelView(Channel::kHotels, 3);
 }
 
-void TWebChannels::Btn_MapClick() {
-  const std::string page = tt::MapsPageUrl(ctx_.hosts, Mmss().toStdString());
-  if (!wb_->ShowsWebPages()) {
+void WebChannels::ShowMaps() {
+  const std::string page = tt::MapsPageUrl(ctx_.hosts, MonthSecondText().toStdString());
+  if (!lowerPane_->ShowsWebPages()) {
     ctx_.ui->OpenUrl(QString::fromStdString(page));
     return;
   }
-  wb_->SetSilent(true);
-  wb_->Navigate(QString::fromStdString(page));
-  ShowChannelView("ShowMap", 5);
+  lowerPane_->SetSilent(true);
+  lowerPane_->Navigate(QString::fromStdString(page));
+  ShowChannelView(Channel::kMaps, 5);
 }
 
-void TWebChannels::Btn_ZXDPClick() {
+void WebChannels::OpenOnlineBooking() {
   ctx_.ui->OpenUrl(QString::fromStdString(tt::TicketingLoginUrl(ctx_.hosts)));
 }
 
-void TWebChannels::Btn_ZXSJClick() {
+void WebChannels::ShowUpdate() {
   updateMode_ = true;
-  if (wb_->ShowsWebPages()) {
-    wb_->SetSilent(true);
-    f_.channel_ = "Update";
-    f_.HighlightChannel(6);
-    wb_->Navigate(QString::fromStdString(tt::DownloadPageUrl(ctx_.hosts, Mmss().toStdString())));
-    ShowChannelView("Update", 6);
+  if (lowerPane_->ShowsWebPages()) {
+    lowerPane_->SetSilent(true);
+    channel_ = Channel::kUpdate;
+    w_.HighlightChannel(6);
+    lowerPane_->Navigate(QString::fromStdString(tt::DownloadPageUrl(ctx_.hosts, MonthSecondText().toStdString())));
+    ShowChannelView(Channel::kUpdate, 6);
   }
   ShowUpdateWindow();
 }
 
 // ---------------------------------------------------------------- about box and update
 
-void TWebChannels::Btn_UpdateClick() {
+void WebChannels::ShowAbout() {
   updateMode_ = false;
   ShowUpdateWindow();
 }
 
-void TWebChannels::ShowUpdateWindow() {
+void WebChannels::ShowUpdateWindow() {
   if (updateWindowOpen_) return;
   updateWindowOpen_ = true;
   const std::string version = ctx_.db.Ready() ? ctx_.db.versionText : std::string();
-  auto* dlg = new TFrm_Update(ctx_, updateMode_, version, &f_);
-  dlg->move(f_.geometry().center() - dlg->rect().center());
-  dlg->onRunEnded = [this] { f_.btnUpdate_->setText(QStringLiteral("关  于")); };
+  auto* dlg = new UpdateWindow(ctx_, updateMode_, version, &w_);
+  dlg->move(w_.geometry().center() - dlg->rect().center());
+  dlg->onRunEnded = [this] { w_.aboutButton_->setText(QStringLiteral("关  于")); };
   dlg->onRestartWanted = [this] {
     if (endProgram) endProgram();
   };
@@ -288,155 +288,155 @@ void TWebChannels::ShowUpdateWindow() {
 
 // ---------------------------------------------------------------- the side pane
 
-void TWebChannels::PlaceSidePane(int topOffset) {
-  const int w = f_.fb_[17]->width() + f_.fb_[18]->width() + f_.fb_[19]->width();
-  pnlPiao_->setGeometry(f_.fb_[11]->x(), f_.grid_->y() + topOffset, w - 3, f_.grid_->height());
-  wbPiao_->setGeometry(0, 0, pnlPiao_->width(), pnlPiao_->height());
+void WebChannels::PlaceSidePane(int topOffset) {
+  const int w = w_.offlineFaresButton_->width() + w_.onlineTicketsButton_->width() + w_.onlineFaresButton_->width();
+  sidePaneFrame_->setGeometry(w_.columnHeaders_[10]->x(), w_.grid_->y() + topOffset, w - 3, w_.grid_->height());
+  sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
 }
 
-void TWebChannels::NarrowGridBesideSidePane() {
+void WebChannels::NarrowGridBesideSidePane() {
   std::array<int, ResultGridModel::kColumns> cols{};
-  for (int c = 0; c < ResultGridModel::kColumns; ++c) cols[static_cast<std::size_t>(c)] = f_.grid_->ColumnWidth(c);
-  cols[9] = f_.fb_[10]->width() - 20;
-  f_.grid_->SetColumnWidths(cols);
-  f_.grid_->resize(f_.fb_[15]->width() + f_.fb_[16]->width() - 4, f_.grid_->height());
+  for (int c = 0; c < ResultGridModel::kColumns; ++c) cols[static_cast<std::size_t>(c)] = w_.grid_->ColumnWidth(c);
+  cols[9] = w_.columnHeaders_[9]->width() - 20;
+  w_.grid_->SetColumnWidths(cols);
+  w_.grid_->resize(w_.trainGroupHeader_->width() + w_.journeyGroupHeader_->width() - 4, w_.grid_->height());
 }
 
-void TWebChannels::N12Click() {
-  const bool journey = f_.rdZZCX_->isChecked() && tt::StationExists(ctx_.db, StationInDirection(true)) &&
+void WebChannels::ShowTicketAgents() {
+  const bool journey = w_.betweenStationsRadio_->isChecked() && tt::StationExists(ctx_.db, StationInDirection(true)) &&
                        tt::StationExists(ctx_.db, StationInDirection(false));
   const std::string page = journey ? tt::AgentsPageUrl(ctx_.hosts, StationInDirection(true), StationInDirection(false))
                                    : tt::AgentsIndexUrl(ctx_.hosts);
-  if (!wbPiao_->ShowsWebPages()) {
+  if (!sidePane_->ShowsWebPages()) {
     ctx_.ui->OpenUrl(QString::fromStdString(page));
     return;
   }
-  if (f_.pnlCC_->isVisible()) f_.pnlCC_->hide();
+  if (w_.historyPanel_->isVisible()) w_.historyPanel_->hide();
   PlaceSidePane(0);
   NarrowGridBesideSidePane();
-  wbPiao_->Navigate(QString::fromStdString(page));
-  wbPiao_->show();
-  pnlPiao_->show();
-  pnlPiao_->raise();
+  sidePane_->Navigate(QString::fromStdString(page));
+  sidePane_->show();
+  sidePaneFrame_->show();
+  sidePaneFrame_->raise();
 }
 
-void TWebChannels::N13Click() {
+void WebChannels::ShowErrorReport() {
   const std::string page = tt::ErrorReportUrl(ctx_.hosts);
-  if (!wbPiao_->ShowsWebPages()) {
+  if (!sidePane_->ShowsWebPages()) {
     ctx_.ui->OpenUrl(QString::fromStdString(page));
     return;
   }
-  if (f_.pnlCC_->isVisible()) f_.pnlCC_->hide();
-  if (!pnlPiao_->isVisible()) PlaceSidePane(0);
-  wbPiao_->setGeometry(0, 0, pnlPiao_->width(), pnlPiao_->height() + 1);
+  if (w_.historyPanel_->isVisible()) w_.historyPanel_->hide();
+  if (!sidePaneFrame_->isVisible()) PlaceSidePane(0);
+  sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height() + 1);
   NarrowGridBesideSidePane();
-  wbPiao_->Navigate(QString::fromStdString(page));
-  wbPiao_->show();
-  pnlPiao_->show();
-  pnlPiao_->raise();
+  sidePane_->Navigate(QString::fromStdString(page));
+  sidePane_->show();
+  sidePaneFrame_->show();
+  sidePaneFrame_->raise();
 }
 
-void TWebChannels::LayoutSidePane() {
-  if (!pnlPiao_ || !pnlPiao_->isVisible()) return;
-  const int w = f_.fb_[17]->width() + f_.fb_[18]->width() + f_.fb_[19]->width();
-  pnlPiao_->setGeometry(f_.fb_[11]->x(), f_.grid_->y() - 1, w, f_.grid_->height());
+void WebChannels::LayoutSidePane() {
+  if (!sidePaneFrame_ || !sidePaneFrame_->isVisible()) return;
+  const int w = w_.offlineFaresButton_->width() + w_.onlineTicketsButton_->width() + w_.onlineFaresButton_->width();
+  sidePaneFrame_->setGeometry(w_.columnHeaders_[10]->x(), w_.grid_->y() - 1, w, w_.grid_->height());
   NarrowGridBesideSidePane();
-  wbPiao_->setGeometry(0, 0, pnlPiao_->width(), pnlPiao_->height());
+  sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
 }
 
-void TWebChannels::wb_piaoDocumentComplete(bool topLevel) {
-  if (!topLevel || wbPiao_->State() < WebPane::ReadyState::kInteractive || wbPiao_->Busy()) return;
-  if (!tt::PageTitleAccepted(wbPiao_->Title().toStdString()) &&
-      wbPiao_->Address() != QUrl::fromLocalFile(LocalTicketPage()))
-    wbPiao_->Navigate(LocalTicketPage());
-  wbPiao_->show();
+void WebChannels::SidePaneLoaded(bool topLevel) {
+  if (!topLevel || sidePane_->State() < WebPane::ReadyState::kInteractive || sidePane_->Busy()) return;
+  if (!tt::PageTitleAccepted(sidePane_->Title().toStdString()) &&
+      sidePane_->Address() != QUrl::fromLocalFile(LocalTicketPage()))
+    sidePane_->Navigate(LocalTicketPage());
+  sidePane_->show();
 }
 
-void TWebChannels::wb_piaoNavigateError() {
-  wbPiao_->show();
+void WebChannels::SidePaneFailed() {
+  sidePane_->show();
   // The local page itself is not asked for again when it is what failed.
-  if (wbPiao_->Address() != QUrl::fromLocalFile(LocalTicketPage())) wbPiao_->Navigate(LocalTicketPage());
+  if (sidePane_->Address() != QUrl::fromLocalFile(LocalTicketPage())) sidePane_->Navigate(LocalTicketPage());
 }
 
 // ---------------------------------------------------------------- advertisements
 
-void TWebChannels::ShowJourneyAdvert(const std::string& from, const std::string& to) {
-  if (!wb_->ShowsWebPages()) return;
-  wb_->Navigate(QString::fromStdString(
+void WebChannels::ShowJourneyAdvert(const std::string& from, const std::string& to) {
+  if (!lowerPane_->ShowsWebPages()) return;
+  lowerPane_->Navigate(QString::fromStdString(
       tt::JourneyAdvertUrl(ctx_.hosts, tt::TrimPanelText(from), tt::TrimPanelText(to), RequestTime())));
   RunPendingMessagesOnce();
 }
 
-void TWebChannels::ShowStationAdvert(const std::string& station) {
-  if (!wb_->ShowsWebPages()) return;
-  wb_->Navigate(QString::fromStdString(
+void WebChannels::ShowStationAdvert(const std::string& station) {
+  if (!lowerPane_->ShowsWebPages()) return;
+  lowerPane_->Navigate(QString::fromStdString(
       tt::StationAdvertUrl(ctx_.hosts, tt::DisplayStationName(tt::TrimPanelText(station)), RequestTime())));
   RunPendingMessagesOnce();
 }
 
-void TWebChannels::ShowTrainNumberAdvert() {
-  if (!wb_->ShowsWebPages()) return;
+void WebChannels::ShowTrainNumberAdvert() {
+  if (!lowerPane_->ShowsWebPages()) return;
   std::string terminus;
   if (ctx_.results.resultCount > 0) terminus = tt::ReadableField(ctx_.results.rows[0], tt::kFieldTerminus);
   if (terminus.empty()) terminus = ToGbk(QStringLiteral("北京"));
-  wb_->Navigate(QString::fromStdString(tt::StationAdvertUrl(ctx_.hosts, terminus, RequestTime())));
+  lowerPane_->Navigate(QString::fromStdString(tt::StationAdvertUrl(ctx_.hosts, terminus, RequestTime())));
   RunPendingMessagesOnce();
 }
 
 // ---------------------------------------------------------------- start-up and notices
 
-void TWebChannels::Timer2Timer() {
+void WebChannels::ShowLocalPages() {
   // Until the loader has written the pages, look again a little later.
-  if (!LocalPagesReady() && ++timer2Waits_ < 40) {
-    timer2_->start(300);
+  if (!LocalPagesReady() && ++localPagesWaits_ < 40) {
+    localPagesTimer_->start(300);
     return;
   }
-  timer2_->stop();
-  wb_->Navigate(LocalStartPage());
-  wbPiao_->Navigate(LocalTicketPage());
+  localPagesTimer_->stop();
+  lowerPane_->Navigate(LocalStartPage());
+  sidePane_->Navigate(LocalTicketPage());
 }
 
-void TWebChannels::wbDocumentComplete(bool topLevel) {
-  if (!topLevel || wb_->State() < WebPane::ReadyState::kInteractive || wb_->Busy()) return;
-  if (!tt::PageTitleAccepted(wb_->Title().toStdString())) {
+void WebChannels::LowerPaneLoaded(bool topLevel) {
+  if (!topLevel || lowerPane_->State() < WebPane::ReadyState::kInteractive || lowerPane_->Busy()) return;
+  if (!tt::PageTitleAccepted(lowerPane_->Title().toStdString())) {
     // A failed or foreign page gives way to the local start page, which is
     // not asked for again when it is what failed.
-    if (wb_->Address() != QUrl::fromLocalFile(LocalStartPage())) wb_->Navigate(LocalStartPage());
+    if (lowerPane_->Address() != QUrl::fromLocalFile(LocalStartPage())) lowerPane_->Navigate(LocalStartPage());
     return;
   }
-  const QUrl page = wb_->Address();
-  QPointer<WebPane> pane(wb_);
-  wb_->ElementValue(QStringLiteral("VtVer"), [this, pane, page](std::optional<QString> ver) {
+  const QUrl page = lowerPane_->Address();
+  QPointer<WebPane> pane(lowerPane_);
+  lowerPane_->ElementValue(QStringLiteral("VtVer"), [this, pane, page](std::optional<QString> ver) {
     if (!pane || pane->Address() != page) return;
     pane->ElementValue(QStringLiteral("VtMsg"), [this, pane, page, ver](std::optional<QString> msg) {
       if (!pane || pane->Address() != page) return;
-      notice_.storedMsg = f_.settings_.msg;
-      notice_.storedVer = f_.settings_.ver;
+      noticeState_.storedMsg = w_.settings_.msg;
+      noticeState_.storedVer = w_.settings_.ver;
       const bool loaded = ctx_.db.Ready();
       const std::optional<std::string> msgGbk = msg ? std::optional<std::string>(ToGbk(*msg)) : std::nullopt;
       const std::optional<std::string> verGbk = ver ? std::optional<std::string>(ToGbk(*ver)) : std::nullopt;
       const tt::NoticeOutcome out =
-          tt::CheckNoticeFields(notice_, loaded ? ctx_.db.versionText : std::string(), msgGbk, verGbk);
+          tt::CheckNoticeFields(noticeState_, loaded ? ctx_.db.versionText : std::string(), msgGbk, verGbk);
       // The badge compares with the timetable's version, known once loaded.
-      if (out.badge && loaded) imgUp_->setVisible(*out.badge);
+      if (out.badge && loaded) newBadge_->setVisible(*out.badge);
       if (out.notice) ShowNotice(*out.notice);
     });
   });
 }
 
-void TWebChannels::ShowNotice(const tt::Notice& notice) {
-  if (!msg_) {
-    msg_ = new TFrm_Msg(&f_);
-    msg_->onLinkClicked = [this](const QString& link) { NoticeLinkClicked(ToGbk(link)); };
-    msg_->onClosed = [this] { NoticeClosed(); };
+void WebChannels::ShowNotice(const tt::Notice& notice) {
+  if (!noticeWindow_) {
+    noticeWindow_ = new NoticeWindow(&w_);
+    noticeWindow_->onLinkClicked = [this](const QString& link) { NoticeLinkClicked(ToGbk(link)); };
+    noticeWindow_->onClosed = [this] { NoticeClosed(); };
   }
-  msg_->SetNotice(FromGbk(notice.text), FromGbk(notice.link));
-  const QScreen* s = f_.screen() ? f_.screen() : QGuiApplication::primaryScreen();
-  msg_->PlaceBottomRight(s ? s->availableGeometry() : QRect(0, 0, 1024, 768));
-  msg_->show();
+  noticeWindow_->SetNotice(FromGbk(notice.text), FromGbk(notice.link));
+  const QScreen* s = w_.screen() ? w_.screen() : QGuiApplication::primaryScreen();
+  noticeWindow_->PlaceBottomRight(s ? s->availableGeometry() : QRect(0, 0, 1024, 768));
+  noticeWindow_->show();
 }
 
-void TWebChannels::NoticeLinkClicked(const std::string& link) {
+void WebChannels::NoticeLinkClicked(const std::string& link) {
   switch (tt::ClassifyNoticeLink(link)) {
     case tt::NoticeLink::kUpdateWindow: ShowUpdateWindow(); break;
     case tt::NoticeLink::kWebAddress: OpenWebAddress(QUrl(FromGbk(link).trimmed())); break;
@@ -444,20 +444,20 @@ void TWebChannels::NoticeLinkClicked(const std::string& link) {
   }
 }
 
-void TWebChannels::NoticeClosed() {
-  tt::CloseNotice(notice_);
-  f_.settings_.msg = notice_.storedMsg;
-  f_.settings_.ver = notice_.storedVer;
-  WriteSetting(*ctx_.settings, "Msg", notice_.storedMsg);
-  WriteSetting(*ctx_.settings, "Ver", notice_.storedVer);
+void WebChannels::NoticeClosed() {
+  tt::CloseNotice(noticeState_);
+  w_.settings_.msg = noticeState_.storedMsg;
+  w_.settings_.ver = noticeState_.storedVer;
+  WriteSetting(*ctx_.settings, "Msg", noticeState_.storedMsg);
+  WriteSetting(*ctx_.settings, "Ver", noticeState_.storedVer);
 }
 
 // ---------------------------------------------------------------- events
 
-bool TWebChannels::eventFilter(QObject* watched, QEvent* e) {
+bool WebChannels::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type type = e->type();
   for (int k = 0; k < 6; ++k) {
-    if (watched != f_.channelButtons_[static_cast<std::size_t>(k)]) continue;
+    if (watched != w_.channelButtons_[static_cast<std::size_t>(k)]) continue;
     if (type == QEvent::Enter) ChannelMouseEnter(k);
     else if (type == QEvent::Leave) ChannelMouseLeave(k);
     return false;

@@ -116,21 +116,21 @@ QString SelectedKey(QTreeWidget* list, bool byData) {
 
 }  // namespace
 
-TFrm_ZZZList::TFrm_ZZZList(QWidget* parent)
+TransferWindow::TransferWindow(QWidget* parent)
     : SkinnedDialog(parent, Qt::Dialog, 24),
-      list_(MakeList(this, "LstV_ZZZ")),
-      plans_(MakeList(this, "LstV_FA")),
+      stationList_(MakeList(this, "stationList")),
+      journeyList_(MakeList(this, "journeyList")),
       title_(new QLabel(this)),
-      lblResult_(new QLabel(this)),
-      btnOK_(new QPushButton(QStringLiteral("确 定"), this)),
-      btnCancel_(new QPushButton(QStringLiteral("取 消"), this)),
-      btnStations_(new QPushButton(QStringLiteral("中转站"), this)),
-      btnPlans_(new QPushButton(QStringLiteral("换乘方案"), this)),
-      lblChange_(new QLabel(QStringLiteral("同站换乘≥"), this)),
-      spChange_(new QSpinBox(this)),
-      lblCityChange_(new QLabel(QStringLiteral("同城换乘≥"), this)),
-      spCityChange_(new QSpinBox(this)) {
-  setObjectName(QStringLiteral("Frm_ZZZList"));
+      countLabel_(new QLabel(this)),
+      okButton_(new QPushButton(QStringLiteral("确 定"), this)),
+      cancelButton_(new QPushButton(QStringLiteral("取 消"), this)),
+      stationsViewButton_(new QPushButton(QStringLiteral("中转站"), this)),
+      journeysViewButton_(new QPushButton(QStringLiteral("换乘方案"), this)),
+      changeCaption_(new QLabel(QStringLiteral("同站换乘≥"), this)),
+      changeMinutesBox_(new QSpinBox(this)),
+      cityChangeCaption_(new QLabel(QStringLiteral("同城换乘≥"), this)),
+      cityChangeMinutesBox_(new QSpinBox(this)) {
+  setObjectName(QStringLiteral("transferWindow"));
   setWindowTitle(QStringLiteral("中转站"));
   setModal(true);
   resize(697, 396);
@@ -138,7 +138,7 @@ TFrm_ZZZList::TFrm_ZZZList(QWidget* parent)
   pal.setColor(QPalette::Window, kBackground);
   setPalette(pal);
 
-  title_->setObjectName(QStringLiteral("Label2"));
+  title_->setObjectName(QStringLiteral("titleLabel"));
   title_->setText(kStationsTitle);
   QFont tf = font();
   tf.setPixelSize(14);
@@ -150,84 +150,84 @@ TFrm_ZZZList::TFrm_ZZZList(QWidget* parent)
   title_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   auto* close = new QPushButton(QStringLiteral("×"), this);
-  close->setObjectName(QStringLiteral("Img_Close"));
+  close->setObjectName(QStringLiteral("closeButton"));
   close->setFlat(true);
   close->setStyleSheet(QStringLiteral("color: white; font-weight: bold; border: none;"));
   close->setGeometry(697 - 26, 0, 26, kTitleHeight);
   close->setCursor(Qt::PointingHandCursor);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-  list_->setColumnCount(static_cast<int>(tt::kTransferFields));
+  stationList_->setColumnCount(static_cast<int>(tt::kTransferFields));
   QStringList captions;
   for (const Column& c : kColumns) captions << QString::fromUtf16(c.caption);
-  list_->setHeaderLabels(captions);
-  for (int i = 0; i < static_cast<int>(tt::kTransferFields); ++i) list_->setColumnWidth(i, kColumns[i].width);
-  connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { LstV_ZZZColumnClick(c); });
-  connect(list_, &QTreeWidget::itemClicked, this, [this] { LstV_ZZZClick(); });
-  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { reject(); });
+  stationList_->setHeaderLabels(captions);
+  for (int i = 0; i < static_cast<int>(tt::kTransferFields); ++i) stationList_->setColumnWidth(i, kColumns[i].width);
+  connect(stationList_->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortStationList(c); });
+  connect(stationList_, &QTreeWidget::itemClicked, this, [this] { ChooseStation(); });
+  connect(stationList_, &QTreeWidget::itemDoubleClicked, this, [this] { reject(); });
 
   QStringList journeyCaptions;
   for (const Column& c : kJourneyColumns) journeyCaptions << QString::fromUtf16(c.caption);
-  plans_->setColumnCount(static_cast<int>(std::size(kJourneyColumns)));
-  plans_->setHeaderLabels(journeyCaptions);
-  for (int i = 0; i < static_cast<int>(std::size(kJourneyColumns)); ++i) plans_->setColumnWidth(i, kJourneyColumns[i].width);
-  connect(plans_->header(), &QHeaderView::sectionClicked, this, [this](int c) { LstV_FAColumnClick(c); });
-  connect(plans_, &QTreeWidget::itemClicked, this, [this] { LstV_FAClick(); });
-  connect(plans_, &QTreeWidget::itemDoubleClicked, this, [this] { reject(); });
-  plans_->hide();
+  journeyList_->setColumnCount(static_cast<int>(std::size(kJourneyColumns)));
+  journeyList_->setHeaderLabels(journeyCaptions);
+  for (int i = 0; i < static_cast<int>(std::size(kJourneyColumns)); ++i) journeyList_->setColumnWidth(i, kJourneyColumns[i].width);
+  connect(journeyList_->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortJourneyList(c); });
+  connect(journeyList_, &QTreeWidget::itemClicked, this, [this] { ChooseJourney(); });
+  connect(journeyList_, &QTreeWidget::itemDoubleClicked, this, [this] { reject(); });
+  journeyList_->hide();
 
   // The two views, side by side at the bottom left.
-  btnStations_->setObjectName(QStringLiteral("Btn_ZZZ"));
-  btnPlans_->setObjectName(QStringLiteral("Btn_FA"));
-  btnStations_->setGeometry(16, 334, 70, 25);
-  btnPlans_->setGeometry(90, 334, 96, 25);
+  stationsViewButton_->setObjectName(QStringLiteral("stationsViewButton"));
+  journeysViewButton_->setObjectName(QStringLiteral("journeysViewButton"));
+  stationsViewButton_->setGeometry(16, 334, 70, 25);
+  journeysViewButton_->setGeometry(90, 334, 96, 25);
   auto* views = new QButtonGroup(this);
-  for (QPushButton* b : {btnStations_, btnPlans_}) {
+  for (QPushButton* b : {stationsViewButton_, journeysViewButton_}) {
     b->setCheckable(true);
     b->setAutoDefault(false);
     views->addButton(b);
   }
-  btnStations_->setChecked(true);
-  connect(btnStations_, &QPushButton::clicked, this, [this] { ShowJourneys(false); });
-  connect(btnPlans_, &QPushButton::clicked, this, [this] { ShowJourneys(true); });
+  stationsViewButton_->setChecked(true);
+  connect(stationsViewButton_, &QPushButton::clicked, this, [this] { ShowJourneys(false); });
+  connect(journeysViewButton_, &QPushButton::clicked, this, [this] { ShowJourneys(true); });
 
   // The change times of the journeys, shown with them.
-  lblChange_->setGeometry(196, 336, 66, 20);
-  spChange_->setObjectName(QStringLiteral("Sp_HC"));
-  spChange_->setGeometry(262, 334, 64, 25);
-  lblCityChange_->setGeometry(334, 336, 66, 20);
-  spCityChange_->setObjectName(QStringLiteral("Sp_TC"));
-  spCityChange_->setGeometry(400, 334, 70, 25);
-  spChange_->setRange(0, 240);
-  spCityChange_->setRange(0, 600);
-  for (QSpinBox* sp : {spChange_, spCityChange_}) {
+  changeCaption_->setGeometry(196, 336, 66, 20);
+  changeMinutesBox_->setObjectName(QStringLiteral("changeMinutesBox"));
+  changeMinutesBox_->setGeometry(262, 334, 64, 25);
+  cityChangeCaption_->setGeometry(334, 336, 66, 20);
+  cityChangeMinutesBox_->setObjectName(QStringLiteral("cityChangeMinutesBox"));
+  cityChangeMinutesBox_->setGeometry(400, 334, 70, 25);
+  changeMinutesBox_->setRange(0, 240);
+  cityChangeMinutesBox_->setRange(0, 600);
+  for (QSpinBox* sp : {changeMinutesBox_, cityChangeMinutesBox_}) {
     sp->setSuffix(QStringLiteral("分"));
     sp->setKeyboardTracking(false);
     connect(sp, &QSpinBox::valueChanged, this, [this] { Replan(); });
   }
-  for (QWidget* w : {static_cast<QWidget*>(lblChange_), static_cast<QWidget*>(spChange_),
-                     static_cast<QWidget*>(lblCityChange_), static_cast<QWidget*>(spCityChange_)})
+  for (QWidget* w : {static_cast<QWidget*>(changeCaption_), static_cast<QWidget*>(changeMinutesBox_),
+                     static_cast<QWidget*>(cityChangeCaption_), static_cast<QWidget*>(cityChangeMinutesBox_)})
     w->hide();
 
-  btnOK_->setObjectName(QStringLiteral("Btn_OK"));
-  btnCancel_->setObjectName(QStringLiteral("Btn_Cancel"));
-  btnOK_->setGeometry(697 - 16 - 2 * 80 - 10, 334, 80, 25);
-  btnCancel_->setGeometry(697 - 16 - 80, 334, 80, 25);
-  btnOK_->setAutoDefault(false);
-  btnCancel_->setAutoDefault(false);
-  connect(btnOK_, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
-  connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  okButton_->setObjectName(QStringLiteral("okButton"));
+  cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+  okButton_->setGeometry(697 - 16 - 2 * 80 - 10, 334, 80, 25);
+  cancelButton_->setGeometry(697 - 16 - 80, 334, 80, 25);
+  okButton_->setAutoDefault(false);
+  cancelButton_->setAutoDefault(false);
+  connect(okButton_, &QPushButton::clicked, this, [this] { Confirm(); });
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
-  lblResult_->setObjectName(QStringLiteral("Lbl_Result"));
-  lblResult_->setGeometry(16, 396 - 22, 150, 20);
-  lblResult_->setStyleSheet(QStringLiteral("color: white;"));
+  countLabel_->setObjectName(QStringLiteral("countLabel"));
+  countLabel_->setGeometry(16, 396 - 22, 150, 20);
+  countLabel_->setStyleSheet(QStringLiteral("color: white;"));
   auto* notice = new QLabel(QStringLiteral("中转换乘牵涉因素众多,不能简单的通过计算解决.请考虑各种因素,做出综合判断."), this);
-  notice->setObjectName(QStringLiteral("Label1"));
+  notice->setObjectName(QStringLiteral("noticeLabel"));
   notice->setGeometry(170, 396 - 22, 520, 20);
   notice->setStyleSheet(QStringLiteral("color: white;"));
 }
 
-void TFrm_ZZZList::SetCandidates(std::vector<tt::TransferCandidate> candidates) {
+void TransferWindow::SetCandidates(std::vector<tt::TransferCandidate> candidates) {
   candidates_ = std::move(candidates);
   // The list shows, sorts and hands on the stations by the names users know.
   for (auto& c : candidates_) c.texts[tt::kTransferStation] = tt::DisplayStationName(c.texts[tt::kTransferStation]);
@@ -237,44 +237,44 @@ void TFrm_ZZZList::SetCandidates(std::vector<tt::TransferCandidate> candidates) 
   ShowCount();
 }
 
-void TFrm_ZZZList::Fill() {
-  const QString selected = SelectedKey(list_, false);
-  list_->clear();
+void TransferWindow::Fill() {
+  const QString selected = SelectedKey(stationList_, false);
+  stationList_->clear();
   for (const auto& c : candidates_) {
     QStringList texts;
     for (const std::string& t : c.texts) texts << FromGbk(t);
-    auto* item = new QTreeWidgetItem(list_, texts);
+    auto* item = new QTreeWidgetItem(stationList_, texts);
     for (int i = 1; i < static_cast<int>(tt::kTransferFields); ++i) item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
   }
-  Reselect(list_, selected, false);
+  Reselect(stationList_, selected, false);
 }
 
-void TFrm_ZZZList::SetPlanner(const tt::TimetableDb& db, Planner plan, int minChange, int cityChange) {
+void TransferWindow::SetPlanner(const tt::TimetableDb& db, Planner plan, int minChange, int cityChange) {
   db_ = &db;
   plan_ = std::move(plan);
-  for (QSpinBox* sp : {spChange_, spCityChange_}) sp->blockSignals(true);
-  spChange_->setValue(minChange);
-  spCityChange_->setValue(cityChange);
-  for (QSpinBox* sp : {spChange_, spCityChange_}) sp->blockSignals(false);
-  journeys_ = plan_ ? plan_(spChange_->value(), spCityChange_->value()) : std::vector<tt::Journey>{};
+  for (QSpinBox* sp : {changeMinutesBox_, cityChangeMinutesBox_}) sp->blockSignals(true);
+  changeMinutesBox_->setValue(minChange);
+  cityChangeMinutesBox_->setValue(cityChange);
+  for (QSpinBox* sp : {changeMinutesBox_, cityChangeMinutesBox_}) sp->blockSignals(false);
+  journeys_ = plan_ ? plan_(changeMinutesBox_->value(), cityChangeMinutesBox_->value()) : std::vector<tt::Journey>{};
   sortColumn_ = -1;
   FillJourneys();
   ShowCount();
 }
 
-void TFrm_ZZZList::Replan() {
+void TransferWindow::Replan() {
   if (!plan_) return;
-  journeys_ = plan_(spChange_->value(), spCityChange_->value());
+  journeys_ = plan_(changeMinutesBox_->value(), cityChangeMinutesBox_->value());
   // The new answer keeps the order the user chose.
   if (sortColumn_ >= 0) tt::SortJourneys(journeys_, kJourneyOrders[sortColumn_], sortDescending_);
   FillJourneys();
   ShowCount();
-  if (onChangeTimes) onChangeTimes(spChange_->value(), spCityChange_->value());
+  if (onChangeTimes) onChangeTimes(changeMinutesBox_->value(), cityChangeMinutesBox_->value());
 }
 
-void TFrm_ZZZList::FillJourneys() {
-  const QString selected = SelectedKey(plans_, true);
-  plans_->clear();
+void TransferWindow::FillJourneys() {
+  const QString selected = SelectedKey(journeyList_, true);
+  journeyList_->clear();
   for (const tt::Journey& j : journeys_) {
     const auto fare = db_ ? tt::JourneyFareCents(*db_, j) : std::nullopt;
     QStringList texts;
@@ -282,36 +282,36 @@ void TFrm_ZZZList::FillJourneys() {
           << (j.changes == 0 ? QStringLiteral("直达") : QString::number(j.changes) + QStringLiteral("次"))
           << QString::number(j.km) << (fare ? QString::fromStdString(tt::FareText(*fare)) : QStringLiteral("-"))
           << (db_ ? LegsText(*db_, j) : QString());
-    auto* item = new QTreeWidgetItem(plans_, texts);
+    auto* item = new QTreeWidgetItem(journeyList_, texts);
     item->setData(0, Qt::UserRole, JourneyKey(j));
     item->setToolTip(kJourneyLegs, texts.back());
     for (int c = kJourneyDepart; c <= kJourneyFare; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
   }
-  Reselect(plans_, selected, true);
+  Reselect(journeyList_, selected, true);
 }
 
-void TFrm_ZZZList::ShowJourneys(bool journeys) {
-  list_->setVisible(!journeys);
-  plans_->setVisible(journeys);
-  btnStations_->setChecked(!journeys);
-  btnPlans_->setChecked(journeys);
-  for (QWidget* w : {static_cast<QWidget*>(lblChange_), static_cast<QWidget*>(spChange_),
-                     static_cast<QWidget*>(lblCityChange_), static_cast<QWidget*>(spCityChange_)})
+void TransferWindow::ShowJourneys(bool journeys) {
+  stationList_->setVisible(!journeys);
+  journeyList_->setVisible(journeys);
+  stationsViewButton_->setChecked(!journeys);
+  journeysViewButton_->setChecked(journeys);
+  for (QWidget* w : {static_cast<QWidget*>(changeCaption_), static_cast<QWidget*>(changeMinutesBox_),
+                     static_cast<QWidget*>(cityChangeCaption_), static_cast<QWidget*>(cityChangeMinutesBox_)})
     w->setVisible(journeys);
   title_->setText(journeys ? kJourneysTitle : kStationsTitle);
   ShowCount();
 }
 
-bool TFrm_ZZZList::JourneysShown() const { return !plans_->isHidden(); }
+bool TransferWindow::JourneysShown() const { return !journeyList_->isHidden(); }
 
-void TFrm_ZZZList::ShowCount() {
-  btnPlans_->setText(QStringLiteral("换乘方案(") + QString::number(journeys_.size()) + QLatin1Char(')'));
-  lblResult_->setText(JourneysShown()
+void TransferWindow::ShowCount() {
+  journeysViewButton_->setText(QStringLiteral("换乘方案(") + QString::number(journeys_.size()) + QLatin1Char(')'));
+  countLabel_->setText(JourneysShown()
                           ? QStringLiteral("共找到") + QString::number(journeys_.size()) + QStringLiteral("个换乘方案")
                           : QStringLiteral("共找到") + QString::number(candidates_.size()) + QStringLiteral("个中转站"));
 }
 
-void TFrm_ZZZList::LstV_ZZZColumnClick(int column) {
+void TransferWindow::SortStationList(int column) {
   if (column < 0 || column >= static_cast<int>(tt::kTransferFields)) return;
   const bool descending = column == lastSorted_;
   tt::SortTransferCandidates(candidates_, column, descending);
@@ -319,8 +319,8 @@ void TFrm_ZZZList::LstV_ZZZColumnClick(int column) {
   Fill();
 }
 
-void TFrm_ZZZList::LstV_ZZZClick() {
-  QTreeWidgetItem* item = list_->currentItem();
+void TransferWindow::ChooseStation() {
+  QTreeWidgetItem* item = stationList_->currentItem();
   if (!item || !item->isSelected()) return;
   // The caption as shown; the legs map a display name to its internal form.
   const std::string station = ToGbk(item->text(0).trimmed());
@@ -328,7 +328,7 @@ void TFrm_ZZZList::LstV_ZZZClick() {
   if (onChoose) onChoose(station);
 }
 
-void TFrm_ZZZList::LstV_FAColumnClick(int column) {
+void TransferWindow::SortJourneyList(int column) {
   if (column < 0 || column >= static_cast<int>(std::size(kJourneyOrders))) return;
   sortDescending_ = column == sortColumn_ && !sortDescending_;
   sortColumn_ = column;
@@ -336,8 +336,8 @@ void TFrm_ZZZList::LstV_FAColumnClick(int column) {
   FillJourneys();
 }
 
-void TFrm_ZZZList::LstV_FAClick() {
-  QTreeWidgetItem* item = plans_->currentItem();
+void TransferWindow::ChooseJourney() {
+  QTreeWidgetItem* item = journeyList_->currentItem();
   if (!item || !item->isSelected()) return;
   const QString key = item->data(0, Qt::UserRole).toString();
   for (const tt::Journey& j : journeys_)
@@ -347,16 +347,16 @@ void TFrm_ZZZList::LstV_FAClick() {
     }
 }
 
-void TFrm_ZZZList::Btn_OKClick() {
-  QTreeWidget* list = JourneysShown() ? plans_ : list_;
+void TransferWindow::Confirm() {
+  QTreeWidget* list = JourneysShown() ? journeyList_ : stationList_;
   QTreeWidgetItem* item = list->currentItem();
   if (!item || !item->isSelected()) return;
-  if (JourneysShown()) LstV_FAClick();
-  else LstV_ZZZClick();
+  if (JourneysShown()) ChooseJourney();
+  else ChooseStation();
   accept();
 }
 
-void ConnectJourneyPlanner(TFrm_ZZZList& window, AppContext& ctx, const std::string& from, const std::string& to,
+void ConnectJourneyPlanner(TransferWindow& window, AppContext& ctx, const std::string& from, const std::string& to,
                            const std::string& monthDay, std::function<void(int rows)> shown) {
   // The planner's view of the timetable is built on first use; the
   // timetable does not change once loaded.

@@ -19,10 +19,10 @@ class QSpinBox;
 class QTreeWidget;
 struct AppContext;
 
-class TFrm_ZZZList final : public SkinnedDialog {
+class TransferWindow final : public SkinnedDialog {
   Q_OBJECT
  public:
-  explicit TFrm_ZZZList(QWidget* parent = nullptr);
+  explicit TransferWindow(QWidget* parent = nullptr);
 
   // Fills the list, shows the count and sorts by the total time. Stations
   // are listed, sorted and chosen by the names shown.
@@ -43,26 +43,28 @@ class TFrm_ZZZList final : public SkinnedDialog {
   void ShowJourneys(bool journeys);
   bool JourneysShown() const;
 
-  QTreeWidget* LstV_ZZZ() const { return list_; }
-  QTreeWidget* LstV_FA() const { return plans_; }
-  QLabel* Lbl_Result() const { return lblResult_; }
-  QLabel* Label2() const { return title_; }
-  QPushButton* Btn_OK() const { return btnOK_; }
-  QPushButton* Btn_Cancel() const { return btnCancel_; }
-  QPushButton* Btn_ZZZ() const { return btnStations_; }
-  QPushButton* Btn_FA() const { return btnPlans_; }
-  QSpinBox* Sp_HC() const { return spChange_; }
-  QSpinBox* Sp_TC() const { return spCityChange_; }
+  QTreeWidget* StationList() const { return stationList_; }
+  QTreeWidget* JourneyList() const { return journeyList_; }
+  QLabel* CountLabel() const { return countLabel_; }
+  QLabel* TitleLabel() const { return title_; }
+  QPushButton* OkButton() const { return okButton_; }
+  QPushButton* CancelButton() const { return cancelButton_; }
+  QPushButton* StationsViewButton() const { return stationsViewButton_; }
+  QPushButton* JourneysViewButton() const { return journeysViewButton_; }
+  // The change times of the journeys: at one station, between two stations of a city.
+  QSpinBox* ChangeMinutesBox() const { return changeMinutesBox_; }
+  QSpinBox* CityChangeMinutesBox() const { return cityChangeMinutesBox_; }
 
   // Column header click: descending when the column is the one last sorted
   // ascending, ascending otherwise. The remembered column lives for the run.
-  void LstV_ZZZColumnClick(int column);
-  void LstV_ZZZClick();
+  void SortStationList(int column);
+  void ChooseStation();
   // The journeys: header click on 出发, 到达, 总历时 or 换乘 (the same rule,
   // remembered per window); a click on a journey.
-  void LstV_FAColumnClick(int column);
-  void LstV_FAClick();
-  void Btn_OKClick();
+  void SortJourneyList(int column);
+  void ChooseJourney();
+  // "确 定": chooses the selected row of the view shown and closes.
+  void Confirm();
   static int LastSortedColumn() { return lastSorted_; }
   static void ResetLastSortedColumnForTest() { lastSorted_ = 0; }
 
@@ -88,18 +90,18 @@ class TFrm_ZZZList final : public SkinnedDialog {
   // by departure) and its direction.
   int sortColumn_ = -1;
   bool sortDescending_ = false;
-  QTreeWidget* list_;
-  QTreeWidget* plans_;
+  QTreeWidget* stationList_;
+  QTreeWidget* journeyList_;
   QLabel* title_;
-  QLabel* lblResult_;
-  QPushButton* btnOK_;
-  QPushButton* btnCancel_;
-  QPushButton* btnStations_;
-  QPushButton* btnPlans_;
-  QLabel* lblChange_;
-  QSpinBox* spChange_;
-  QLabel* lblCityChange_;
-  QSpinBox* spCityChange_;
+  QLabel* countLabel_;
+  QPushButton* okButton_;
+  QPushButton* cancelButton_;
+  QPushButton* stationsViewButton_;
+  QPushButton* journeysViewButton_;
+  QLabel* changeCaption_;
+  QSpinBox* changeMinutesBox_;
+  QLabel* cityChangeCaption_;
+  QSpinBox* cityChangeMinutesBox_;
 };
 
 // Connects the journeys view of `window` to the planner of `ctx` for a
@@ -107,5 +109,5 @@ class TFrm_ZZZList final : public SkinnedDialog {
 // ("M.d", the date strip's day): change times from the settings, stored
 // back when the user changes them; a chosen journey's trains become the
 // current rows and `shown` gets their number.
-void ConnectJourneyPlanner(TFrm_ZZZList& window, AppContext& ctx, const std::string& from, const std::string& to,
+void ConnectJourneyPlanner(TransferWindow& window, AppContext& ctx, const std::string& from, const std::string& to,
                            const std::string& monthDay, std::function<void(int rows)> shown);

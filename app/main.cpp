@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
   LoadQtTranslations(app);
 
   AppContext ctx;
-  TFrm_Main mainWindow(ctx);
+  MainWindow mainWindow(ctx);
   mainWindow.show();
 
-  auto* loader = new TInit(ctx.db, mainWindow.Lbl_Ver());
+  auto* loader = new TimetableLoader(ctx.db, mainWindow.VersionLabel());
   // wexur --timetable FILE: a timetable resource file instead of the embedded one.
   const QStringList args = QApplication::arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--timetable")); at >= 0 && at + 1 < args.size())

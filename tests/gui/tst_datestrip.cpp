@@ -27,20 +27,20 @@ class DateStripTest final : public QObject {
     QFETCH(int, column);
     QFETCH(QString, upper);
     QFETCH(QString, lower);
-    QCOMPARE(TSg_Day::UpperText(today, column), upper);
-    QCOMPARE(TSg_Day::LowerText(today, column), lower);
+    QCOMPARE(TravelDateStrip::UpperText(today, column), upper);
+    QCOMPARE(TravelDateStrip::LowerText(today, column), lower);
   }
 
   void textsAreCentredBySevenPixelsPerByte() {
-    QCOMPARE(TSg_Day::TextLeft(0, 5), 4);   // 12.25
-    QCOMPARE(TSg_Day::TextLeft(0, 3), 11);  // 1.5
+    QCOMPARE(TravelDateStrip::TextLeft(0, 5), 4);   // 12.25
+    QCOMPARE(TravelDateStrip::TextLeft(0, 3), 11);  // 1.5
   }
 
   void runningDaysMarkWholeDatesOnly() {
     Clock::SetSourceForTest([] { return QDateTime(QDate(2014, 1, 1), QTime(8, 0)); });
     const std::string expansion = tt::ExpandRunningDays("2014-01-01", "0101");
     QCOMPARE(QString::fromStdString(expansion), QStringLiteral(" 1.2 1.4"));
-    TSg_Day strip;
+    TravelDateStrip strip;
     strip.SetMarkedDays(QString::fromStdString(expansion));
     QVERIFY(strip.IsMarked(1));   // 1.2
     QVERIFY(strip.IsMarked(3));   // 1.4
@@ -52,13 +52,13 @@ class DateStripTest final : public QObject {
 
   void clickSelectsTheDayAndSetsTheDateText() {
     Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(8, 0)); });
-    TSg_Day strip;
+    TravelDateStrip strip;
     strip.resize(905, 32);
     strip.show();
     QCOMPARE(strip.SelectedColumn(), 1);
     QCOMPARE(strip.SelectedDateText(), QStringLiteral("10.17"));  // today, not the selected tomorrow
     QCOMPARE(strip.TravelDateRequestText(), QStringLiteral("2019-10-18"));
-    QSignalSpy pressed(&strip, &TSg_Day::DayPressed);
+    QSignalSpy pressed(&strip, &TravelDateStrip::DayPressed);
     QTest::mouseClick(strip.viewport(), Qt::LeftButton, {}, QPoint(3 * 43 + 10, 10));
     QCOMPARE(strip.SelectedColumn(), 3);
     QCOMPARE(strip.SelectedDateText(), QStringLiteral("10.20"));

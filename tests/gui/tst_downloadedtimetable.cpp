@@ -41,7 +41,7 @@ class DownloadedTimetableTest final : public QObject {
 
   // Starts the loader as the program does and waits for it.
   void Load(tt::TimetableDb& db, QLabel& label, const QString& downloaded, const QString& file = QString()) {
-    auto* loader = new TInit(db, &label);
+    auto* loader = new TimetableLoader(db, &label);
     if (!file.isEmpty()) loader->SetTimetableFile(file);
     loader->SetDownloadedTimetable(downloaded, vendor_.PublicKey());
     loader->start();

@@ -45,18 +45,18 @@ class HistoryPanelTest final : public QObject {
 
  private:
   std::unique_ptr<TestContext> tc_;
-  std::unique_ptr<TFrm_Main> w_;
+  std::unique_ptr<MainWindow> w_;
 
  private slots:
-  void initTestCase() { TPnl_CC::animate = false; }
+  void initTestCase() { HistoryPanel::animate = false; }
 
   void init() {
     QStandardPaths::setTestModeEnabled(true);
     tc_ = std::make_unique<TestContext>(kTimetable);
     tc_->settings->values["ZZ"] = G("北京 上海 广州 深圳");
     tc_->settings->values["CC"] = "G1 G2 G3 G4 G5 G6 G7";
-    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
-    w_->transferWindowHookForTest = [](TFrm_ZZZList& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
+    w_ = std::make_unique<MainWindow>(tc_->ctx);
+    w_->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
     w_->show();
   }
 
@@ -66,43 +66,43 @@ class HistoryPanelTest final : public QObject {
   }
 
   void historyLabels() {
-    w_->N15Click();
-    TPnl_CC* p = w_->HistoryPanel();
+    w_->ShowHistory();
+    HistoryPanel* p = w_->History();
     QVERIFY(p->isVisible());
-    QCOMPARE(p->Pnl_Show()->text(), QStringLiteral("　最近查询记录"));
+    QCOMPARE(p->Header()->text(), QStringLiteral("　最近查询记录"));
     const QList<QLabel*> labels = p->Labels();
     QCOMPARE(Texts(labels), (QStringList{"北京-上海", "上海-北京", "广州-深圳", "深圳-广州", "G1", "G2", "G3", "G4", "G5", "G6"}));
     QCOMPARE(labels[0]->y(), 68);
     QCOMPARE(labels[2]->y(), 100);
     QCOMPARE(labels[4]->pos(), QPoint(15, 244));
     QCOMPARE(labels[5]->x(), 15 + 7 * 2 + 10);
-    QCOMPARE(p->width(), w_->Fb(17)->width() + w_->Fb(18)->width() + w_->Fb(19)->width() - 3);
+    QCOMPARE(p->width(), w_->OfflineFaresButton()->width() + w_->OnlineTicketsButton()->width() + w_->OnlineFaresButton()->width() - 3);
   }
 
   void onlyTheNewestFivePairs() {
     tc_->settings->values["ZZ"] = G("a b c d e f g h i j k l");
-    TFrm_Main w(tc_->ctx);
+    MainWindow w(tc_->ctx);
     w.show();
-    w.N15Click();
-    QCOMPARE(w.HistoryPanel()->Labels().size(), 2 * 5 + 6);
+    w.ShowHistory();
+    QCOMPARE(w.History()->Labels().size(), 2 * 5 + 6);
   }
 
   void pairLabelRunsTheQueryInTheButtonsDirection() {
-    w_->N15Click();
+    w_->ShowHistory();
     // "←": the query runs from the to-box to the from-box.
-    w_->Btn_FC()->setText("←");
-    w_->HistoryPanel()->ClickLabel(w_->HistoryPanel()->Labels()[1]);  // 上海-北京
-    QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("上海"));
-    QCOMPARE(w_->CB_DZ()->currentText(), QStringLiteral("北京"));
-    QVERIFY(w_->RD_ZZCX()->isChecked());
+    w_->DirectionButton()->setText("←");
+    w_->History()->ClickLabel(w_->History()->Labels()[1]);  // 上海-北京
+    QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("上海"));
+    QCOMPARE(w_->ToStationBox()->currentText(), QStringLiteral("北京"));
+    QVERIFY(w_->BetweenStationsRadio()->isChecked());
     QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K1"));  // 北京 → 上海
-    QVERIFY(!w_->HistoryPanel()->isVisible());
+    QVERIFY(!w_->History()->isVisible());
   }
 
   void recordLabelShowsOneTrain() {
-    w_->N14Click();
-    TPnl_CC* p = w_->HistoryPanel();
-    QCOMPARE(p->Pnl_Show()->text(), QStringLiteral("　趣味列车之最"));
+    w_->ShowRecords();
+    HistoryPanel* p = w_->History();
+    QCOMPARE(p->Header()->text(), QStringLiteral("　趣味列车之最"));
     QCOMPARE(p->Labels().size(), 7);
     QCOMPARE(p->Labels()[0]->text(), QStringLiteral("1.里程最长的列车"));
     QCOMPARE(p->Labels()[6]->pos(), QPoint(15, 56 + 39 * 6));
@@ -111,15 +111,15 @@ class HistoryPanelTest final : public QObject {
     QCOMPARE(tc_->ctx.results.resultCount, 1);
     QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("T3"));
     QVERIFY(p->isVisible());  // the panel stays open
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：0"));  // not updated
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：0"));  // not updated
   }
 
   void clearingLeavesOnlyHeadings() {
-    w_->N16Click();
-    w_->N15Click();
-    QVERIFY(w_->HistoryPanel()->Labels().isEmpty());
+    w_->ClearHistory();
+    w_->ShowHistory();
+    QVERIFY(w_->History()->Labels().isEmpty());
     int headings = 0;
-    for (QLabel* l : w_->HistoryPanel()->findChildren<QLabel*>())
+    for (QLabel* l : w_->History()->findChildren<QLabel*>())
       if (l->text() == "站站" || l->text() == "车次" || l->text() == "车站") ++headings;
     QCOMPARE(headings, 3);
   }

@@ -81,7 +81,7 @@ QWidget* Focus() { return QApplication::focusWidget(); }
 QString FocusedBox() {
   for (QWidget* w = Focus(); w; w = w->parentWidget()) {
     const QString n = w->objectName();
-    if (n == "Cb_FZ" || n == "CB_DZ" || n == "Edt_CC" || n == "Cb_CZ") return n;
+    if (n == "fromStationBox" || n == "toStationBox" || n == "trainNumberBox" || n == "stationQueryBox") return n;
   }
   return QString();
 }
@@ -100,7 +100,7 @@ class MainFlowsTest final : public QObject {
  private:
   std::unique_ptr<AppContext> ctx_;
   RealMessagesUi* ui_ = nullptr;
-  std::unique_ptr<TFrm_Main> w_;
+  std::unique_ptr<MainWindow> w_;
   QStringList messages_;  // texts of the message boxes, in order
   QTimer answerer_;
 
@@ -130,8 +130,8 @@ class MainFlowsTest final : public QObject {
   }
   // 高 级.. then the item, or the submenu item under `sub`.
   void ClickMenu(QAction* a, QAction* sub = nullptr) {
-    Click(w_->findChild<QPushButton*>("Btn_Export"));
-    QMenu* menu = w_->PM();
+    Click(w_->findChild<QPushButton*>("advancedButton"));
+    QMenu* menu = w_->AdvancedMenu();
     QTRY_VERIFY(menu->isVisible());
     if (sub) {
       Click(menu, menu->actionGeometry(sub).center());
@@ -144,7 +144,7 @@ class MainFlowsTest final : public QObject {
     QTRY_VERIFY(!menu->isVisible());
   }
   QLabel* LabelWithText(const QString& text) {
-    for (QLabel* l : w_->HistoryPanel()->Labels())
+    for (QLabel* l : w_->History()->Labels())
       if (l->text() == text) return l;
     return nullptr;
   }
@@ -153,26 +153,26 @@ class MainFlowsTest final : public QObject {
     tt::StopTable st;
     return tt::QueryBetweenStations(ctx_->db, rs, st, G(from.toStdString()), G(to.toStdString()));
   }
-  QString ResultText() const { return w_->Lbl_Result()->text(); }
+  QString ResultText() const { return w_->ResultCountLabel()->text(); }
 
  private slots:
   void init() {
     QStandardPaths::setTestModeEnabled(true);
     Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
-    TPnl_CC::animate = true;
+    HistoryPanel::animate = true;
     ctx_ = std::make_unique<AppContext>();
     ctx_->settings = std::make_unique<MemorySettings>();
     auto ui = std::make_unique<RealMessagesUi>();
     ui_ = ui.get();
     ctx_->ui = std::move(ui);
     testutil::LoadReadable(kTimetable, ctx_->db);
-    w_ = std::make_unique<TFrm_Main>(*ctx_);
+    w_ = std::make_unique<MainWindow>(*ctx_);
     w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
-    w_->transferWindowHookForTest = [](TFrm_ZZZList& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
+    w_->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
     w_->show();
     w_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w_.get()));
-    QTRY_COMPARE(FocusedBox(), QStringLiteral("Cb_FZ"));
+    QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
 
     // A person reads each message box and closes it with Enter: the press
     // reaches the box, the release whatever has the focus once it is gone.
@@ -217,9 +217,9 @@ class MainFlowsTest final : public QObject {
         {"bj", "sh", {}, {}, "北京", "上海"},
     };
     for (const Journey& j : journeys) {
-      QCOMPARE(FocusedBox(), QStringLiteral("Cb_FZ"));
+      QCOMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
       for (int side = 0; side < 2; ++side) {
-        StationBox* box = side == 0 ? w_->Cb_FZ() : w_->CB_DZ();
+        StationBox* box = side == 0 ? w_->FromStationBox() : w_->ToStationBox();
         const QString letters = side == 0 ? j.fromLetters : j.toLetters;
         if (!letters.isEmpty()) {
           Type(letters);
@@ -238,8 +238,8 @@ class MainFlowsTest final : public QObject {
       QVERIFY(expected > 0);
       QCOMPARE(ResultText(), QStringLiteral("查询结果：%1").arg(expected));
       // Back in the from-station with its whole name selected: typing replaces it.
-      QTRY_COMPARE(FocusedBox(), QStringLiteral("Cb_FZ"));
-      QCOMPARE(w_->Cb_FZ()->lineEdit()->selectedText(), j.from);
+      QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
+      QCOMPARE(w_->FromStationBox()->lineEdit()->selectedText(), j.from);
     }
   }
 
@@ -255,35 +255,35 @@ class MainFlowsTest final : public QObject {
     QFETCH(QString, how);
     for (int round = 0; round < 2; ++round) {
       Key(Qt::Key_F1);
-      QTRY_COMPARE(FocusedBox(), QStringLiteral("Cb_FZ"));
+      QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
       Type("gz");
-      QVERIFY(w_->Cb_FZ()->TypingListVisible());
+      QVERIFY(w_->FromStationBox()->TypingListVisible());
       if (how == "click train box") {
-        Click(w_->Edt_CC());
+        Click(w_->TrainNumberBox());
       } else if (how == "click query button") {
-        Click(w_->Btn_Find());
+        Click(w_->QueryButton());
       } else if (how.startsWith('F')) {
         Key(how == "F2" ? Qt::Key_F2 : how == "F3" ? Qt::Key_F3 : Qt::Key_F4);
       } else if (how == "click filter") {
         Click(w_->FilterButton(1));
       } else if (how == "maximise") {
-        Click(w_->findChild<QLabel*>("Img_Max"));
+        Click(w_->findChild<QLabel*>("maximiseButton"));
       } else if (how == "menu") {
-        Click(w_->findChild<QPushButton*>("Btn_Export"));
-        QTRY_VERIFY(w_->PM()->isVisible());
-        QVERIFY(!w_->Cb_FZ()->TypingListVisible());
-        QTest::keyClick(w_->PM(), Qt::Key_Escape);
-        QTRY_VERIFY(!w_->PM()->isVisible());
+        Click(w_->findChild<QPushButton*>("advancedButton"));
+        QTRY_VERIFY(w_->AdvancedMenu()->isVisible());
+        QVERIFY(!w_->FromStationBox()->TypingListVisible());
+        QTest::keyClick(w_->AdvancedMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!w_->AdvancedMenu()->isVisible());
       } else if (how == "train query") {
-        Click(w_->Edt_CC());
+        Click(w_->TrainNumberBox());
         Type("K2");
         Key(Qt::Key_Return);
       }
-      QVERIFY(!w_->Cb_FZ()->TypingListVisible());
+      QVERIFY(!w_->FromStationBox()->TypingListVisible());
       // The list no longer lies over the filter row.
       Click(w_->FilterButton(1));
-      QVERIFY(w_->Cb_FZ()->currentText().startsWith(QStringLiteral("gz"), Qt::CaseInsensitive));
-      if (w_->Maximised()) Click(w_->findChild<QLabel*>("Img_Max"));
+      QVERIFY(w_->FromStationBox()->currentText().startsWith(QStringLiteral("gz"), Qt::CaseInsensitive));
+      if (w_->Maximised()) Click(w_->findChild<QLabel*>("maximiseButton"));
       messages_.clear();
     }
   }
@@ -294,9 +294,9 @@ class MainFlowsTest final : public QObject {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focusAfter");
-    QTest::newRow("unknown from") << "from" << "【发站】站名输入错误。" << "Cb_FZ";
-    QTest::newRow("unknown to") << "to" << "【到站】站名输入错误。" << "CB_DZ";
-    QTest::newRow("unknown station") << "station" << "【站名】输入错误。" << "Cb_CZ";
+    QTest::newRow("unknown from") << "from" << "【发站】站名输入错误。" << "fromStationBox";
+    QTest::newRow("unknown to") << "to" << "【到站】站名输入错误。" << "toStationBox";
+    QTest::newRow("unknown station") << "station" << "【站名】输入错误。" << "stationQueryBox";
   }
   void messageClosedWithEnterIsNotTakenAgain() {
     QFETCH(QString, mode);
@@ -330,12 +330,12 @@ class MainFlowsTest final : public QObject {
       }
       QCOMPARE(messages_, QStringList{message});
       QTRY_COMPARE(FocusedBox(), focusAfter);
-      StationBox* box = focusAfter == "Cb_FZ" ? w_->Cb_FZ() : w_->CB_DZ();
+      StationBox* box = focusAfter == "fromStationBox" ? w_->FromStationBox() : w_->ToStationBox();
       QCOMPARE(box->lineEdit()->selectedText(), QStringLiteral("xyzq"));
       // Typing replaces the wrong name; the other box keeps its own.
       Type("bj");
       QCOMPARE(box->currentText(), QStringLiteral("bj"));
-      QCOMPARE((box == w_->Cb_FZ() ? w_->CB_DZ() : w_->Cb_FZ())->currentText(),
+      QCOMPARE((box == w_->FromStationBox() ? w_->ToStationBox() : w_->FromStationBox())->currentText(),
                mode == "from" ? QStringLiteral("上海") : QStringLiteral("北京"));
       QCOMPARE(messages_.size(), 1);
       Key(Qt::Key_Escape);
@@ -351,32 +351,32 @@ class MainFlowsTest final : public QObject {
       TypeChinese(QStringLiteral("北京南"));
       for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Down})
         Key(k);
-      QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("北京南"));
-      QWheelEvent wheel(QPointF(5, 5), w_->Cb_FZ()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+      QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("北京南"));
+      QWheelEvent wheel(QPointF(5, 5), w_->FromStationBox()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-      QApplication::sendEvent(w_->Cb_FZ(), &wheel);
-      QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("北京南"));
+      QApplication::sendEvent(w_->FromStationBox(), &wheel);
+      QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("北京南"));
       Key(Qt::Key_F4);
-      QTRY_COMPARE(FocusedBox(), QStringLiteral("Cb_CZ"));
-      QVERIFY(!w_->Cb_FZ()->view()->isVisible());
-      QVERIFY(!w_->Cb_CZ()->view()->isVisible());
+      QTRY_COMPARE(FocusedBox(), QStringLiteral("stationQueryBox"));
+      QVERIFY(!w_->FromStationBox()->view()->isVisible());
+      QVERIFY(!w_->StationQueryBox()->view()->isVisible());
       // A typing list with few matches (上海, 上海虹桥, then padding): Down
       // stops at the last name, never on a padding row.
       Key(Qt::Key_F1);
       TypeChinese(QStringLiteral("北京"));
       Key(Qt::Key_F2);
       Type("sh");
-      QVERIFY(w_->CB_DZ()->TypingListVisible());
+      QVERIFY(w_->ToStationBox()->TypingListVisible());
       for (int i = 0; i < 12; ++i) Key(Qt::Key_Down);
       Key(Qt::Key_Up);
       Key(Qt::Key_Return);  // takes 上海 and runs the query
-      QVERIFY(!HasControlCharacter(w_->CB_DZ()->currentText()));
-      QCOMPARE(w_->CB_DZ()->currentText(), QStringLiteral("上海"));
+      QVERIFY(!HasControlCharacter(w_->ToStationBox()->currentText()));
+      QCOMPARE(w_->ToStationBox()->currentText(), QStringLiteral("上海"));
       // A pasted line feed or tab does not reach the box either.
       Key(Qt::Key_F2);
       QApplication::clipboard()->setText(QStringLiteral("上海\t\n"));
       QTest::keyClick(KeyTarget(), Qt::Key_V, Qt::ControlModifier);
-      QCOMPARE(w_->CB_DZ()->currentText(), QStringLiteral("上海"));
+      QCOMPARE(w_->ToStationBox()->currentText(), QStringLiteral("上海"));
       // The export of that query proposes a clean file name.
       QVERIFY(ctx_->results.resultCount > 0);
       ClickMenu(w_->MenuActions().exportTxt, w_->MenuActions().exportInfo);
@@ -396,7 +396,7 @@ class MainFlowsTest final : public QObject {
     Type("sh");
     Key(Qt::Key_Down);
     Key(Qt::Key_Return);
-    TPnl_CC* panel = w_->HistoryPanel();
+    HistoryPanel* panel = w_->History();
     for (int round = 0; round < 2; ++round) {
       ClickMenu(w_->MenuActions().records);
       QTRY_VERIFY(panel->isVisible());
@@ -413,7 +413,7 @@ class MainFlowsTest final : public QObject {
       QLabel* back = LabelWithText(QStringLiteral("上海-北京"));
       QVERIFY(back);
       Click(back);
-      QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("上海"));
+      QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("上海"));
       QCOMPARE(ResultText(), QStringLiteral("查询结果：%1").arg(CoreCount("上海", "北京")));
       QVERIFY(!panel->isVisible());
     }
@@ -435,11 +435,11 @@ class MainFlowsTest final : public QObject {
   // list still types into its box.
   void keysOnTheTypingListGoToTheBox() {
     Type("b");
-    QVERIFY(w_->Cb_FZ()->TypingListVisible());
-    QTest::keyClicks(w_->Cb_FZ()->TypingList(), "j");
-    QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("bj"));
-    QCOMPARE(w_->Cb_FZ()->Entries().first(), QStringLiteral("北京"));
-    QVERIFY(w_->Cb_FZ()->TypingListVisible());
+    QVERIFY(w_->FromStationBox()->TypingListVisible());
+    QTest::keyClicks(w_->FromStationBox()->TypingList(), "j");
+    QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("bj"));
+    QCOMPARE(w_->FromStationBox()->Entries().first(), QStringLiteral("北京"));
+    QVERIFY(w_->FromStationBox()->TypingListVisible());
   }
 
   // A fare sort's arrow does not outlive the next query.
@@ -451,12 +451,12 @@ class MainFlowsTest final : public QObject {
       TypeChinese(QStringLiteral("上海"));
       Key(Qt::Key_Return);
       QVERIFY(ctx_->results.resultCount > 1);
-      Click(w_->Fb(11));
-      QVERIFY(w_->Fb(17)->text().startsWith(QStringLiteral("参考票价")));
+      Click(w_->ColumnHeader(10));
+      QVERIFY(w_->OfflineFaresButton()->text().startsWith(QStringLiteral("参考票价")));
       Key(Qt::Key_F2);
       Key(Qt::Key_Return);
-      QCOMPARE(w_->Fb(17)->text(), QStringLiteral("离线票价"));
-      QCOMPARE(w_->Fb(6)->text(), QStringLiteral("发时↓"));
+      QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
+      QCOMPARE(w_->ColumnHeader(5)->text(), QStringLiteral("发时↓"));
     }
   }
 

@@ -45,13 +45,13 @@ D4|动车组|Q|上海 08:00 08:00 0 北京 18:00 18:00 1463|00002
 100|200|||553|933|||300|450|500|800|
 )";
 
-QString Cell(TFrm_Main& w, int row, int col) { return w.GridModel().CellText(row, col); }
+QString Cell(MainWindow& w, int row, int col) { return w.GridModel().CellText(row, col); }
 
 // The entry box that holds the keyboard focus (a combo box's edit counts as the box).
 QString FocusedBox() {
   for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
     const QString n = w->objectName();
-    if (n == "Cb_FZ" || n == "CB_DZ" || n == "Edt_CC" || n == "Cb_CZ") return n;
+    if (n == "fromStationBox" || n == "toStationBox" || n == "trainNumberBox" || n == "stationQueryBox") return n;
   }
   return QString();
 }
@@ -63,14 +63,14 @@ class MainWindowTest final : public QObject {
 
  private:
   std::unique_ptr<TestContext> tc_;
-  std::unique_ptr<TFrm_Main> w_;
+  std::unique_ptr<MainWindow> w_;
   int transferWindows_ = 0;
 
   void Query(const QString& from, const QString& to) {
-    w_->RD_ZZCX()->setChecked(true);
-    w_->Cb_FZ()->setEditText(from);
-    w_->CB_DZ()->setEditText(to);
-    w_->Btn_FindClick();
+    w_->BetweenStationsRadio()->setChecked(true);
+    w_->FromStationBox()->setEditText(from);
+    w_->ToStationBox()->setEditText(to);
+    w_->RunQuery();
   }
 
  private slots:
@@ -79,10 +79,10 @@ class MainWindowTest final : public QObject {
     QStandardPaths::setTestModeEnabled(true);
     Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
     tc_ = std::make_unique<TestContext>(kTimetable);
-    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
+    w_ = std::make_unique<MainWindow>(tc_->ctx);
     w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
     // An answer without trains opens the transfer list; close it unchosen.
-    w_->transferWindowHookForTest = [this](TFrm_ZZZList& list) {
+    w_->transferWindowHookForTest = [this](TransferWindow& list) {
       ++transferWindows_;
       QTimer::singleShot(0, &list, &QDialog::reject);
     };
@@ -97,18 +97,18 @@ class MainWindowTest final : public QObject {
 
   void creationLayout() {
     QCOMPARE(w_->size(), QSize(1018, 756));
-    QCOMPARE(w_->Gb_IE()->width(), 987);
-    QCOMPARE(w_->Gb_IE()->height(), 146);
-    QCOMPARE(w_->Gb1()->y(), 476);
-    QCOMPARE(w_->Pnl()->y(), 87);
+    QCOMPARE(w_->BrowserStrip()->width(), 987);
+    QCOMPARE(w_->BrowserStrip()->height(), 146);
+    QCOMPARE(w_->BetweenStationsGroup()->y(), 476);
+    QCOMPARE(w_->ResultPanel()->y(), 87);
     QCOMPARE(w_->MinGridRows(), 17);
-    QCOMPARE(w_->SG_Trn()->RowCount(), 17);
+    QCOMPARE(w_->Grid()->RowCount(), 17);
     // Header widths follow the fractions of the lower group's width.
-    QCOMPARE(w_->Fb(1)->width(), 98);
-    QCOMPARE(w_->Fb(10)->width(), 45 + 19);
-    QCOMPARE(w_->Fb(14)->x() + w_->Fb(14)->width(), 987 - 1);
-    QCOMPARE(w_->SG_Trn()->ColumnWidth(0), 96);
-    QCOMPARE(w_->SG_Trn()->ColumnWidth(13), w_->Fb(14)->width() - 20);
+    QCOMPARE(w_->ColumnHeader(0)->width(), 98);
+    QCOMPARE(w_->ColumnHeader(9)->width(), 45 + 19);
+    QCOMPARE(w_->ColumnHeader(13)->x() + w_->ColumnHeader(13)->width(), 987 - 1);
+    QCOMPARE(w_->Grid()->ColumnWidth(0), 96);
+    QCOMPARE(w_->Grid()->ColumnWidth(13), w_->ColumnHeader(13)->width() - 20);
     // The outline cuts the top corners.
     QVERIFY(!w_->mask().contains(QPoint(0, 0)));
     QVERIFY(w_->mask().contains(QPoint(5, 0)));
@@ -116,19 +116,19 @@ class MainWindowTest final : public QObject {
   }
 
   void smallScreenAndMaximise() {
-    TFrm_Main small(tc_->ctx);
+    MainWindow small(tc_->ctx);
     small.SetScreenForTest(QRect(0, 0, 800, 600), QRect(0, 0, 800, 570));
     small.resize(790, 568);
     small.LayoutMainWindow();
-    QCOMPARE(small.Gb_IE()->height(), 100);
+    QCOMPARE(small.BrowserStrip()->height(), 100);
 
-    w_->Img_MaxClick();
+    w_->ToggleMaximised();
     QVERIFY(w_->Maximised());
     QCOMPARE(w_->size(), QSize(1280, 994));
-    QCOMPARE(w_->Gb_IE()->width(), static_cast<int>(1280 * 0.97));
+    QCOMPARE(w_->BrowserStrip()->width(), static_cast<int>(1280 * 0.97));
     const int rows = w_->MinGridRows();
-    QCOMPARE(rows, (w_->Gb1()->y() - 87 - 19 - 19 - w_->Sg_Day()->height() - 12) / 20 + 1);
-    w_->Img_MaxClick();
+    QCOMPARE(rows, (w_->BetweenStationsGroup()->y() - 87 - 19 - 19 - w_->DateStrip()->height() - 12) / 20 + 1);
+    w_->ToggleMaximised();
     QVERIFY(!w_->Maximised());
     QCOMPARE(w_->size(), QSize(1018, 756));
   }
@@ -138,11 +138,11 @@ class MainWindowTest final : public QObject {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("from empty") << "" << "上海" << "【发站】内容不能为空。" << "Cb_FZ";
-    QTest::newRow("to empty") << "北京" << " " << "【到站】内容不能为空。" << "CB_DZ";
-    QTest::newRow("from unknown") << "北" << "上海" << "【发站】站名输入错误。" << "Cb_FZ";
-    QTest::newRow("to unknown") << "北京" << "上海站" << "【到站】站名输入错误。" << "CB_DZ";
-    QTest::newRow("same") << "北京" << " 北京 " << "【发站】、【到站】站名重复。" << "CB_DZ";
+    QTest::newRow("from empty") << "" << "上海" << "【发站】内容不能为空。" << "fromStationBox";
+    QTest::newRow("to empty") << "北京" << " " << "【到站】内容不能为空。" << "toStationBox";
+    QTest::newRow("from unknown") << "北" << "上海" << "【发站】站名输入错误。" << "fromStationBox";
+    QTest::newRow("to unknown") << "北京" << "上海站" << "【到站】站名输入错误。" << "toStationBox";
+    QTest::newRow("same") << "北京" << " 北京 " << "【发站】、【到站】站名重复。" << "toStationBox";
   }
 
   void validationMessagesAndFocus() {
@@ -159,41 +159,41 @@ class MainWindowTest final : public QObject {
   }
 
   void otherModesValidate() {
-    w_->RD_CCCX()->setChecked(true);
-    w_->Btn_FindClick();
-    w_->Rd_SYCX()->setChecked(true);
-    w_->Cb_CZ()->setEditText(QStringLiteral("南极"));
-    w_->Btn_FindClick();
+    w_->TrainNumberRadio()->setChecked(true);
+    w_->RunQuery();
+    w_->StationRadio()->setChecked(true);
+    w_->StationQueryBox()->setEditText(QStringLiteral("南极"));
+    w_->RunQuery();
     QCOMPARE(tc_->ui->warnings, (QStringList{QStringLiteral("【车次】内容不能为空。"), QStringLiteral("【站名】输入错误。")}));
   }
 
   void stationToStationFillsGridInDepartureOrder() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("Z3*"));  // not daily: marked in the offline mode
     QCOMPARE(Cell(*w_, 1, 0), QStringLiteral("G2"));
     QCOMPARE(Cell(*w_, 2, 0), QStringLiteral("K2"));
     QCOMPARE(Cell(*w_, 1, 6), QStringLiteral("上海虹桥"));  // internal name shown as the display name
     QCOMPARE(w_->GridModel().RowColour(1), QColor(236, 0, 0));  // starts at the boarding station
     QCOMPARE(w_->GridModel().RowColour(2), QColor(Qt::black));  // K2 passes 北京
-    QCOMPARE(w_->Fb(6)->text(), QStringLiteral("发时↓"));
-    QCOMPARE(w_->Fb(6)->Colour(), QColor(141, 198, 254));
-    QCOMPARE(w_->SG_Trn()->RowCount(), 17);
+    QCOMPARE(w_->ColumnHeader(5)->text(), QStringLiteral("发时↓"));
+    QCOMPARE(w_->ColumnHeader(5)->Colour(), QColor(141, 198, 254));
+    QCOMPARE(w_->Grid()->RowCount(), 17);
     QCOMPARE(tc_->settings->values["ZZ"], G("北京 上海"));
   }
 
   void directionButtonReversesTheQueryAndHistory() {
-    w_->Cb_FZ()->setEditText(QStringLiteral("北京"));
-    w_->CB_DZ()->setEditText(QStringLiteral("上海"));
-    w_->Btn_FCClick();
-    QCOMPARE(w_->Btn_FC()->text(), QStringLiteral("←"));
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
+    w_->ReverseDirection();
+    QCOMPARE(w_->DirectionButton()->text(), QStringLiteral("←"));
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("D4"));
     QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京"));
     // An unknown from-station only moves the focus.
-    w_->Cb_FZ()->setEditText(QStringLiteral("X"));
-    w_->Btn_FCClick();
-    QCOMPARE(w_->Btn_FC()->text(), QStringLiteral("→"));
+    w_->FromStationBox()->setEditText(QStringLiteral("X"));
+    w_->ReverseDirection();
+    QCOMPARE(w_->DirectionButton()->text(), QStringLiteral("→"));
     QVERIFY(tc_->ui->warnings.isEmpty());
   }
 
@@ -206,7 +206,7 @@ class MainWindowTest final : public QObject {
     QCOMPARE(transferWindows_, 1);  // the transfer list opened for it
     for (int i = 0; i < 40; ++i) Query(QStringLiteral("北京"), QStringLiteral("上海"));
     QCOMPARE(tc_->settings->values["ZZ"].size(), size_t(300));
-    QVERIFY(w_->Settings().zz.size() > 300);  // the copy in memory is not cut
+    QVERIFY(w_->Settings().stationPairHistory.size() > 300);  // the copy in memory is not cut
   }
 
   void filters_data() {
@@ -234,47 +234,47 @@ class MainWindowTest final : public QObject {
     for (int r = 0; r < 3; ++r)
       if (!Cell(*w_, r, 0).isEmpty()) shown << Cell(*w_, r, 0);
     QCOMPARE(shown, trains);
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：%1").arg(trains.size()));
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：%1").arg(trains.size()));
     // The next query is back on "全部".
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
     QVERIFY(w_->FilterButton(0)->isChecked());
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
   }
 
   void exactMatchAndRunningDay() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Chk_ZMPP()->click();
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));  // only K2 boards at 北京 itself
+    w_->ExactMatchCheck()->click();
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));  // only K2 boards at 北京 itself
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("K2"));
-    w_->Chk_ZMPP()->click();
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+    w_->ExactMatchCheck()->click();
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
 
     // Z3 runs on 10.18 and 10.19 only; the date text starts as today (10.17).
-    w_->Chk_ShowAll()->click();
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：2"));
-    w_->Sg_Day()->SetSelectedDateText(QStringLiteral("10.18"));
+    w_->AllDaysCheck()->click();
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
+    w_->DateStrip()->SetSelectedDateText(QStringLiteral("10.18"));
     w_->ApplyResultFilter(false);
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
   }
 
   void sortButtons() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Fb(9)->click();  // 里程: first click descending
-    QCOMPARE(w_->Fb(9)->text(), QStringLiteral("里程↑"));
-    QCOMPARE(w_->Fb(9)->Colour(), QColor(141, 198, 254));
-    QCOMPARE(w_->Fb(6)->text(), QStringLiteral("发时"));
-    QCOMPARE(w_->Fb(6)->Colour(), QColor(242, 242, 249));
+    w_->ColumnHeader(8)->click();  // 里程: first click descending
+    QCOMPARE(w_->ColumnHeader(8)->text(), QStringLiteral("里程↑"));
+    QCOMPARE(w_->ColumnHeader(8)->Colour(), QColor(141, 198, 254));
+    QCOMPARE(w_->ColumnHeader(5)->text(), QStringLiteral("发时"));
+    QCOMPARE(w_->ColumnHeader(5)->Colour(), QColor(242, 242, 249));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("Z3*"));  // 1354 km from 北京西
-    w_->Fb(9)->click();
-    QCOMPARE(w_->Fb(9)->text(), QStringLiteral("里程↓"));
+    w_->ColumnHeader(8)->click();
+    QCOMPARE(w_->ColumnHeader(8)->text(), QStringLiteral("里程↓"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("G2"));  // 1318 km
-    w_->Fb(11)->click();  // fares share one flag on the price group header
-    QCOMPARE(w_->Fb(17)->text(), QStringLiteral("参考票价↑"));
-    QCOMPARE(w_->Fb(11)->text(), QStringLiteral("硬座"));
+    w_->ColumnHeader(10)->click();  // fares share one flag on the price group header
+    QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
+    QCOMPARE(w_->ColumnHeader(10)->text(), QStringLiteral("硬座"));
   }
 
   void matchStationsListsAndPads() {
-    StationBox* box = w_->Cb_FZ();
+    StationBox* box = w_->FromStationBox();
     box->MatchStations(QStringLiteral("BJ"));
     QStringList e = box->Entries();
     QCOMPARE(e.size(), 10);
@@ -288,84 +288,84 @@ class MainWindowTest final : public QObject {
 
   void typingPicksAStationAndEnterMovesOn() {
     w_->activateWindow();
-    w_->Cb_FZ()->setFocus();
-    QTest::keyClicks(w_->Cb_FZ()->lineEdit(), "bj");
-    QVERIFY(w_->Cb_FZ()->TypingListVisible());
-    QCOMPARE(w_->Cb_FZ()->Entries().first(), QStringLiteral("北京"));
-    QTest::keyClick(w_->Cb_FZ()->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(w_->Cb_FZ()->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(w_->Cb_FZ()->lineEdit(), Qt::Key_Return);
-    QCOMPARE(w_->Cb_FZ()->currentText(), QStringLiteral("北京西"));
-    QVERIFY(!w_->Cb_FZ()->TypingListVisible());
-    QTRY_COMPARE(FocusedBox(), QStringLiteral("CB_DZ"));
+    w_->FromStationBox()->setFocus();
+    QTest::keyClicks(w_->FromStationBox()->lineEdit(), "bj");
+    QVERIFY(w_->FromStationBox()->TypingListVisible());
+    QCOMPARE(w_->FromStationBox()->Entries().first(), QStringLiteral("北京"));
+    QTest::keyClick(w_->FromStationBox()->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(w_->FromStationBox()->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(w_->FromStationBox()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("北京西"));
+    QVERIFY(!w_->FromStationBox()->TypingListVisible());
+    QTRY_COMPARE(FocusedBox(), QStringLiteral("toStationBox"));
     // Enter in the to-station runs the query and returns to the from-station.
-    w_->CB_DZ()->setEditText(QStringLiteral("上海"));
-    QTest::keyClick(w_->CB_DZ()->lineEdit(), Qt::Key_Return);
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
-    QTRY_COMPARE(FocusedBox(), QStringLiteral("Cb_FZ"));
+    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
+    QTest::keyClick(w_->ToStationBox()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
+    QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
   }
 
   void softKeyboard() {
     w_->SetSoftKeyboard(true);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
-    w_->EnterBox(w_->Edt_CC());
-    QVERIFY(w_->Pnl_Input()->isVisible());
-    QVERIFY(w_->RD_CCCX()->isChecked());
-    w_->Pnl_Input()->Key(QStringLiteral("1"))->click();
-    w_->Pnl_Input()->Key(QStringLiteral("2"))->click();
-    w_->Pnl_Input()->Key(QStringLiteral("<"))->click();
-    QCOMPARE(w_->Edt_CC()->text(), QStringLiteral("1"));
+    w_->EnterBox(w_->TrainNumberBox());
+    QVERIFY(w_->Keyboard()->isVisible());
+    QVERIFY(w_->TrainNumberRadio()->isChecked());
+    w_->Keyboard()->Key(QStringLiteral("1"))->click();
+    w_->Keyboard()->Key(QStringLiteral("2"))->click();
+    w_->Keyboard()->Key(QStringLiteral("<"))->click();
+    QCOMPARE(w_->TrainNumberBox()->text(), QStringLiteral("1"));
 
-    w_->EnterBox(w_->Cb_CZ());
-    QVERIFY(w_->Rd_SYCX()->isChecked());
-    QCOMPARE(w_->Pnl_Input()->x(), w_->width() - 400 - 10);
-    w_->Pnl_Input()->Key(QStringLiteral("B"))->click();
-    w_->Pnl_Input()->Key(QStringLiteral("J"))->click();
-    QListWidget* list = w_->Pnl_Input()->Lst_Stn();
+    w_->EnterBox(w_->StationQueryBox());
+    QVERIFY(w_->StationRadio()->isChecked());
+    QCOMPARE(w_->Keyboard()->x(), w_->width() - 400 - 10);
+    w_->Keyboard()->Key(QStringLiteral("B"))->click();
+    w_->Keyboard()->Key(QStringLiteral("J"))->click();
+    QListWidget* list = w_->Keyboard()->StationList();
     QCOMPARE(list->count(), 3);
     list->setCurrentRow(1);
     emit list->itemClicked(list->item(1));
-    QCOMPARE(w_->Cb_CZ()->currentText(), QStringLiteral("北京西"));
+    QCOMPARE(w_->StationQueryBox()->currentText(), QStringLiteral("北京西"));
 
-    w_->Pnl_Input()->Key(QStringLiteral("禁用软键盘"))->click();
-    QVERIFY(!w_->Pnl_Input()->isVisible());
+    w_->Keyboard()->Key(QStringLiteral("禁用软键盘"))->click();
+    QVERIFY(!w_->Keyboard()->isVisible());
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("0"));
   }
 
   void groupBoxClicksSelectTheirMode() {
-    QTest::mouseClick(w_->findChild<QGroupBox*>("Gb2"), Qt::LeftButton, {}, QPoint(5, 40));
-    QVERIFY(w_->RD_CCCX()->isChecked());
-    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->Edt_CC()));
-    QTest::mouseClick(w_->findChild<QGroupBox*>("Gb3"), Qt::LeftButton, {}, QPoint(5, 40));
-    QVERIFY(w_->Rd_SYCX()->isChecked());
-    QTest::mouseClick(w_->Gb1(), Qt::LeftButton, {}, QPoint(5, 40));
-    QVERIFY(w_->RD_ZZCX()->isChecked());
-    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->Cb_FZ()));
+    QTest::mouseClick(w_->findChild<QGroupBox*>("trainNumberGroup"), Qt::LeftButton, {}, QPoint(5, 40));
+    QVERIFY(w_->TrainNumberRadio()->isChecked());
+    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->TrainNumberBox()));
+    QTest::mouseClick(w_->findChild<QGroupBox*>("stationGroup"), Qt::LeftButton, {}, QPoint(5, 40));
+    QVERIFY(w_->StationRadio()->isChecked());
+    QTest::mouseClick(w_->BetweenStationsGroup(), Qt::LeftButton, {}, QPoint(5, 40));
+    QVERIFY(w_->BetweenStationsRadio()->isChecked());
+    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->FromStationBox()));
   }
 
   void trainNumberEntryFilters() {
-    w_->Edt_CC()->setFocus();
-    QTest::keyClicks(w_->Edt_CC(), QStringLiteral("g1 2"));
-    QCOMPARE(w_->Edt_CC()->text(), QStringLiteral("G12"));
+    w_->TrainNumberBox()->setFocus();
+    QTest::keyClicks(w_->TrainNumberBox(), QStringLiteral("g1 2"));
+    QCOMPARE(w_->TrainNumberBox()->text(), QStringLiteral("G12"));
   }
 
   void functionKeysJumpToBoxes() {
-    w_->Edt_CC()->setText(QStringLiteral("K2"));
-    QTest::keyClick(w_->Cb_FZ(), Qt::Key_F3);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->Edt_CC()));
-    QVERIFY(w_->Edt_CC()->hasSelectedText());
+    w_->TrainNumberBox()->setText(QStringLiteral("K2"));
+    QTest::keyClick(w_->FromStationBox(), Qt::Key_F3);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->TrainNumberBox()));
+    QVERIFY(w_->TrainNumberBox()->hasSelectedText());
   }
 
   void trainNumberAndStationQueries() {
-    w_->RD_CCCX()->setChecked(true);
-    w_->Edt_CC()->setText(QStringLiteral("k2"));
-    w_->Btn_FindClick();
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    w_->TrainNumberRadio()->setChecked(true);
+    w_->TrainNumberBox()->setText(QStringLiteral("k2"));
+    w_->RunQuery();
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(tc_->settings->values["CC"], std::string("K2"));
-    w_->Rd_SYCX()->setChecked(true);
-    w_->Cb_CZ()->setEditText(QStringLiteral("上海"));
-    w_->Btn_FindClick();
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：4"));
+    w_->StationRadio()->setChecked(true);
+    w_->StationQueryBox()->setEditText(QStringLiteral("上海"));
+    w_->RunQuery();
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：4"));
     QCOMPARE(w_->QueryFromStation(), G("上海"));
   }
 
@@ -383,7 +383,7 @@ class MainWindowTest final : public QObject {
 
     // Any click mode but "0" shows the double-click check.
     tc_->settings->values["Click"] = "2";
-    TFrm_Main again(tc_->ctx);
+    MainWindow again(tc_->ctx);
     again.show();
     QVERIFY(again.MenuActions().doubleClick->isChecked());
   }
@@ -395,7 +395,7 @@ class MainWindowTest final : public QObject {
       QVERIFY(tc_->settings->values.count(name));
       QCOMPARE(tc_->settings->values[name], std::string());
     }
-    QVERIFY(w_->Settings().zz.empty());
+    QVERIFY(w_->Settings().stationPairHistory.empty());
   }
 
   void shortcutsWriteDesktopEntries() {
@@ -421,46 +421,46 @@ class MainWindowTest final : public QObject {
   }
 
   void startUpAnimationOfThePriceModes() {
-    TFrm_Main w(tc_->ctx);
+    MainWindow w(tc_->ctx);
     const QColor idle(0xFF, 0xE6, 0xBF);
-    w.Timer3Timer();  // tick 0: offline lit, seat headers for multiple units
-    QCOMPARE(w.Fb(17)->Colour(), QColor(59, 139, 212));
-    QCOMPARE(w.Fb(18)->Colour(), idle);
-    QCOMPARE(w.Fb(11)->text(), QStringLiteral("二等"));
-    w.Timer3Timer();  // tick 1: online tickets lit
-    QCOMPARE(w.Fb(18)->Colour(), QColor(103, 165, 75));
-    QCOMPARE(w.Fb(17)->TextColour(), QColor(Qt::black));
-    QCOMPARE(w.Fb(12)->text(), QStringLiteral("软座"));
-    for (int i = 2; i <= 8; ++i) w.Timer3Timer();
-    QCOMPARE(w.Fb(17)->Colour(), QColor(59, 139, 212));
-    QCOMPARE(w.Fb(18)->Colour(), QColor(103, 165, 75));
-    QCOMPARE(w.Fb(19)->Colour(), QColor(255, 124, 91));
-    QCOMPARE(w.Fb(11)->text(), QStringLiteral("硬座"));
+    w.AnimatePriceModes();  // tick 0: offline lit, seat headers for multiple units
+    QCOMPARE(w.OfflineFaresButton()->Colour(), QColor(59, 139, 212));
+    QCOMPARE(w.OnlineTicketsButton()->Colour(), idle);
+    QCOMPARE(w.ColumnHeader(10)->text(), QStringLiteral("二等"));
+    w.AnimatePriceModes();  // tick 1: online tickets lit
+    QCOMPARE(w.OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
+    QCOMPARE(w.OfflineFaresButton()->TextColour(), QColor(Qt::black));
+    QCOMPARE(w.ColumnHeader(11)->text(), QStringLiteral("软座"));
+    for (int i = 2; i <= 8; ++i) w.AnimatePriceModes();
+    QCOMPARE(w.OfflineFaresButton()->Colour(), QColor(59, 139, 212));
+    QCOMPARE(w.OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
+    QCOMPARE(w.OnlineFaresButton()->Colour(), QColor(255, 124, 91));
+    QCOMPARE(w.ColumnHeader(10)->text(), QStringLiteral("硬座"));
   }
 
   void onlineTicketsModeChangesHeadersAndSorting() {
-    w_->Fb_18Click();
-    QCOMPARE(w_->Mode(), PriceMode::OnlineTickets);
-    QCOMPARE(w_->Fb(13)->text(), QStringLiteral("硬卧"));
-    QCOMPARE(w_->Fb(11)->Colour(), QColor(103, 165, 75));
-    QVERIFY(!w_->Chk_ShowAll()->isEnabled());
-    w_->Fb(11)->click();  // no sort in this mode
-    QCOMPARE(w_->Fb(17)->text(), QStringLiteral("离线票价"));
-    w_->Fb(13)->click();
-    QCOMPARE(w_->Fb(17)->text(), QStringLiteral("参考票价↑"));
-    w_->Fb_17Click();
-    QCOMPARE(w_->Mode(), PriceMode::OfflineFares);
-    QCOMPARE(w_->Fb(14)->text(), QStringLiteral("软卧下"));
-    QVERIFY(w_->Chk_ShowAll()->isEnabled());
+    w_->ShowOnlineTickets();
+    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OnlineTickets);
+    QCOMPARE(w_->ColumnHeader(12)->text(), QStringLiteral("硬卧"));
+    QCOMPARE(w_->ColumnHeader(10)->Colour(), QColor(103, 165, 75));
+    QVERIFY(!w_->AllDaysCheck()->isEnabled());
+    w_->ColumnHeader(10)->click();  // no sort in this mode
+    QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
+    w_->ColumnHeader(12)->click();
+    QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
+    w_->ShowOfflineFares();
+    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OfflineFares);
+    QCOMPARE(w_->ColumnHeader(13)->text(), QStringLiteral("软卧下"));
+    QVERIFY(w_->AllDaysCheck()->isEnabled());
   }
 
   void exportThroughTheMenu() {
     QVERIFY(!tt::ResultPresent(tc_->ctx.results));
-    emit w_->PM()->aboutToShow();
+    emit w_->AdvancedMenu()->aboutToShow();
     QVERIFY(!w_->MenuActions().exportInfo->isEnabled());
     QVERIFY(!w_->MenuActions().print->isEnabled());
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    emit w_->PM()->aboutToShow();
+    emit w_->AdvancedMenu()->aboutToShow();
     QVERIFY(w_->MenuActions().exportInfo->isEnabled());
 
     QTemporaryDir dir;
@@ -497,9 +497,9 @@ class MainWindowTest final : public QObject {
   void settingsAreReadAtShow() {
     tc_->settings->values["SoftKeyboard"] = "1";
     tc_->settings->values["CC"] = "G1 K2";
-    TFrm_Main again(tc_->ctx);
+    MainWindow again(tc_->ctx);
     again.show();
-    QCOMPARE(again.Settings().cc, std::string("G1 K2"));
+    QCOMPARE(again.Settings().trainNumberHistory, std::string("G1 K2"));
     QCOMPARE(again.Settings().softKeyboard, std::string("1"));
     QCOMPARE(again.Settings().click, std::string("0"));
   }

@@ -33,7 +33,7 @@ K1|快速|Q|北京西 08:00 08:00 0 长沙 20:00 20:00 1587|00000
 std::string Fixture(const char* name) { return testutil::Recorded(name); }
 
 // The point at which a mouse click on the date strip picks `column`.
-QPoint DayPoint(TSg_Day* strip, int column) {
+QPoint DayPoint(TravelDateStrip* strip, int column) {
   for (int x = 0; x < strip->viewport()->width(); ++x)
     if (strip->ColumnAt(QPoint(x, 10)) == column) return QPoint(x + 3, 10);
   return {};
@@ -46,7 +46,7 @@ class OnlineTest final : public QObject {
 
  private:
   std::unique_ptr<TestContext> tc_;
-  std::unique_ptr<TFrm_Main> w_;
+  std::unique_ptr<MainWindow> w_;
   QStringList asked_;
   std::string codes_ = "BXP|CSQ";
 
@@ -66,11 +66,11 @@ class OnlineTest final : public QObject {
       if (url.find("/otn/leftTicket/queryTicketPrice") != std::string::npos) return Fixture("price-03-reassembled.json");
       return {};
     };
-    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
-    w_->transferWindowHookForTest = [](TFrm_ZZZList& l) { QTimer::singleShot(0, &l, &QDialog::reject); };
+    w_ = std::make_unique<MainWindow>(tc_->ctx);
+    w_->transferWindowHookForTest = [](TransferWindow& l) { QTimer::singleShot(0, &l, &QDialog::reject); };
     w_->show();
-    w_->Cb_FZ()->setEditText("北京西");
-    w_->CB_DZ()->setEditText("长沙");
+    w_->FromStationBox()->setEditText("北京西");
+    w_->ToStationBox()->setEditText("长沙");
   }
 
   void cleanup() {
@@ -79,8 +79,8 @@ class OnlineTest final : public QObject {
   }
 
   void remainingTicketsFillTheGrid() {
-    w_->Fb_18Click();
-    QCOMPARE(w_->Mode(), PriceMode::OnlineTickets);
+    w_->ShowOnlineTickets();
+    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OnlineTickets);
     // The station codes first, then the first endpoint, then (its answer
     // being short) the second one, for tomorrow.
     QCOMPARE(asked_.size(), 3);
@@ -91,15 +91,15 @@ class OnlineTest final : public QObject {
     QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K599"));
     QCOMPARE(w_->GridModel().CellText(0, 4), QStringLiteral("北京西"));
     QVERIFY(tc_->ui->infos.isEmpty());
-    QVERIFY(!w_->Chk_ShowAll()->isEnabled());
-    QVERIFY(w_->Fb(19)->isEnabled());
+    QVERIFY(!w_->AllDaysCheck()->isEnabled());
+    QVERIFY(w_->OnlineFaresButton()->isEnabled());
     // No history for online queries.
     QVERIFY(tc_->settings->values.find("ZZ") == tc_->settings->values.end());
   }
 
   void unusableLookupChangesNothingAndEmptyAnswerExplainsOnce() {
     codes_ = "Info:no such station";
-    w_->Fb_18Click();
+    w_->ShowOnlineTickets();
     QCOMPARE(asked_.size(), 1);  // the ticketing service is not asked
     QCOMPARE(tc_->ctx.results.resultCount, 0);
     QVERIFY(tc_->ui->infos.isEmpty());
@@ -108,26 +108,26 @@ class OnlineTest final : public QObject {
     tc_->ctx.fetch = [](const std::string& url) -> std::string {
       return url.find("yupiao.asp") != std::string::npos ? "BXP|CSQ" : "";
     };
-    w_->Btn_FindClick();
-    w_->Btn_FindClick();
+    w_->RunQuery();
+    w_->RunQuery();
     QCOMPARE(tc_->ui->infos.size(), 1);
     QVERIFY(tc_->ui->infos.first().startsWith("无法看到余票？|1、到12306首页下载安装《根证书》；\r\n"));
   }
 
   void onlineFaresReplaceTheSeatCounts() {
-    w_->Fb_18Click();
+    w_->ShowOnlineTickets();
     const int rows = tc_->ctx.results.resultCount;
     asked_.clear();
-    w_->Fb_19Click();
-    QCOMPARE(w_->Mode(), PriceMode::OnlineFares);
+    w_->ShowOnlineFares();
+    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OnlineFares);
     QCOMPARE(asked_.size(), rows);  // one fetch per online row
     QVERIFY(asked_.first().contains("/otn/leftTicket/queryTicketPrice?"));
     QVERIFY(asked_.first().endsWith("&train_date=2016-09-24"));
-    QVERIFY(!w_->Chk_QZZZ()->isEnabled());
+    QVERIFY(!w_->ForceTransferCheck()->isEnabled());
   }
 
   void onlineDetailAsksForTheStops() {
-    w_->Fb_18Click();
+    w_->ShowOnlineTickets();
     tc_->ctx.fetch = [this](const std::string& url) -> std::string {
       asked_ << QString::fromStdString(url);
       return Fixture("bytrainno-05.json");
@@ -137,8 +137,8 @@ class OnlineTest final : public QObject {
     QCOMPARE(asked_.size(), 1);
     QVERIFY(asked_.first().startsWith("https://ticketing.test/otn/czxx/queryByTrainNo?"));
     QVERIFY(asked_.first().endsWith("&depart_date=2016-09-24"));
-    QVERIFY(w_->StationWindow());
-    QCOMPARE(w_->StationWindow()->Lbl_CC()->text(), QStringLiteral("车次：K599"));
+    QVERIFY(w_->StopsWindow());
+    QCOMPARE(w_->StopsWindow()->TrainLabel()->text(), QStringLiteral("车次：K599"));
   }
 
   // Against a real server: a good day, then a day answered empty, then one
@@ -165,23 +165,23 @@ class OnlineTest final : public QObject {
     for (int round = 0; round < 2; ++round) {
       tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = good.Base();
       if (round == 0) {
-        QTest::mouseClick(w_->Fb(18), Qt::LeftButton);
+        QTest::mouseClick(w_->OnlineTicketsButton(), Qt::LeftButton);
       } else {
-        QTest::mouseClick(w_->Sg_Day()->viewport(), Qt::LeftButton, {}, DayPoint(w_->Sg_Day(), 2));
+        QTest::mouseClick(w_->DateStrip()->viewport(), Qt::LeftButton, {}, DayPoint(w_->DateStrip(), 2));
       }
       QVERIFY(tc_->ctx.results.resultCount > 1);
       QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K599"));
-      QVERIFY(w_->Lbl_Info()->text() != noAnswer);
+      QVERIFY(w_->StatusLabel()->text() != noAnswer);
 
       int column = 3;
       for (LoopbackServer* server : {&empty, &error, &nothing}) {
         tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = server->Base();
-        QTest::mouseClick(w_->Sg_Day()->viewport(), Qt::LeftButton, {}, DayPoint(w_->Sg_Day(), column++));
+        QTest::mouseClick(w_->DateStrip()->viewport(), Qt::LeftButton, {}, DayPoint(w_->DateStrip(), column++));
         QCOMPARE(tc_->ctx.results.resultCount, 0);
-        QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：0"));
+        QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：0"));
         QCOMPARE(w_->GridModel().CellText(0, 0), QString());
         QCOMPARE(w_->GridModel().CellText(0, 11), QString());
-        QCOMPARE(w_->Lbl_Info()->text(), noAnswer);
+        QCOMPARE(w_->StatusLabel()->text(), noAnswer);
       }
     }
     // The first query was answered, so the hint box for a first empty answer never shows.
@@ -199,14 +199,14 @@ class OnlineTest final : public QObject {
     tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = slow.Base();
     bool disabledWhileWaiting = false;
     QTimer::singleShot(300, this, [this, &disabledWhileWaiting] {
-      disabledWhileWaiting = !w_->Btn_Find()->isEnabled();
+      disabledWhileWaiting = !w_->QueryButton()->isEnabled();
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w_.get(), Qt::Key_Escape);
     });
-    QTest::mouseClick(w_->Fb(18), Qt::LeftButton);
+    QTest::mouseClick(w_->OnlineTicketsButton(), Qt::LeftButton);
     QVERIFY(disabledWhileWaiting);
-    QVERIFY(w_->Btn_Find()->isEnabled());
+    QVERIFY(w_->QueryButton()->isEnabled());
     QCOMPARE(tc_->ctx.results.resultCount, 0);
-    QCOMPARE(w_->Lbl_Info()->text(), QStringLiteral("已取消联网查询。"));
+    QCOMPARE(w_->StatusLabel()->text(), QStringLiteral("已取消联网查询。"));
     QVERIFY(tc_->ui->infos.isEmpty());
   }
 };

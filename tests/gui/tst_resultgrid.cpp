@@ -66,7 +66,7 @@ class ResultGridTest final : public QObject {
     ResultGridModel m(results_, db_, mode);
     QVERIFY(!m.RowHasData(2));
     QCOMPARE(m.CellText(2, 0), QString());
-    TSG_Trn grid(m);
+    ResultGrid grid(m);
     grid.SetColumnWidths({96, 76, 76, 57, 76, 43, 76, 43, 43, 62, 76, 76, 76, 60});
     grid.resize(900, 200);
     grid.SetRowCount(10);

@@ -43,7 +43,7 @@ class SettingsTest final : public QObject {
     QCOMPARE(m.softKeyboard, std::string("0"));
     QCOMPARE(m.msg, std::string("0"));
     QCOMPARE(m.ver, std::string("0"));
-    QVERIFY(m.zz.empty() && m.cc.empty() && m.cz.empty());
+    QVERIFY(m.stationPairHistory.empty() && m.trainNumberHistory.empty() && m.stationHistory.empty());
   }
 
   void valuesSurviveAFreshStart() {
@@ -55,17 +55,17 @@ class SettingsTest final : public QObject {
     }
     QSettingsBackend again;
     MainSettings m = LoadMainSettings(again);
-    QCOMPARE(m.zz, G("上海 广州 北京 上海"));
+    QCOMPARE(m.stationPairHistory, G("上海 广州 北京 上海"));
     QCOMPARE(m.click, std::string("1"));
     QVERIFY(again.Read("CC").has_value());  // present and empty after clearing
     QCOMPARE(*again.Read("CC"), std::string());
   }
 
   void historyGrowsNewestFirst() {
-    std::string zz;
-    zz = PrependHistory(G("北京 上海"), zz);
-    zz = PrependHistory(G("上海 广州"), zz);
-    QCOMPARE(zz, G("上海 广州 北京 上海"));
+    std::string pairs;
+    pairs = PrependHistory(G("北京 上海"), pairs);
+    pairs = PrependHistory(G("上海 广州"), pairs);
+    QCOMPARE(pairs, G("上海 广州 北京 上海"));
     QCOMPARE(PrependHistory("G1", "  K2  "), std::string("G1 K2"));
   }
 

@@ -22,8 +22,8 @@ class StartupTest final : public QObject {
     QVERIFY(dir.isValid());
     const QString tmp = dir.path() + QLatin1Char('/');
     AppContext ctx;
-    TFrm_Main w(ctx);
-    QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+    MainWindow w(ctx);
+    QCOMPARE(w.VersionLabel()->text(), QStringLiteral("版本"));
 
     // Twice in a row, as two starts would: one copy of each page, with the
     // bytes of the resource.
@@ -31,7 +31,7 @@ class StartupTest final : public QObject {
       AppContext fresh;
       LoadTimetable(fresh.db,
                     testutil::PackReadable("v1.0\n#\nd\n#\nA a\nB b\n#\nK1|t|Q|A 01:00 01:00 0 B 02:00 02:00 9|00000\n"),
-                    tmp, w.Lbl_Ver());
+                    tmp, w.VersionLabel());
       QVERIFY(fresh.db.Ready());
     }
     QDir d(tmp);
@@ -47,33 +47,33 @@ class StartupTest final : public QObject {
     QVERIFY(QFile::exists(tmp + QStringLiteral("vtpiao.htm")));
 
     // The label is updated on the GUI thread, after the loader returned.
-    QTRY_COMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本：v1.0"));
+    QTRY_COMPARE(w.VersionLabel()->text(), QStringLiteral("版本：v1.0"));
   }
 
   void failedLoadKeepsLabel() {
     QTemporaryDir dir;
     AppContext ctx;
-    TFrm_Main w(ctx);
-    LoadTimetable(ctx.db, "not a resource", dir.path() + QLatin1Char('/'), w.Lbl_Ver());
+    MainWindow w(ctx);
+    LoadTimetable(ctx.db, "not a resource", dir.path() + QLatin1Char('/'), w.VersionLabel());
     QCoreApplication::processEvents();
-    QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+    QCOMPARE(w.VersionLabel()->text(), QStringLiteral("版本"));
     QVERIFY(ctx.db.Ready());
     QCOMPARE(ctx.db.TrainCount(), 0);
   }
 
   void unwritableTempDirFailsTheLoad() {
     AppContext ctx;
-    TFrm_Main w(ctx);
+    MainWindow w(ctx);
     LoadTimetable(ctx.db, testutil::PackReadable("v\n#\nd\n"), QStringLiteral("/nonexistent/dir/"),
-                  w.Lbl_Ver());
+                  w.VersionLabel());
     QCoreApplication::processEvents();
-    QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+    QCOMPARE(w.VersionLabel()->text(), QStringLiteral("版本"));
     QVERIFY(ctx.db.Ready());
   }
 
   void closeWaitsForTheLoader() {
     AppContext ctx;
-    TFrm_Main w(ctx);
+    MainWindow w(ctx);
     w.show();
     QVERIFY(!w.close());  // still loading: the window stays
     QVERIFY(w.isVisible());
@@ -105,8 +105,8 @@ class StartupTest final : public QObject {
     };
     for (const Case& c : {Case{good, true}, Case{broken, false}, Case{dir.path() + QStringLiteral("/none.res"), false}}) {
       AppContext ctx;
-      TFrm_Main w(ctx);
-      auto* t = new TInit(ctx.db, w.Lbl_Ver());
+      MainWindow w(ctx);
+      auto* t = new TimetableLoader(ctx.db, w.VersionLabel());
       t->SetTimetableFile(c.file);
       QString message;
       t->onFailed = [&message](const QString& m) { message = m; };
@@ -116,26 +116,26 @@ class StartupTest final : public QObject {
       QVERIFY(ctx.db.Ready());
       QCOMPARE(ctx.db.TrainCount(), c.loads ? 1 : 0);
       if (c.loads) {
-        QTRY_COMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本：t-file"));
+        QTRY_COMPARE(w.VersionLabel()->text(), QStringLiteral("版本：t-file"));
         QCoreApplication::processEvents();
         QVERIFY(message.isEmpty());
       } else {
         QTRY_VERIFY(message.startsWith(QStringLiteral("时刻表无法读取：") + c.file + QLatin1Char('\n')));
-        QCOMPARE(w.Lbl_Ver()->text(), QStringLiteral("版本"));
+        QCOMPARE(w.VersionLabel()->text(), QStringLiteral("版本"));
       }
     }
   }
 
   void threadLoadsEmbeddedTimetable() {
     AppContext ctx;
-    TFrm_Main w(ctx);
-    auto* t = new TInit(ctx.db, w.Lbl_Ver());
+    MainWindow w(ctx);
+    auto* t = new TimetableLoader(ctx.db, w.VersionLabel());
     QSignalSpy done(t, &QThread::finished);
     t->start();
     QVERIFY(done.wait(10000));
     QVERIFY(ctx.db.Ready());
     QVERIFY(ctx.db.TrainCount() > 0);
-    QTRY_VERIFY(w.Lbl_Ver()->text().startsWith(QStringLiteral("版本：")));
+    QTRY_VERIFY(w.VersionLabel()->text().startsWith(QStringLiteral("版本：")));
   }
 };
 

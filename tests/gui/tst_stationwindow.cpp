@@ -34,19 +34,19 @@ class StationWindowTest final : public QObject {
 
  private:
   std::unique_ptr<TestContext> tc_;
-  std::unique_ptr<TFrm_Main> w_;
+  std::unique_ptr<MainWindow> w_;
 
  private slots:
   void init() {
     QStandardPaths::setTestModeEnabled(true);
     Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
     tc_ = std::make_unique<TestContext>(kTimetable);
-    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
+    w_ = std::make_unique<MainWindow>(tc_->ctx);
     w_->show();
-    w_->Cb_FZ()->setEditText("北京");
-    w_->CB_DZ()->setEditText("上海");
-    w_->Btn_FindClick();
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    w_->FromStationBox()->setEditText("北京");
+    w_->ToStationBox()->setEditText("上海");
+    w_->RunQuery();
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
   }
 
   void cleanup() {
@@ -55,44 +55,44 @@ class StationWindowTest final : public QObject {
   }
 
   void singleClickOpensTheStops() {
-    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::LeftButton);
-    TFrm_Stn* s = w_->StationWindow();
+    w_->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
+    TrainStopsWindow* s = w_->StopsWindow();
     QVERIFY(s);
     QVERIFY(s->isVisible());
-    QCOMPARE(s->SG_Stn()->RowCount(), 18);
-    QCOMPARE(QString::fromStdString(testutil::U(s->SG_Stn()->CellText(1, 1))), QStringLiteral("天津"));
-    QCOMPARE(QString::fromStdString(s->SG_Stn()->CellText(1, 5)), QStringLiteral("01:30"));
-    QVERIFY(s->SG_Stn()->CellText(3, 1).empty());  // below the last stop
-    QCOMPARE(s->Lbl_CC()->text(), QStringLiteral("车次：K1 全程1463公里 平均时速：121.9公里"));
-    QCOMPARE(s->Lbl_QCYX()->text(), QStringLiteral("12小时00分钟 共3站"));
+    QCOMPARE(s->Grid()->RowCount(), 18);
+    QCOMPARE(QString::fromStdString(testutil::U(s->Grid()->CellText(1, 1))), QStringLiteral("天津"));
+    QCOMPARE(QString::fromStdString(s->Grid()->CellText(1, 5)), QStringLiteral("01:30"));
+    QVERIFY(s->Grid()->CellText(3, 1).empty());  // below the last stop
+    QCOMPARE(s->TrainLabel()->text(), QStringLiteral("车次：K1 全程1463公里 平均时速：121.9公里"));
+    QCOMPARE(s->WholeRunLabel()->text(), QStringLiteral("12小时00分钟 共3站"));
     // The date strip marks the train's running days: 10.18 and 10.19.
-    QVERIFY(w_->Sg_Day()->IsMarked(1));
-    QVERIFY(w_->Sg_Day()->IsMarked(2));
-    QVERIFY(!w_->Sg_Day()->IsMarked(3));
+    QVERIFY(w_->DateStrip()->IsMarked(1));
+    QVERIFY(w_->DateStrip()->IsMarked(2));
+    QVERIFY(!w_->DateStrip()->IsMarked(3));
     // A new query closes it.
-    w_->Btn_FindClick();
-    QTRY_VERIFY(!w_->StationWindow());
+    w_->RunQuery();
+    QTRY_VERIFY(!w_->StopsWindow());
   }
 
   void clickModes() {
-    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::RightButton);
-    QVERIFY(!w_->StationWindow());
+    w_->GridClicked(0, QPoint(300, 5), Qt::RightButton);
+    QVERIFY(!w_->StopsWindow());
     w_->SetClickMode("1");
-    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::LeftButton);
-    QVERIFY(!w_->StationWindow());
-    w_->SG_TrnDblClick(0);
-    QVERIFY(w_->StationWindow());
-    w_->CloseStationWindow();
-    QTRY_VERIFY(!w_->StationWindow());
+    w_->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
+    QVERIFY(!w_->StopsWindow());
+    w_->GridDoubleClicked(0);
+    QVERIFY(w_->StopsWindow());
+    w_->CloseStopsWindow();
+    QTRY_VERIFY(!w_->StopsWindow());
     w_->SetClickMode("2");  // neither gesture opens the detail
-    w_->SG_TrnMouseUp(0, QPoint(300, 5), Qt::LeftButton);
-    w_->SG_TrnDblClick(0);
-    QVERIFY(!w_->StationWindow());
+    w_->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
+    w_->GridDoubleClicked(0);
+    QVERIFY(!w_->StopsWindow());
   }
 
   void buyIconOpensTheBookingPage() {
-    w_->SG_Trn()->viewport()->setCursor(Qt::PointingHandCursor);
-    w_->SG_TrnMouseUp(0, QPoint(90, 5), Qt::LeftButton);
+    w_->Grid()->viewport()->setCursor(Qt::PointingHandCursor);
+    w_->GridClicked(0, QPoint(90, 5), Qt::LeftButton);
     QCOMPARE(tc_->ui->urls.size(), 1);
     const QUrl url(tc_->ui->urls.first());
     QCOMPARE(url.path(), QStringLiteral("/buy_now.php"));
@@ -103,34 +103,34 @@ class StationWindowTest final : public QObject {
     QCOMPARE(q.queryItemValue("ymd"), QStringLiteral("2019-10-18"));
     QCOMPARE(q.queryItemValue("time"), QStringLiteral("1000"));  // month and second
     QCOMPARE(q.queryItemValue("hezuo"), QStringLiteral("wexur"));
-    QVERIFY(!w_->StationWindow());
+    QVERIFY(!w_->StopsWindow());
   }
 
   void widthToggleIsStored() {
     w_->ShowTrainDetail();
-    TFrm_Stn* s = w_->StationWindow();
+    TrainStopsWindow* s = w_->StopsWindow();
     QCOMPARE(s->width(), 395);
-    QCOMPARE(s->Btn_Size()->text(), QStringLiteral(">"));
-    s->Btn_SizeClick();
+    QCOMPARE(s->WidthButton()->text(), QStringLiteral(">"));
+    s->ToggleWidth();
     QCOMPARE(s->width(), 558);
-    QCOMPARE(s->Btn_Size()->text(), QStringLiteral("<"));
+    QCOMPARE(s->WidthButton()->text(), QStringLiteral("<"));
     QCOMPARE(tc_->settings->values["ShowStnInfo"], std::string("1"));
-    QCOMPARE(s->SG_Stn()->ColumnWidth(6), 43);
+    QCOMPARE(s->Grid()->ColumnWidth(6), 43);
     // The next window opens wide; Escape closes it.
-    w_->CloseStationWindow();
-    QTRY_VERIFY(!w_->StationWindow());
+    w_->CloseStopsWindow();
+    QTRY_VERIFY(!w_->StopsWindow());
     w_->ShowTrainDetail();
-    QCOMPARE(w_->StationWindow()->width(), 558);
-    QTest::keyClick(w_->StationWindow(), Qt::Key_Escape);
-    QTRY_VERIFY(!w_->StationWindow());
+    QCOMPARE(w_->StopsWindow()->width(), 558);
+    QTest::keyClick(w_->StopsWindow(), Qt::Key_Escape);
+    QTRY_VERIFY(!w_->StopsWindow());
   }
 
   void cancelledPrintChangesNothing() {
     w_->ShowTrainDetail();
-    TFrm_Stn* s = w_->StationWindow();
+    TrainStopsWindow* s = w_->StopsWindow();
     const QSize before = s->size();
-    s->Btn_PrintAllClick();
-    s->Btn_PrintClick();
+    s->PrintAll();
+    s->PrintShown();
     QCOMPARE(tc_->ui->printDialogs, 2);
     QCOMPARE(s->size(), before);
   }
@@ -152,23 +152,23 @@ class StationWindowTest final : public QObject {
     TestContext tc(text);
     QTemporaryDir dir;
     tc.ui->printToPdf = dir.filePath("stops.pdf");
-    TFrm_Main w(tc.ctx);
+    MainWindow w(tc.ctx);
     w.show();
-    w.Cb_FZ()->setEditText("站A0");
-    w.CB_DZ()->setEditText("站C9");
-    w.Btn_FindClick();
-    QCOMPARE(w.Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    w.FromStationBox()->setEditText("站A0");
+    w.ToStationBox()->setEditText("站C9");
+    w.RunQuery();
+    QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     w.ShowTrainDetail();
-    TFrm_Stn* s = w.StationWindow();
+    TrainStopsWindow* s = w.StopsWindow();
     QImage printed;
     s->printedImageForTest = [&printed](const QPixmap& p) { printed = p.toImage(); };
-    auto* legend = s->findChild<QWidget*>("FlatButton1");
+    auto* legend = s->findChild<QWidget*>("runningLegend");
     QVERIFY(legend && legend->isVisible());
     const QRect legendArea = legend->geometry();
     for (int round = 0; round < 2; ++round) {
-      QTest::mouseClick(s->findChild<QPushButton*>("Btn_PrintAll"), Qt::LeftButton);
+      QTest::mouseClick(s->findChild<QPushButton*>("printAllButton"), Qt::LeftButton);
       QVERIFY(!printed.isNull());
-      const int gridBottom = s->SG_Stn()->y() + s->SG_Stn()->RowCount() * (TSG_Stn::kRowHeight + 1);
+      const int gridBottom = s->Grid()->y() + s->Grid()->RowCount() * (TrainStopsGrid::kRowHeight + 1);
       QCOMPARE(qRound(printed.height() / printed.devicePixelRatio()), gridBottom);
       QVERIFY(gridBottom > legendArea.bottom());
       // Where the legend square stood, the printed rows show no trace of it.
@@ -180,7 +180,7 @@ class StationWindowTest final : public QObject {
       // Everything is back afterwards.
       QVERIFY(legend->isVisible());
       QCOMPARE(legend->geometry(), legendArea);
-      QVERIFY(s->findChild<QPushButton*>("Btn_Close")->isVisible());
+      QVERIFY(s->findChild<QPushButton*>("closeButton")->isVisible());
       QVERIFY(QFileInfo(tc.ui->printToPdf).size() > 0);
     }
   }

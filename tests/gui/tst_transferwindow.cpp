@@ -105,8 +105,8 @@ void ClickRow(QTreeWidget* list, const QString& text, int column = 0) {
 }
 
 // Runs `steps` inside the window's modal loop, once it shows.
-void InWindow(TFrm_Main& w, std::function<void(TFrm_ZZZList&)> steps) {
-  w.transferWindowHookForTest = [steps = std::move(steps)](TFrm_ZZZList& list) {
+void InWindow(MainWindow& w, std::function<void(TransferWindow&)> steps) {
+  w.transferWindowHookForTest = [steps = std::move(steps)](TransferWindow& list) {
     QTimer::singleShot(0, &list, [&list, steps] {
       QTRY_VERIFY(list.isVisible());
       steps(list);
@@ -116,10 +116,10 @@ void InWindow(TFrm_Main& w, std::function<void(TFrm_ZZZList&)> steps) {
   };
 }
 
-void Query(TFrm_Main& w, const char* from, const char* to) {
-  w.Cb_FZ()->setEditText(QString::fromUtf8(from));
-  w.CB_DZ()->setEditText(QString::fromUtf8(to));
-  Click(w.Btn_Find());
+void Query(MainWindow& w, const char* from, const char* to) {
+  w.FromStationBox()->setEditText(QString::fromUtf8(from));
+  w.ToStationBox()->setEditText(QString::fromUtf8(to));
+  Click(w.QueryButton());
 }
 
 }  // namespace
@@ -128,29 +128,29 @@ class TransferWindowTest final : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { TFrm_ZZZList::ResetLastSortedColumnForTest(); }
+  void init() { TransferWindow::ResetLastSortedColumnForTest(); }
 
   // Select, sort (the selection stays), OK: the legs are shown and the
   // window is closed.
   void selectSortAndOkShowTheLegs() {
     TestContext tc(kTimetable);
-    TFrm_Main w(tc.ctx);
+    MainWindow w(tc.ctx);
     w.show();
     QStringList shownOrder, afterClicks, selected;
     QString label;
     bool stillOpen = true;
-    InWindow(w, [&](TFrm_ZZZList& list) {
-      label = list.Lbl_Result()->text();
-      shownOrder = Column(list.LstV_ZZZ(), 0);
-      ClickRow(list.LstV_ZZZ(), "兰州");
-      selected << Selected(list.LstV_ZZZ());
+    InWindow(w, [&](TransferWindow& list) {
+      label = list.CountLabel()->text();
+      shownOrder = Column(list.StationList(), 0);
+      ClickRow(list.StationList(), "兰州");
+      selected << Selected(list.StationList());
       // 总里程 ascending, then descending at once, then ascending again.
       for (int i = 0; i < 3; ++i) {
-        ClickHeader(list.LstV_ZZZ(), 3);
-        afterClicks << Column(list.LstV_ZZZ(), 0).join(",");
-        selected << Selected(list.LstV_ZZZ());
+        ClickHeader(list.StationList(), 3);
+        afterClicks << Column(list.StationList(), 0).join(",");
+        selected << Selected(list.StationList());
       }
-      Click(list.Btn_OK());
+      Click(list.OkButton());
       stillOpen = list.isVisible();
     });
     Query(w, "北京", "拉萨");
@@ -162,17 +162,17 @@ class TransferWindowTest final : public QObject {
     QCOMPARE(selected, (QStringList{"兰州", "兰州", "兰州", "兰州"}));
     QVERIFY(!stillOpen);
     // The legs became the result: T1 arrives at 兰州 06:00, T3 leaves at 09:00.
-    QCOMPARE(w.Lbl_Result()->text(), QStringLiteral("查询结果：2"));
+    QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
     QCOMPARE(w.GridModel().CellText(0, 0), QStringLiteral("T1"));
     QCOMPARE(w.GridModel().CellText(1, 0), QStringLiteral("T3"));
     QCOMPARE(w.GridModel().RowColour(1), QColor(0, 0, 236));
-    QCOMPARE(w.Fb(6)->text(), QStringLiteral("发时↓"));
+    QCOMPARE(w.ColumnHeader(5)->text(), QStringLiteral("发时↓"));
   }
 
   // The station column sorts by the names shown: 汉口 and 武昌 are stored
   // as 武汉西 and 武汉南, which would sort the other way round.
   void stationColumnSortsByShownNames() {
-    TFrm_ZZZList list;
+    TransferWindow list;
     std::vector<tt::TransferCandidate> c(3);
     c[0].texts[0] = testutil::G("北京");
     c[1].texts[0] = testutil::G("武汉西");
@@ -182,24 +182,24 @@ class TransferWindowTest final : public QObject {
     list.SetCandidates(c);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    ClickRow(list.LstV_ZZZ(), "汉口");
+    ClickRow(list.StationList(), "汉口");
     // The very first click on the station column sorts descending.
-    ClickHeader(list.LstV_ZZZ(), 0);
-    QCOMPARE(TFrm_ZZZList::LastSortedColumn(), -1);
-    QCOMPARE(Column(list.LstV_ZZZ(), 0), (QStringList{"武昌", "汉口", "北京"}));
-    QCOMPARE(Selected(list.LstV_ZZZ()), QStringLiteral("汉口"));
-    ClickHeader(list.LstV_ZZZ(), 0);
-    QCOMPARE(Column(list.LstV_ZZZ(), 0), (QStringList{"北京", "汉口", "武昌"}));
-    QCOMPARE(Selected(list.LstV_ZZZ()), QStringLiteral("汉口"));
-    ClickRow(list.LstV_ZZZ(), "武昌");
+    ClickHeader(list.StationList(), 0);
+    QCOMPARE(TransferWindow::LastSortedColumn(), -1);
+    QCOMPARE(Column(list.StationList(), 0), (QStringList{"武昌", "汉口", "北京"}));
+    QCOMPARE(Selected(list.StationList()), QStringLiteral("汉口"));
+    ClickHeader(list.StationList(), 0);
+    QCOMPARE(Column(list.StationList(), 0), (QStringList{"北京", "汉口", "武昌"}));
+    QCOMPARE(Selected(list.StationList()), QStringLiteral("汉口"));
+    ClickRow(list.StationList(), "武昌");
     QCOMPARE(testutil::U(chosen), std::string("武昌"));
   }
 
   void noCandidateAndNoJourneyShowsTheMessage() {
     TestContext tc(kTimetable);
-    TFrm_Main w(tc.ctx);
+    MainWindow w(tc.ctx);
     bool opened = false;
-    w.transferWindowHookForTest = [&](TFrm_ZZZList& list) {
+    w.transferWindowHookForTest = [&](TransferWindow& list) {
       opened = true;
       QTimer::singleShot(0, &list, &QDialog::reject);
     };
@@ -210,18 +210,18 @@ class TransferWindowTest final : public QObject {
 
   void cancelKeepsTheLastLegsAndEscapeCloses() {
     TestContext tc(kTimetable);
-    TFrm_Main w(tc.ctx);
+    MainWindow w(tc.ctx);
     w.show();
-    Click(w.Chk_QZZZ());
-    QVERIFY(w.Chk_QZZZ()->isChecked());
-    InWindow(w, [&](TFrm_ZZZList& list) {
-      ClickRow(list.LstV_ZZZ(), "兰州");
-      ClickRow(list.LstV_ZZZ(), "西安");
+    Click(w.ForceTransferCheck());
+    QVERIFY(w.ForceTransferCheck()->isChecked());
+    InWindow(w, [&](TransferWindow& list) {
+      ClickRow(list.StationList(), "兰州");
+      ClickRow(list.StationList(), "西安");
       QTest::keyClick(&list, Qt::Key_Escape);
     });
     Query(w, "北京", "拉萨");
     // The second station clicked was 西安: T1 then T2.
-    QCOMPARE(w.Lbl_Result()->text(), QStringLiteral("查询结果：2"));
+    QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
     QCOMPARE(w.GridModel().CellText(1, 0), QStringLiteral("T2"));
   }
 
@@ -229,18 +229,18 @@ class TransferWindowTest final : public QObject {
   // that shows the journey's trains, OK that closes.
   void journeysSortAndShowTheirTrains() {
     TestContext tc(kPlans);
-    TFrm_Main w(tc.ctx);
+    MainWindow w(tc.ctx);
     w.show();
     QString label, stationsLabel;
     QStringList orders, selected;
     bool stillOpen = true;
     QString rowsWhileOpen;
-    InWindow(w, [&](TFrm_ZZZList& list) {
-      stationsLabel = list.Lbl_Result()->text();
-      Click(list.Btn_FA());
-      QTRY_VERIFY(list.LstV_FA()->isVisible());
-      label = list.Lbl_Result()->text();
-      QTreeWidget* plans = list.LstV_FA();
+    InWindow(w, [&](TransferWindow& list) {
+      stationsLabel = list.CountLabel()->text();
+      Click(list.JourneysViewButton());
+      QTRY_VERIFY(list.JourneyList()->isVisible());
+      label = list.CountLabel()->text();
+      QTreeWidget* plans = list.JourneyList();
       orders << Column(plans, 0).join(",");  // as planned: by departure
       ClickRow(plans, "18:00");
       selected << Selected(plans);
@@ -254,9 +254,9 @@ class TransferWindowTest final : public QObject {
                             Selected(plans, 6)}
                     .join("|");
       ClickRow(plans, "13:00");
-      rowsWhileOpen = w.Lbl_Result()->text();
+      rowsWhileOpen = w.ResultCountLabel()->text();
       ClickRow(plans, "18:00");
-      Click(list.Btn_OK());
+      Click(list.OkButton());
       stillOpen = list.isVisible();
     });
     Query(w, "北京", "拉萨");
@@ -275,7 +275,7 @@ class TransferWindowTest final : public QObject {
     QCOMPARE(rowsWhileOpen, QStringLiteral("查询结果：2"));
     QVERIFY(!stillOpen);
     // Journey C's trains in the grid, the later ones marked as changes.
-    QCOMPARE(w.Lbl_Result()->text(), QStringLiteral("查询结果：3"));
+    QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
     QCOMPARE(w.GridModel().CellText(0, 0), QStringLiteral("D7"));
     QCOMPARE(w.GridModel().CellText(1, 0), QStringLiteral("K9"));
     QCOMPARE(w.GridModel().CellText(2, 0), QStringLiteral("T3"));
@@ -287,48 +287,48 @@ class TransferWindowTest final : public QObject {
   // A change time typed into its box plans again and is remembered.
   void changeTimesPlanAgainAndAreRemembered() {
     TestContext tc(kPlans);
-    TFrm_Main w(tc.ctx);
+    MainWindow w(tc.ctx);
     w.show();
     QStringList arrivals;
     int cityChangeOnReopen = -1;
-    InWindow(w, [&](TFrm_ZZZList& list) {
-      Click(list.Btn_FA());
-      arrivals << Column(list.LstV_FA(), 1).join(",");
+    InWindow(w, [&](TransferWindow& list) {
+      Click(list.JourneysViewButton());
+      arrivals << Column(list.JourneyList(), 1).join(",");
       // C changes from 成都东 (06:00) to 成都 for K9 at 09:00: with 200
       // minutes it takes K9 of the day after.
-      QSpinBox* sp = list.Sp_TC();
+      QSpinBox* sp = list.CityChangeMinutesBox();
       Click(sp);
       QTest::keyClick(sp, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(sp, "200");
       QTest::keyClick(sp, Qt::Key_Return);
       QTest::qWait(5);
-      arrivals << Column(list.LstV_FA(), 1).join(",");
+      arrivals << Column(list.JourneyList(), 1).join(",");
       QTest::keyClick(&list, Qt::Key_Escape);
     });
     Query(w, "北京", "拉萨");
     QCOMPARE(arrivals, (QStringList{"12:00+1,15:00+1,12:00+2", "12:00+1,15:00+1,12:00+3"}));
     QCOMPARE(tc.settings->values["PlanCityChange"], std::string("200"));
     QCOMPARE(tc.settings->values["PlanMinChange"], std::string("15"));
-    InWindow(w, [&](TFrm_ZZZList& list) {
-      cityChangeOnReopen = list.Sp_TC()->value();
+    InWindow(w, [&](TransferWindow& list) {
+      cityChangeOnReopen = list.CityChangeMinutesBox()->value();
       QTest::keyClick(&list, Qt::Key_Escape);
     });
-    Click(w.Btn_Find());
+    Click(w.QueryButton());
     QCOMPARE(cityChangeOnReopen, 200);
   }
 
   // With no change station the window opens on the journeys.
   void journeysWithoutAChangeStationOpenTheWindow() {
     TestContext tc(kPlans);
-    TFrm_Main w(tc.ctx);
+    MainWindow w(tc.ctx);
     w.show();
     bool journeysShown = false;
     QString label;
     QStringList legs;
-    InWindow(w, [&](TFrm_ZZZList& list) {
-      journeysShown = list.LstV_FA()->isVisible() && !list.LstV_ZZZ()->isVisible();
-      label = list.Lbl_Result()->text();
-      legs = Column(list.LstV_FA(), 6);
+    InWindow(w, [&](TransferWindow& list) {
+      journeysShown = list.JourneyList()->isVisible() && !list.StationList()->isVisible();
+      label = list.CountLabel()->text();
+      legs = Column(list.JourneyList(), 6);
       QTest::keyClick(&list, Qt::Key_Escape);
     });
     Query(w, "甲", "丁");

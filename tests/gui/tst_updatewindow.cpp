@@ -61,7 +61,7 @@ class UpdateWindowTest final : public QObject {
  private:
   std::unique_ptr<TestContext> tc_;
   std::unique_ptr<FakePanes> panes_;
-  std::unique_ptr<TFrm_Main> w_;
+  std::unique_ptr<MainWindow> w_;
   testutil::TestSigner vendor_;
   int endCalls_ = 0;
   // Progress bar at the end of the run.
@@ -69,21 +69,21 @@ class UpdateWindowTest final : public QObject {
 
   // Opens the update window with "在线升级", presses "开始升级" there and, if
   // given, runs `during` while the update runs; then closes the window.
-  void RunUpdate(std::function<void(TFrm_Update&)> during = {}) {
-    w_->Web()->updateWindowHookForTest = [this, during](TFrm_Update& d) {
-      QPointer<TFrm_Update> dlg(&d);
+  void RunUpdate(std::function<void(UpdateWindow&)> during = {}) {
+    w_->Web()->updateWindowHookForTest = [this, during](UpdateWindow& d) {
+      QPointer<UpdateWindow> dlg(&d);
       QTimer::singleShot(0, &d, [this, dlg, during] {
-        QVERIFY(dlg->Pnl()->isVisible());
+        QVERIFY(dlg->UpdatePanel()->isVisible());
         if (during) during(*dlg);
-        QTest::mouseClick(dlg->Btn_Start(), Qt::LeftButton);
+        QTest::mouseClick(dlg->StartButton(), Qt::LeftButton);
         if (!dlg) return;
-        barMax_ = dlg->PB()->maximum();
-        barValue_ = dlg->PB()->value();
-        QVERIFY(dlg->Btn_Start()->isEnabled());
+        barMax_ = dlg->ProgressBar()->maximum();
+        barValue_ = dlg->ProgressBar()->value();
+        QVERIFY(dlg->StartButton()->isEnabled());
         dlg->reject();
       });
     };
-    QTest::mouseClick(w_->findChild<FlatButton*>(QStringLiteral("Btn_ZXSJ")), Qt::LeftButton);
+    QTest::mouseClick(w_->findChild<FlatButton*>(QStringLiteral("updateChannelButton")), Qt::LeftButton);
   }
 
   void ServeVendor(const LoopbackServer& server) { tc_->ctx.hosts.vendor = server.Base(); }
@@ -99,8 +99,8 @@ class UpdateWindowTest final : public QObject {
     panes_ = std::make_unique<FakePanes>();
     tc_->ctx.makeWebPane = panes_->Factory();
     tc_->ctx.updateKey = vendor_.PublicKey();
-    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
-    w_->Web()->Timer2()->stop();
+    w_ = std::make_unique<MainWindow>(tc_->ctx);
+    w_->Web()->LocalPagesTimer()->stop();
     endCalls_ = 0;
     barMax_ = barValue_ = -1;
     w_->Web()->endProgram = [this] { ++endCalls_; };
@@ -119,7 +119,7 @@ class UpdateWindowTest final : public QObject {
     tc_->ctx.hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
     RunUpdate();
     QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("提示|未完成升级。")});
-    QCOMPARE(w_->findChild<QPushButton*>(QStringLiteral("Btn_Update"))->text(), QStringLiteral("关  于"));
+    QCOMPARE(w_->findChild<QPushButton*>(QStringLiteral("aboutButton"))->text(), QStringLiteral("关  于"));
     QVERIFY(!QFile::exists(PendingProgramPath()));
     QCOMPARE(endCalls_, 0);
   }
@@ -205,10 +205,10 @@ class UpdateWindowTest final : public QObject {
     LoopbackServer files({{"/dl/wexur", slow}, {"/dl/wexur.sig", Page(vendor_.Sign(program))}});
     LoopbackServer server({{"/update_p.asp", Page(files.Base() + "/dl/wexur")}});
     ServeVendor(server);
-    QPointer<TFrm_Update> window;
-    RunUpdate([&window](TFrm_Update& d) {
+    QPointer<UpdateWindow> window;
+    RunUpdate([&window](UpdateWindow& d) {
       window = &d;
-      QTimer::singleShot(800, &d, [&d] { QTest::mouseClick(d.Btn_Cancel(), Qt::LeftButton); });
+      QTimer::singleShot(800, &d, [&d] { QTest::mouseClick(d.CancelButton(), Qt::LeftButton); });
     });
     QCOMPARE(tc_->ui->infos, QStringList{QStringLiteral("提示|未完成升级。")});
     QVERIFY(!QFile::exists(PendingProgramPath()));

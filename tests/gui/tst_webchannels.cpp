@@ -75,14 +75,14 @@ class WebChannelsTest final : public QObject {
   QTemporaryDir pages_;
   std::unique_ptr<TestContext> tc_;
   std::unique_ptr<FakePanes> panes_;
-  std::unique_ptr<TFrm_Main> w_;
-  TWebChannels* web_ = nullptr;
+  std::unique_ptr<MainWindow> w_;
+  WebChannels* web_ = nullptr;
   // What the update window showed when it opened.
   QList<bool> updatePanels_;
   QStringList updateVersions_;
   int endCalls_ = 0;
 
-  FlatButton* Channel(const char* name) { return w_->findChild<FlatButton*>(QString::fromLatin1(name)); }
+  FlatButton* ChannelButton(const char* name) { return w_->findChild<FlatButton*>(QString::fromLatin1(name)); }
   QPushButton* Button(const char* name) { return w_->findChild<QPushButton*>(QString::fromLatin1(name)); }
   QString StartPage() const { return pages_.path() + QStringLiteral("/wexurhtm.htm"); }
   QString TicketPage() const { return pages_.path() + QStringLiteral("/vtpiao.htm"); }
@@ -98,15 +98,15 @@ class WebChannelsTest final : public QObject {
     std::map<QString, std::optional<QString>> fields;
     if (msg) fields[QStringLiteral("VtMsg")] = msg;
     if (ver) fields[QStringLiteral("VtVer")] = ver;
-    panes_->wb().Navigate(kVendor + QStringLiteral("/ad_new/ad_k.asp"));
-    panes_->wb().Finish(title, fields);
+    panes_->LowerPane().Navigate(kVendor + QStringLiteral("/ad_new/ad_k.asp"));
+    panes_->LowerPane().Finish(title, fields);
     // The two field reads come back through the event loop.
     QTest::qWait(20);
   }
 
   void OpenSidePaneForAgents() {
     w_->MenuActions().agents->trigger();
-    QVERIFY(web_->Pnl_Piao()->isVisible());
+    QVERIFY(web_->SidePaneFrame()->isVisible());
   }
 
  private slots:
@@ -124,22 +124,22 @@ class WebChannelsTest final : public QObject {
     tc_->ctx.makeWebPane = panes_->Factory();
     tc_->ctx.hosts.vendor = kVendor.toStdString();
     tc_->ctx.hosts.ticketing = "https://tickets.test";
-    w_ = std::make_unique<TFrm_Main>(tc_->ctx);
+    w_ = std::make_unique<MainWindow>(tc_->ctx);
     w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
     web_ = w_->Web();
     QVERIFY(web_);
     QCOMPARE(panes_->panes.size(), std::size_t{2});
-    QCOMPARE(web_->wb(), static_cast<WebPane*>(&panes_->wb()));
-    QCOMPARE(web_->wb_piao(), static_cast<WebPane*>(&panes_->wb_piao()));
+    QCOMPARE(web_->LowerPane(), static_cast<WebPane*>(&panes_->LowerPane()));
+    QCOMPARE(web_->SidePane(), static_cast<WebPane*>(&panes_->SidePane()));
     web_->SetLocalPagesFolderForTest(pages_.path() + QLatin1Char('/'));
     updatePanels_.clear();
     updateVersions_.clear();
     endCalls_ = 0;
-    web_->updateWindowHookForTest = [this](TFrm_Update& d) {
-      QPointer<TFrm_Update> dlg(&d);
+    web_->updateWindowHookForTest = [this](UpdateWindow& d) {
+      QPointer<UpdateWindow> dlg(&d);
       QTimer::singleShot(0, &d, [this, dlg] {
-        updatePanels_ << dlg->Pnl()->isVisible();
-        updateVersions_ << dlg->Lbl_Ver()->text();
+        updatePanels_ << dlg->UpdatePanel()->isVisible();
+        updateVersions_ << dlg->VersionLabel()->text();
         dlg->reject();
       });
     };
@@ -157,18 +157,18 @@ class WebChannelsTest final : public QObject {
   // ------------------------------------------------------------ start-up
 
   void timer2ShowsTheLocalPagesOnce() {
-    QVERIFY(web_->Timer2()->isActive());
-    QCOMPARE(web_->Timer2()->interval(), 1200);
-    QTRY_COMPARE_WITH_TIMEOUT(panes_->wb().navigations, QStringList{StartPage()}, 5000);
-    QCOMPARE(panes_->wb_piao().navigations, QStringList{TicketPage()});
-    QVERIFY(!web_->Timer2()->isActive());
+    QVERIFY(web_->LocalPagesTimer()->isActive());
+    QCOMPARE(web_->LocalPagesTimer()->interval(), 1200);
+    QTRY_COMPARE_WITH_TIMEOUT(panes_->LowerPane().navigations, QStringList{StartPage()}, 5000);
+    QCOMPARE(panes_->SidePane().navigations, QStringList{TicketPage()});
+    QVERIFY(!web_->LocalPagesTimer()->isActive());
     // The local start page raises nothing and is not reloaded.
-    panes_->wb().Finish(QStringLiteral("2007.07.02"),
+    panes_->LowerPane().Finish(QStringLiteral("2007.07.02"),
                         {{QStringLiteral("VtMsg"), QString()}, {QStringLiteral("VtVer"), QString()}});
     QTest::qWait(50);
-    QCOMPARE(panes_->wb().navigations.size(), 1);
-    QVERIFY(!web_->MsgWindow());
-    QVERIFY(!web_->Img_up()->isVisible());
+    QCOMPARE(panes_->LowerPane().navigations.size(), 1);
+    QVERIFY(!web_->ShownNotice());
+    QVERIFY(!web_->NewBadge()->isVisible());
   }
 
   // ------------------------------------------------------------ channels
@@ -177,134 +177,134 @@ class WebChannelsTest final : public QObject {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("reversed");
     QTest::addColumn<QString>("page");
-    QTest::addColumn<QString>("channel");
+    QTest::addColumn<Channel>("channel");
     QTest::addColumn<bool>("silent");
     const QString bj = Enc(QStringLiteral("北京")), sh = Enc(QStringLiteral("上海"));
-    QTest::newRow("flights") << "Btn_HBCX" << false
+    QTest::newRow("flights") << "flightsChannelButton" << false
                              << kVendor + "/channel/plane_p.asp?FromCity=" + bj + "&ToCity=" + sh + "&time=0905"
-                             << "JiPiao" << false;
-    QTest::newRow("flights back") << "Btn_HBCX" << true
+                             << Channel::kFlights << false;
+    QTest::newRow("flights back") << "flightsChannelButton" << true
                                   << kVendor + "/channel/plane_p.asp?FromCity=" + sh + "&ToCity=" + bj + "&time=0905"
-                                  << "JiPiao" << false;
-    QTest::newRow("hotels") << "Btn_TJJD" << false << kVendor + "/channel/hotel_p.asp?ToCity=" + bj + "&time=0905"
-                            << "JiuDian" << true;
-    QTest::newRow("hotels back") << "Btn_TJJD" << true
-                                 << kVendor + "/channel/hotel_p.asp?ToCity=" + sh + "&time=0905" << "JiuDian" << true;
-    QTest::newRow("maps") << "Btn_Map" << false << kVendor + "/Channel/Maps_k.asp?time=0905" << "ShowMap" << true;
+                                  << Channel::kFlights << false;
+    QTest::newRow("hotels") << "hotelsChannelButton" << false << kVendor + "/channel/hotel_p.asp?ToCity=" + bj + "&time=0905"
+                            << Channel::kHotels << true;
+    QTest::newRow("hotels back") << "hotelsChannelButton" << true
+                                 << kVendor + "/channel/hotel_p.asp?ToCity=" + sh + "&time=0905" << Channel::kHotels << true;
+    QTest::newRow("maps") << "mapsChannelButton" << false << kVendor + "/Channel/Maps_k.asp?time=0905" << Channel::kMaps << true;
   }
 
   void channelButtonSwapsTheQueryViewForItsPage() {
     QFETCH(QString, button);
     QFETCH(bool, reversed);
     QFETCH(QString, page);
-    QFETCH(QString, channel);
+    QFETCH(Channel, channel);
     QFETCH(bool, silent);
-    web_->Timer2()->stop();
-    w_->Cb_FZ()->setEditText(QStringLiteral("北京"));
-    w_->CB_DZ()->setEditText(QStringLiteral("上海"));
-    if (reversed) w_->Btn_FC()->setText(QStringLiteral("←"));
-    w_->Cb_FZ()->setFocus();
-    const QRect strip = w_->Gb_IE()->geometry();
+    web_->LocalPagesTimer()->stop();
+    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
+    if (reversed) w_->DirectionButton()->setText(QStringLiteral("←"));
+    w_->FromStationBox()->setFocus();
+    const QRect strip = w_->BrowserStrip()->geometry();
 
-    QTest::mouseClick(Channel(button.toLatin1().constData()), Qt::LeftButton);
-    QCOMPARE(panes_->wb().Last(), page);
-    QCOMPARE(panes_->wb().silent, silent);
-    QCOMPARE(QString::fromStdString(web_->Channel()), channel);
-    for (QWidget* hidden : {w_->Pnl(), static_cast<QWidget*>(w_->Gb1()), static_cast<QWidget*>(w_->RD_ZZCX()),
-                            static_cast<QWidget*>(w_->RD_CCCX()), static_cast<QWidget*>(w_->Chk_QZZZ()),
-                            static_cast<QWidget*>(w_->Btn_Find()), static_cast<QWidget*>(Button("Btn_Update")),
-                            static_cast<QWidget*>(w_->Pnl_Input())})
+    QTest::mouseClick(ChannelButton(button.toLatin1().constData()), Qt::LeftButton);
+    QCOMPARE(panes_->LowerPane().Last(), page);
+    QCOMPARE(panes_->LowerPane().silent, silent);
+    QCOMPARE(web_->CurrentChannel(), channel);
+    for (QWidget* hidden : {w_->ResultPanel(), static_cast<QWidget*>(w_->BetweenStationsGroup()), static_cast<QWidget*>(w_->BetweenStationsRadio()),
+                            static_cast<QWidget*>(w_->TrainNumberRadio()), static_cast<QWidget*>(w_->ForceTransferCheck()),
+                            static_cast<QWidget*>(w_->QueryButton()), static_cast<QWidget*>(Button("aboutButton")),
+                            static_cast<QWidget*>(w_->Keyboard())})
       QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
     // The pane takes the place of the result panel down to the bottom bar.
-    const QRect pnl = w_->Pnl()->geometry();
-    QCOMPARE(w_->Gb_IE()->geometry(), QRect(pnl.x(), pnl.y(), pnl.width(), w_->height() - 22 - pnl.y() - 6));
-    QCOMPARE(panes_->wb().geometry(), QRect(1, 6, pnl.width() - 3, w_->Gb_IE()->height() - 8));
+    const QRect pnl = w_->ResultPanel()->geometry();
+    QCOMPARE(w_->BrowserStrip()->geometry(), QRect(pnl.x(), pnl.y(), pnl.width(), w_->height() - 22 - pnl.y() - 6));
+    QCOMPARE(panes_->LowerPane().geometry(), QRect(1, 6, pnl.width() - 3, w_->BrowserStrip()->height() - 8));
     // The query mode is as it was.
-    QVERIFY(w_->RD_ZZCX()->isChecked());
+    QVERIFY(w_->BetweenStationsRadio()->isChecked());
 
     // 火车时刻 brings the query view back with the default advertisement.
-    QTest::mouseClick(Channel("Btn_HCSK"), Qt::LeftButton);
-    QCOMPARE(QString::fromStdString(web_->Channel()), QStringLiteral("Train"));
-    QCOMPARE(panes_->wb().Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=ZZ&c1=" + Enc(QStringLiteral("北京")) + "&c2=" +
+    QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
+    QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
+    QCOMPARE(panes_->LowerPane().Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=ZZ&c1=" + Enc(QStringLiteral("北京")) + "&c2=" +
                                       Enc(QStringLiteral("上海")) + "&time=2014-09-01T08%3a07%3a05");
-    QVERIFY(panes_->wb().silent);
-    for (QWidget* shown : {w_->Pnl(), static_cast<QWidget*>(w_->Gb1()), static_cast<QWidget*>(w_->RD_ZZCX()),
-                           static_cast<QWidget*>(w_->Btn_Find()), static_cast<QWidget*>(Button("Btn_Update"))})
+    QVERIFY(panes_->LowerPane().silent);
+    for (QWidget* shown : {w_->ResultPanel(), static_cast<QWidget*>(w_->BetweenStationsGroup()), static_cast<QWidget*>(w_->BetweenStationsRadio()),
+                           static_cast<QWidget*>(w_->QueryButton()), static_cast<QWidget*>(Button("aboutButton"))})
       QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
-    QCOMPARE(w_->Gb_IE()->geometry(), strip);
-    QVERIFY(w_->RD_ZZCX()->isChecked());
-    QVERIFY(w_->Cb_FZ()->hasFocus() || w_->Cb_FZ()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(w_->BrowserStrip()->geometry(), strip);
+    QVERIFY(w_->BetweenStationsRadio()->isChecked());
+    QVERIFY(w_->FromStationBox()->hasFocus() || w_->FromStationBox()->isAncestorOf(QApplication::focusWidget()));
   }
 
   void queryViewFocusFollowsTheMode() {
-    web_->Timer2()->stop();
-    w_->RD_CCCX()->setChecked(true);
-    QTest::mouseClick(Channel("Btn_Map"), Qt::LeftButton);
-    QVERIFY(w_->RD_CCCX()->isChecked());
-    QTest::mouseClick(Channel("Btn_HCSK"), Qt::LeftButton);
-    QVERIFY(w_->RD_CCCX()->isChecked());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->Edt_CC()));
+    web_->LocalPagesTimer()->stop();
+    w_->TrainNumberRadio()->setChecked(true);
+    QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
+    QVERIFY(w_->TrainNumberRadio()->isChecked());
+    QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
+    QVERIFY(w_->TrainNumberRadio()->isChecked());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->TrainNumberBox()));
   }
 
   void onlineBookingOpensTheUsersBrowser() {
-    QTest::mouseClick(Channel("Btn_ZXDP"), Qt::LeftButton);
+    QTest::mouseClick(ChannelButton("bookingChannelButton"), Qt::LeftButton);
     QCOMPARE(tc_->ui->urls, QStringList{QStringLiteral("https://tickets.test/otn/login/init")});
-    QCOMPARE(QString::fromStdString(web_->Channel()), QStringLiteral("Train"));
-    QVERIFY(w_->Pnl()->isVisible());
+    QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
+    QVERIFY(w_->ResultPanel()->isVisible());
   }
 
   void hoverBarMarksOtherChannels() {
-    QWidget* bar = web_->Pnl_Sel();
+    QWidget* bar = web_->HoverBar();
     QCOMPARE(bar->size(), QSize(88, 2));
     QCOMPARE(bar->palette().color(QPalette::Window), QColor(0x25, 0xA4, 0xF8));
     QVERIFY(!bar->isVisible());
     const QPoint inside(50, 20);
     // The current channel's own button shows no bar.
-    QTest::mouseMove(Channel("Btn_HCSK"), inside);
+    QTest::mouseMove(ChannelButton("trainsChannelButton"), inside);
     QTRY_VERIFY(!bar->isVisible());
     QTest::qWait(50);
     QVERIFY(!bar->isVisible());
     // Another channel's button does, under it.
-    QTest::mouseMove(Channel("Btn_HBCX"), inside);
+    QTest::mouseMove(ChannelButton("flightsChannelButton"), inside);
     QTRY_VERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(Channel("Btn_HBCX")->x() + 24, w_->Pnl()->y() - 12));
+    QCOMPARE(bar->pos(), QPoint(ChannelButton("flightsChannelButton")->x() + 24, w_->ResultPanel()->y() - 12));
     // Leaving the button hides it.
-    QTest::mouseMove(w_->SG_Trn()->viewport(), QPoint(30, 30));
+    QTest::mouseMove(w_->Grid()->viewport(), QPoint(30, 30));
     QTRY_VERIFY(!bar->isVisible());
     // Online booking is no channel: always a bar.
-    QTest::mouseMove(Channel("Btn_ZXDP"), inside);
+    QTest::mouseMove(ChannelButton("bookingChannelButton"), inside);
     QTRY_VERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(Channel("Btn_ZXDP")->x() + 24, w_->Pnl()->y() - 12));
+    QCOMPARE(bar->pos(), QPoint(ChannelButton("bookingChannelButton")->x() + 24, w_->ResultPanel()->y() - 12));
     // In the map channel its button shows none, the train button does.
-    QTest::mouseClick(Channel("Btn_Map"), Qt::LeftButton);
-    QTest::mouseMove(w_->Gb_IE(), QPoint(5, 5));
+    QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
+    QTest::mouseMove(w_->BrowserStrip(), QPoint(5, 5));
     QTRY_VERIFY(!bar->isVisible());
-    QTest::mouseMove(Channel("Btn_Map"), inside);
+    QTest::mouseMove(ChannelButton("mapsChannelButton"), inside);
     QTest::qWait(50);
     QVERIFY(!bar->isVisible());
-    QTest::mouseMove(Channel("Btn_HCSK"), inside);
+    QTest::mouseMove(ChannelButton("trainsChannelButton"), inside);
     QTRY_VERIFY(bar->isVisible());
   }
 
   // ------------------------------------------------------------ about box and update window
 
   void aboutBoxAndUpdateWindow() {
-    web_->Timer2()->stop();
-    QTest::mouseClick(Button("Btn_Update"), Qt::LeftButton);
+    web_->LocalPagesTimer()->stop();
+    QTest::mouseClick(Button("aboutButton"), Qt::LeftButton);
     QCOMPARE(updatePanels_, QList<bool>{false});
     QCOMPARE(updateVersions_, QStringList{QStringLiteral("2014.09.01")});
-    QCOMPARE(QString::fromStdString(web_->Channel()), QStringLiteral("Train"));
+    QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
 
-    QTest::mouseClick(Channel("Btn_ZXSJ"), Qt::LeftButton);
+    QTest::mouseClick(ChannelButton("updateChannelButton"), Qt::LeftButton);
     QCOMPARE(updatePanels_, (QList<bool>{false, true}));
-    QCOMPARE(QString::fromStdString(web_->Channel()), QStringLiteral("Update"));
-    QCOMPARE(panes_->wb().Last(), kVendor + QStringLiteral("/channel/xiazai_p.asp?time=0905"));
-    QVERIFY(!w_->Pnl()->isVisible());
-    QVERIFY(Channel("Btn_ZXSJ")->Colour() != Channel("Btn_HCSK")->Colour());
+    QCOMPARE(web_->CurrentChannel(), Channel::kUpdate);
+    QCOMPARE(panes_->LowerPane().Last(), kVendor + QStringLiteral("/channel/xiazai_p.asp?time=0905"));
+    QVERIFY(!w_->ResultPanel()->isVisible());
+    QVERIFY(ChannelButton("updateChannelButton")->Colour() != ChannelButton("trainsChannelButton")->Colour());
 
     // Back in the query view, "关 于" opens the about box again.
-    QTest::mouseClick(Channel("Btn_HCSK"), Qt::LeftButton);
-    QTest::mouseClick(Button("Btn_Update"), Qt::LeftButton);
+    QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
+    QTest::mouseClick(Button("aboutButton"), Qt::LeftButton);
     QCOMPARE(updatePanels_, (QList<bool>{false, true, false}));
   }
 
@@ -327,32 +327,32 @@ class WebChannelsTest final : public QObject {
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, page);
-    web_->Timer2()->stop();
-    (mode == "ZZ" ? w_->RD_ZZCX() : w_->RD_CCCX())->setChecked(true);
-    w_->Cb_FZ()->setEditText(from);
-    w_->CB_DZ()->setEditText(to);
-    w_->N15Click();  // the history panel is open; the agents pane takes its place
+    web_->LocalPagesTimer()->stop();
+    (mode == "ZZ" ? w_->BetweenStationsRadio() : w_->TrainNumberRadio())->setChecked(true);
+    w_->FromStationBox()->setEditText(from);
+    w_->ToStationBox()->setEditText(to);
+    w_->ShowHistory();  // the history panel is open; the agents pane takes its place
     OpenSidePaneForAgents();
-    QVERIFY(!w_->HistoryPanel()->isVisible());
-    QCOMPARE(panes_->wb_piao().Last(), page);
-    QVERIFY(panes_->wb_piao().isVisible());
-    const QRect p = web_->Pnl_Piao()->geometry();
-    QCOMPARE(p.x(), w_->Fb(11)->x());
-    QCOMPARE(p.y(), w_->SG_Trn()->y());
-    QCOMPARE(p.width(), w_->Fb(17)->width() + w_->Fb(18)->width() + w_->Fb(19)->width() - 3);
-    QCOMPARE(p.height(), w_->SG_Trn()->height());
-    QCOMPARE(panes_->wb_piao().geometry(), QRect(0, 0, p.width(), p.height()));
+    QVERIFY(!w_->History()->isVisible());
+    QCOMPARE(panes_->SidePane().Last(), page);
+    QVERIFY(panes_->SidePane().isVisible());
+    const QRect p = web_->SidePaneFrame()->geometry();
+    QCOMPARE(p.x(), w_->ColumnHeader(10)->x());
+    QCOMPARE(p.y(), w_->Grid()->y());
+    QCOMPARE(p.width(), w_->OfflineFaresButton()->width() + w_->OnlineTicketsButton()->width() + w_->OnlineFaresButton()->width() - 3);
+    QCOMPARE(p.height(), w_->Grid()->height());
+    QCOMPARE(panes_->SidePane().geometry(), QRect(0, 0, p.width(), p.height()));
     // The layout keeps it over the seat columns.
     w_->LayoutMainWindow();
-    QVERIFY(web_->Pnl_Piao()->isVisible());
-    QCOMPARE(web_->Pnl_Piao()->geometry(),
-             QRect(w_->Fb(11)->x(), w_->SG_Trn()->y() - 1,
-                   w_->Fb(17)->width() + w_->Fb(18)->width() + w_->Fb(19)->width(), w_->SG_Trn()->height()));
-    QCOMPARE(w_->SG_Trn()->width(), w_->Fb(15)->width() + w_->Fb(16)->width() - 4);
-    QCOMPARE(w_->SG_Trn()->ColumnWidth(9), w_->Fb(10)->width() - 20);
+    QVERIFY(web_->SidePaneFrame()->isVisible());
+    QCOMPARE(web_->SidePaneFrame()->geometry(),
+             QRect(w_->ColumnHeader(10)->x(), w_->Grid()->y() - 1,
+                   w_->OfflineFaresButton()->width() + w_->OnlineTicketsButton()->width() + w_->OnlineFaresButton()->width(), w_->Grid()->height()));
+    QCOMPARE(w_->Grid()->width(), w_->TrainGroupHeader()->width() + w_->JourneyGroupHeader()->width() - 4);
+    QCOMPARE(w_->Grid()->ColumnWidth(9), w_->ColumnHeader(9)->width() - 20);
     // The channel view hides it with the result panel.
-    QTest::mouseClick(Channel("Btn_Map"), Qt::LeftButton);
-    QVERIFY(!web_->Pnl_Piao()->isVisible());
+    QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
+    QVERIFY(!web_->SidePaneFrame()->isVisible());
   }
 
   void sidePaneKeepsOnlyPagesWithANumberTitle_data() {
@@ -372,9 +372,9 @@ class WebChannelsTest final : public QObject {
     QFETCH(QString, title);
     QFETCH(bool, failed);
     QFETCH(bool, replaced);
-    web_->Timer2()->stop();
+    web_->LocalPagesTimer()->stop();
     OpenSidePaneForAgents();
-    FakeWebPane& pane = panes_->wb_piao();
+    FakeWebPane& pane = panes_->SidePane();
     const int before = pane.navigations.size();
     if (failed) pane.Fail();
     else pane.Finish(title);
@@ -390,42 +390,42 @@ class WebChannelsTest final : public QObject {
   }
 
   void errorReportInTheSidePane() {
-    web_->Timer2()->stop();
+    web_->LocalPagesTimer()->stop();
     w_->MenuActions().errorReport->trigger();
-    QCOMPARE(panes_->wb_piao().Last(), kVendor + QStringLiteral("/forum/jiucuo.asp"));
-    QVERIFY(web_->Pnl_Piao()->isVisible());
-    QVERIFY(panes_->wb_piao().isVisible());
-    QCOMPARE(panes_->wb_piao().height(), web_->Pnl_Piao()->height() + 1);
-    QCOMPARE(w_->SG_Trn()->width(), w_->Fb(15)->width() + w_->Fb(16)->width() - 4);
-    QCOMPARE(w_->SG_Trn()->ColumnWidth(9), w_->Fb(10)->width() - 20);
+    QCOMPARE(panes_->SidePane().Last(), kVendor + QStringLiteral("/forum/jiucuo.asp"));
+    QVERIFY(web_->SidePaneFrame()->isVisible());
+    QVERIFY(panes_->SidePane().isVisible());
+    QCOMPARE(panes_->SidePane().height(), web_->SidePaneFrame()->height() + 1);
+    QCOMPARE(w_->Grid()->width(), w_->TrainGroupHeader()->width() + w_->JourneyGroupHeader()->width() - 4);
+    QCOMPARE(w_->Grid()->ColumnWidth(9), w_->ColumnHeader(9)->width() - 20);
   }
 
   // ------------------------------------------------------------ notices
 
   void messageNoticeOpensOnceAndIsRemembered() {
-    web_->Timer2()->stop();
+    web_->LocalPagesTimer()->stop();
     CompletePage(QStringLiteral("2014.09.01 news"),
                  QStringLiteral("VtMsg<|>2014.09.01.2<|>新时刻表已发布<|>VTUP"), QString());
-    QTRY_VERIFY(web_->MsgWindow() && web_->MsgWindow()->isVisible());
-    TFrm_Msg* msg = web_->MsgWindow();
-    QCOMPARE(msg->Lbl_Info()->text(), QStringLiteral("新时刻表已发布"));
+    QTRY_VERIFY(web_->ShownNotice() && web_->ShownNotice()->isVisible());
+    NoticeWindow* msg = web_->ShownNotice();
+    QCOMPARE(msg->TextLabel()->text(), QStringLiteral("新时刻表已发布"));
     QCOMPARE(msg->size(), QSize(256, 180));
     const QRect wa = w_->screen()->availableGeometry();
     QCOMPARE(msg->pos(), QPoint(wa.x() + wa.width() - 256 - 2, wa.y() + wa.height() - 180 - 2));
     QVERIFY(msg->windowFlags() & Qt::WindowStaysOnTopHint);
     // The badge: 2014.09.01.1 < 2014.09.01.2.
-    QVERIFY(web_->Img_up()->isVisible());
+    QVERIFY(web_->NewBadge()->isVisible());
 
     // The same page again while it is open: nothing new.
     CompletePage(QStringLiteral("2014.09.01 news"),
                  QStringLiteral("VtMsg<|>2014.09.01.2<|>新时刻表已发布<|>VTUP"), QString());
-    QCOMPARE(web_->MsgWindow(), msg);
+    QCOMPARE(web_->ShownNotice(), msg);
 
     // A click on the text opens the update window (as the about box, no
     // upgrade having been asked for) and closes the notice.
-    QTest::mouseClick(msg->Lbl_Info(), Qt::LeftButton);
+    QTest::mouseClick(msg->TextLabel(), Qt::LeftButton);
     QCOMPARE(updatePanels_, QList<bool>{false});
-    QTRY_VERIFY(!web_->MsgWindow());
+    QTRY_VERIFY(!web_->ShownNotice());
     QCOMPARE(tc_->settings->values["Msg"], std::string("2014.09.01.2"));
     QCOMPARE(tc_->settings->values["Ver"], std::string());
     QCOMPARE(w_->Settings().msg, std::string("2014.09.01.2"));
@@ -433,55 +433,55 @@ class WebChannelsTest final : public QObject {
     // Closed once, the message stays away.
     CompletePage(QStringLiteral("2014.09.01 news"),
                  QStringLiteral("VtMsg<|>2014.09.01.2<|>新时刻表已发布<|>VTUP"), QString());
-    QVERIFY(!web_->MsgWindow());
+    QVERIFY(!web_->ShownNotice());
   }
 
   void badgeFollowsTheMessageIdentifier() {
-    web_->Timer2()->stop();
+    web_->LocalPagesTimer()->stop();
     // Timetable 2014.09.01: a message 2014.09.01.2 is newer, .1 is not. Each
     // new identifier also opens a notice, closed here with its close image.
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>2014.09.01.2<|>x<|>VTUP"), QString());
-    QTRY_VERIFY(web_->Img_up()->isVisible());
-    QTest::mouseClick(web_->MsgWindow()->Image4(), Qt::LeftButton);
-    QTRY_VERIFY(!web_->MsgWindow());
+    QTRY_VERIFY(web_->NewBadge()->isVisible());
+    QTest::mouseClick(web_->ShownNotice()->CloseButton(), Qt::LeftButton);
+    QTRY_VERIFY(!web_->ShownNotice());
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>2014.09.01.1<|>x<|>VTUP"), QString());
-    QTRY_VERIFY(!web_->Img_up()->isVisible());
-    QTest::mouseClick(web_->MsgWindow()->Image4(), Qt::LeftButton);
-    QTRY_VERIFY(!web_->MsgWindow());
+    QTRY_VERIFY(!web_->NewBadge()->isVisible());
+    QTest::mouseClick(web_->ShownNotice()->CloseButton(), Qt::LeftButton);
+    QTRY_VERIFY(!web_->ShownNotice());
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>2014.09.01.3<|>x<|>VTUP"), QString());
-    QTRY_VERIFY(web_->Img_up()->isVisible());
-    QTest::mouseClick(web_->MsgWindow()->Image4(), Qt::LeftButton);
-    QTRY_VERIFY(!web_->MsgWindow());
+    QTRY_VERIFY(web_->NewBadge()->isVisible());
+    QTest::mouseClick(web_->ShownNotice()->CloseButton(), Qt::LeftButton);
+    QTRY_VERIFY(!web_->ShownNotice());
     // A page without the fields leaves the badge as it is.
     CompletePage(QStringLiteral("2014"), std::nullopt, std::nullopt);
-    QVERIFY(web_->Img_up()->isVisible());
+    QVERIFY(web_->NewBadge()->isVisible());
   }
 
   void versionNoticeWaitsItsTurnAndNeedsAText() {
-    web_->Timer2()->stop();
+    web_->LocalPagesTimer()->stop();
     const QString msg = QStringLiteral("VtMsg<|>m1<|>消息<|>http://vendor.test/m");
     const QString ver = QStringLiteral("VtVer<|>3.0<|>有新版本<|>http://vendor.test/new");
     // A new message first; the version waits.
     CompletePage(QStringLiteral("2014"), msg, ver);
-    QTRY_VERIFY(web_->MsgWindow());
-    QCOMPARE(web_->MsgWindow()->Lbl_Info()->text(), QStringLiteral("消息"));
+    QTRY_VERIFY(web_->ShownNotice());
+    QCOMPARE(web_->ShownNotice()->TextLabel()->text(), QStringLiteral("消息"));
     CompletePage(QStringLiteral("2014"), msg, ver);
-    QCOMPARE(web_->MsgWindow()->Lbl_Info()->text(), QStringLiteral("消息"));
-    QTest::mouseClick(web_->MsgWindow()->Image4(), Qt::LeftButton);
-    QTRY_VERIFY(!web_->MsgWindow());
+    QCOMPARE(web_->ShownNotice()->TextLabel()->text(), QStringLiteral("消息"));
+    QTest::mouseClick(web_->ShownNotice()->CloseButton(), Qt::LeftButton);
+    QTRY_VERIFY(!web_->ShownNotice());
     QCOMPARE(tc_->settings->values["Msg"], std::string("m1"));
     // The next page brings the version; its link goes to the user's browser.
     CompletePage(QStringLiteral("2014"), msg, ver);
-    QTRY_VERIFY(web_->MsgWindow());
-    QCOMPARE(web_->MsgWindow()->Lbl_Info()->text(), QStringLiteral("有新版本"));
-    QTest::mouseClick(web_->MsgWindow()->Lbl_Info(), Qt::LeftButton);
-    QTRY_VERIFY(!web_->MsgWindow());
+    QTRY_VERIFY(web_->ShownNotice());
+    QCOMPARE(web_->ShownNotice()->TextLabel()->text(), QStringLiteral("有新版本"));
+    QTest::mouseClick(web_->ShownNotice()->TextLabel(), Qt::LeftButton);
+    QTRY_VERIFY(!web_->ShownNotice());
     QCOMPARE(tc_->ui->urls, QStringList{QStringLiteral("http://vendor.test/new")});
     QCOMPARE(tc_->settings->values["Ver"], std::string("3.0"));
     QCOMPARE(tc_->settings->values["Msg"], std::string("m1"));
     // A version with a blank text is no notice.
     CompletePage(QStringLiteral("2014"), msg, QStringLiteral("VtVer<|>4.0<|>  <|>http://vendor.test/new"));
-    QVERIFY(!web_->MsgWindow());
+    QVERIFY(!web_->ShownNotice());
   }
 
   void unsafeNoticeLinksAreIgnored_data() {
@@ -495,44 +495,44 @@ class WebChannelsTest final : public QObject {
 
   void unsafeNoticeLinksAreIgnored() {
     QFETCH(QString, link);
-    web_->Timer2()->stop();
+    web_->LocalPagesTimer()->stop();
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>m9<|>点我<|>") + link, QString());
-    QTRY_VERIFY(web_->MsgWindow());
-    QTest::mouseClick(web_->MsgWindow()->Lbl_Info(), Qt::LeftButton);
-    QTRY_VERIFY(!web_->MsgWindow());
+    QTRY_VERIFY(web_->ShownNotice());
+    QTest::mouseClick(web_->ShownNotice()->TextLabel(), Qt::LeftButton);
+    QTRY_VERIFY(!web_->ShownNotice());
     QVERIFY(tc_->ui->urls.isEmpty());
     QVERIFY(updatePanels_.isEmpty());
     QCOMPARE(tc_->settings->values["Msg"], std::string("m9"));
   }
 
   void failedOrForeignPagesGiveWayToTheStartPage() {
-    web_->Timer2()->stop();
-    FakeWebPane& wb = panes_->wb();
-    wb.Navigate(kVendor + "/ad_new/ad_k.asp");
-    wb.Fail();
-    QCOMPARE(wb.Last(), StartPage());
-    wb.Navigate(kVendor + "/ad_new/ad_k.asp");
-    wb.Finish(QStringLiteral("Advertising"), {{QStringLiteral("VtMsg"), QStringLiteral("VtMsg<|>m<|>t<|>VTUP")}});
-    QCOMPARE(wb.Last(), StartPage());
+    web_->LocalPagesTimer()->stop();
+    FakeWebPane& lower = panes_->LowerPane();
+    lower.Navigate(kVendor + "/ad_new/ad_k.asp");
+    lower.Fail();
+    QCOMPARE(lower.Last(), StartPage());
+    lower.Navigate(kVendor + "/ad_new/ad_k.asp");
+    lower.Finish(QStringLiteral("Advertising"), {{QStringLiteral("VtMsg"), QStringLiteral("VtMsg<|>m<|>t<|>VTUP")}});
+    QCOMPARE(lower.Last(), StartPage());
     QTest::qWait(20);
-    QVERIFY(!web_->MsgWindow());  // its fields are not read
+    QVERIFY(!web_->ShownNotice());  // its fields are not read
     // The start page itself failing is not asked for again.
-    const int n = wb.navigations.size();
-    wb.Fail();
-    QCOMPARE(wb.navigations.size(), n);
+    const int n = lower.navigations.size();
+    lower.Fail();
+    QCOMPARE(lower.navigations.size(), n);
     // A page still loading is not looked at.
-    wb.Navigate(kVendor + "/x");
-    wb.busy = true;
-    wb.title.clear();
-    emit wb.DocumentComplete(true);
-    QCOMPARE(wb.Last(), kVendor + "/x");
+    lower.Navigate(kVendor + "/x");
+    lower.busy = true;
+    lower.title.clear();
+    emit lower.DocumentComplete(true);
+    QCOMPARE(lower.Last(), kVendor + "/x");
   }
 
   // ------------------------------------------------------------ panes and events
 
   void contextMenuAndShortcutsStayAwayFromThePanes() {
-    web_->Timer2()->stop();
-    for (FakeWebPane* pane : {&panes_->wb(), &panes_->wb_piao()}) {
+    web_->LocalPagesTimer()->stop();
+    for (FakeWebPane* pane : {&panes_->LowerPane(), &panes_->SidePane()}) {
       pane->show();
       pane->parentWidget()->show();
       QTest::mouseClick(pane, Qt::RightButton);
@@ -549,7 +549,7 @@ class WebChannelsTest final : public QObject {
       QCOMPARE(pane->keyPresses, 2);
     }
     // Widgets the engine adds later inside a pane are watched too.
-    auto* inner = new Counting(&panes_->wb());
+    auto* inner = new Counting(&panes_->LowerPane());
     inner->setGeometry(0, 0, 20, 20);
     inner->show();
     QTest::mouseClick(inner, Qt::RightButton);
@@ -559,10 +559,10 @@ class WebChannelsTest final : public QObject {
   }
 
   void newWindowsGoToTheUsersBrowser() {
-    panes_->wb().AskForWindow(QUrl(QStringLiteral("https://www.example.test/guide")));
-    panes_->wb_piao().AskForWindow(QUrl(QStringLiteral("http://www.example.test/agent")));
-    panes_->wb().AskForWindow(QUrl(QStringLiteral("file:///etc/passwd")));
-    panes_->wb().AskForWindow(QUrl(QStringLiteral("about:blank")));
+    panes_->LowerPane().AskForWindow(QUrl(QStringLiteral("https://www.example.test/guide")));
+    panes_->SidePane().AskForWindow(QUrl(QStringLiteral("http://www.example.test/agent")));
+    panes_->LowerPane().AskForWindow(QUrl(QStringLiteral("file:///etc/passwd")));
+    panes_->LowerPane().AskForWindow(QUrl(QStringLiteral("about:blank")));
     QCOMPARE(tc_->ui->urls, (QStringList{QStringLiteral("https://www.example.test/guide"),
                                          QStringLiteral("http://www.example.test/agent")}));
   }
@@ -570,41 +570,41 @@ class WebChannelsTest final : public QObject {
   // ------------------------------------------------------------ advertisements
 
   void queriesShowTheirAdvertisement() {
-    web_->Timer2()->stop();
-    FakeWebPane& wb = panes_->wb();
+    web_->LocalPagesTimer()->stop();
+    FakeWebPane& lower = panes_->LowerPane();
     const QString time = QStringLiteral("&time=2014-09-01T08%3a07%3a05");
-    w_->RD_ZZCX()->setChecked(true);
-    w_->Cb_FZ()->setEditText(QStringLiteral("北京"));
-    w_->CB_DZ()->setEditText(QStringLiteral("上海"));
-    QTest::mouseClick(w_->Btn_Find(), Qt::LeftButton);
-    QCOMPARE(wb.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=ZZ&c1=" + Enc(QStringLiteral("北京")) + "&c2=" +
+    w_->BetweenStationsRadio()->setChecked(true);
+    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
+    QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
+    QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=ZZ&c1=" + Enc(QStringLiteral("北京")) + "&c2=" +
                             Enc(QStringLiteral("上海")) + time);
-    QCOMPARE(w_->Lbl_Result()->text(), QStringLiteral("查询结果：1"));
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
 
-    w_->RD_CCCX()->setChecked(true);
-    w_->Edt_CC()->setText(QStringLiteral("K2"));
-    QTest::mouseClick(w_->Btn_Find(), Qt::LeftButton);
-    QCOMPARE(wb.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("上海")) + time);
+    w_->TrainNumberRadio()->setChecked(true);
+    w_->TrainNumberBox()->setText(QStringLiteral("K2"));
+    QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
+    QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("上海")) + time);
 
-    w_->RD_CCCX()->setChecked(true);
-    w_->Edt_CC()->setText(QStringLiteral("Z999"));
-    QTest::mouseClick(w_->Btn_Find(), Qt::LeftButton);
-    QCOMPARE(wb.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("北京")) + time);
+    w_->TrainNumberRadio()->setChecked(true);
+    w_->TrainNumberBox()->setText(QStringLiteral("Z999"));
+    QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
+    QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("北京")) + time);
 
-    w_->Rd_SYCX()->setChecked(true);
-    w_->Cb_CZ()->setEditText(QStringLiteral("广州"));
-    QTest::mouseClick(w_->Btn_Find(), Qt::LeftButton);
-    QCOMPARE(wb.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("广州")) + time);
+    w_->StationRadio()->setChecked(true);
+    w_->StationQueryBox()->setEditText(QStringLiteral("广州"));
+    QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
+    QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("广州")) + time);
   }
 
   void withoutTheEngineChannelPagesGoToTheBrowser() {
-    web_->Timer2()->stop();
-    panes_->wb().web = false;
-    panes_->wb_piao().web = false;
-    w_->Cb_FZ()->setEditText(QStringLiteral("北京"));
-    w_->CB_DZ()->setEditText(QStringLiteral("上海"));
-    QTest::mouseClick(Channel("Btn_HBCX"), Qt::LeftButton);
-    QTest::mouseClick(Channel("Btn_Map"), Qt::LeftButton);
+    web_->LocalPagesTimer()->stop();
+    panes_->LowerPane().web = false;
+    panes_->SidePane().web = false;
+    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
+    QTest::mouseClick(ChannelButton("flightsChannelButton"), Qt::LeftButton);
+    QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
     w_->MenuActions().agents->trigger();
     QCOMPARE(tc_->ui->urls,
              (QStringList{kVendor + "/channel/plane_p.asp?FromCity=" + Enc(QStringLiteral("北京")) + "&ToCity=" +
@@ -613,10 +613,10 @@ class WebChannelsTest final : public QObject {
                           kVendor + "/dingpiaodian/dpd.asp?city=" + Enc(QStringLiteral("北京")) + "&to=" +
                               Enc(QStringLiteral("上海"))}));
     // The query view stays; nothing was loaded into the panes.
-    QCOMPARE(QString::fromStdString(web_->Channel()), QStringLiteral("Train"));
-    QVERIFY(w_->Pnl()->isVisible());
-    QVERIFY(!web_->Pnl_Piao()->isVisible());
-    QVERIFY(panes_->wb().navigations.isEmpty());
+    QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
+    QVERIFY(w_->ResultPanel()->isVisible());
+    QVERIFY(!web_->SidePaneFrame()->isVisible());
+    QVERIFY(panes_->LowerPane().navigations.isEmpty());
   }
 };
 

@@ -165,14 +165,14 @@ class WebPanesTest final : public QObject {
           std::map<std::string, Reply>{{"/dingpiaodian/", Page(answer.toStdString(), status, "Whatever")}});
       tc.ctx.hosts.vendor = server->Base();
     }
-    TFrm_Main w(tc.ctx);
-    w.Web()->Timer2()->stop();
+    MainWindow w(tc.ctx);
+    w.Web()->LocalPagesTimer()->stop();
     w.Web()->SetLocalPagesFolderForTest(dir_.path() + QLatin1Char('/'));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.RD_CCCX()->setChecked(true);  // the agents' index
+    w.TrainNumberRadio()->setChecked(true);  // the agents' index
     w.MenuActions().agents->trigger();
-    WebPane* pane = w.Web()->wb_piao();
+    WebPane* pane = w.Web()->SidePane();
     QVERIFY(pane->isVisible());
     const QUrl local = QUrl::fromLocalFile(ticketPage);
     if (stays) {
