@@ -5,11 +5,11 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "AppContext.h"
-#include "MainForm.h"
-#include "ThrdInit.h"
-#include "UpdateForm.h"
-#include "WebPane.h"
+#include "platform/app_context.h"
+#include "windows/main_window.h"
+#include "platform/timetable_loader.h"
+#include "windows/update_window.h"
+#include "web/web_pane.h"
 
 namespace {
 

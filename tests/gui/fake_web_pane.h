@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "WebPane.h"
+#include "web/web_pane.h"
 
 class FakeWebPane final : public WebPane {
  public:

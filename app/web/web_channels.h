@@ -1,0 +1,131 @@
+// The main window's web side: the channel buttons and their views, the
+// hover bar, the lower browser pane with the vendor's pages and the notice
+// check, the side pane with the ticket agents and the error report, the
+// timer that shows the local pages after start, the about box and the
+// online update. A helper of MainWindow that works on its controls.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "windows/notice_window.h"
+#include "online/notice.h"
+
+class QLabel;
+class QTimer;
+class QWidget;
+class MainWindow;
+class UpdateWindow;
+class WebPane;
+struct AppContext;
+
+// What the main window shows: the query view, or one of the vendor's pages
+// in the enlarged lower pane.
+enum class Channel { kTrains, kFlights, kHotels, kMaps, kUpdate };
+
+class WebChannels final : public QObject {
+  Q_OBJECT
+ public:
+  // Builds the side pane, the hover bar, the badge and the local-pages timer
+  // and wires the channel buttons, "关 于", the app images and the menu items
+  // "订票点" and "纠错". `lowerPane` is the main window's lower pane.
+  WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane);
+  ~WebChannels() override;
+
+  // --- controls, for tests
+  WebPane* LowerPane() const { return lowerPane_; }
+  WebPane* SidePane() const { return sidePane_; }
+  QWidget* SidePaneFrame() const { return sidePaneFrame_; }
+  QWidget* HoverBar() const { return hoverBar_; }
+  QLabel* NewBadge() const { return newBadge_; }
+  QTimer* LocalPagesTimer() const { return localPagesTimer_; }
+  NoticeWindow* ShownNotice() const { return noticeWindow_; }
+  Channel CurrentChannel() const { return channel_; }
+  bool UpdateMode() const { return updateMode_; }
+  const tt::NoticeState& Notices() const { return noticeState_; }
+
+  // --- the channel buttons (k = 0 .. 5: trains, flights, hotels, online
+  // booking, maps, online update)
+  void ShowTrains();
+  void ShowFlights();
+  void ShowHotels();
+  void ShowMaps();
+  void ShowUpdate();
+  void OpenOnlineBooking();
+  void ChannelMouseEnter(int k);
+  void ChannelMouseLeave(int k);
+
+  // --- "关 于", the about box and the update window
+  void ShowAbout();
+  // Opens the update window modally in the current mode.
+  void ShowUpdateWindow();
+  // Test hook: called with the update window just before it runs modally.
+  std::function<void(UpdateWindow&)> updateWindowHookForTest;
+  // Ends the program once a new program waits for the exit; tests replace it.
+  std::function<void()> endProgram;
+  // Keeps or refuses a downloaded, verified timetable package (see
+  // UpdateWindow::acceptTimetable); unset, offered timetables are not fetched.
+  std::function<bool(const std::string& path)> acceptTimetable;
+
+  // --- the side pane
+  void ShowTicketAgents();  // "订票点"
+  void ShowErrorReport();   // "纠错"
+  // Part of the window layout: keeps the open side pane over the seat
+  // columns and the grid narrowed beside it.
+  void LayoutSidePane();
+
+  // --- the advertisements shown by the queries (names as GBK bytes)
+  void ShowJourneyAdvert(const std::string& from, const std::string& to);
+  // For the station query: the station's shown name.
+  void ShowStationAdvert(const std::string& station);
+  // After a train-number query: the terminus of the first row, 北京 without one.
+  void ShowTrainNumberAdvert();
+
+  // --- start-up and load events
+  void ShowLocalPages();
+  void LowerPaneLoaded(bool topLevel);
+  void SidePaneLoaded(bool topLevel);
+  void SidePaneFailed();
+  // Notices: the window closed (writes "Msg" and "Ver").
+  void NoticeClosed();
+  // The folder of the two local pages; tests use their own.
+  void SetLocalPagesFolderForTest(const QString& folder) { pagesFolder_ = folder; }
+  QString LocalStartPage() const;
+  QString LocalTicketPage() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void ShowChannelView(Channel channel, int highlight);
+  void OpenWebAddress(const QUrl& url);
+  void ShowNotice(const tt::Notice& notice);
+  void NoticeLinkClicked(const std::string& link);
+  void PlaceSidePane(int topOffset);
+  void NarrowGridBesideSidePane();
+  bool LocalPagesReady() const;
+  std::string StationInDirection(bool departure) const;
+  // The "time" value of the channel addresses: month and second, "MMss".
+  QString MonthSecondText() const;
+
+  MainWindow& w_;
+  AppContext& ctx_;
+  WebPane* lowerPane_;
+  QWidget* sidePaneFrame_ = nullptr;
+  WebPane* sidePane_ = nullptr;
+  QWidget* hoverBar_ = nullptr;
+  QLabel* newBadge_ = nullptr;
+  QTimer* localPagesTimer_ = nullptr;
+  int localPagesWaits_ = 0;
+  QString pagesFolder_;
+  tt::NoticeState noticeState_;
+  QPointer<NoticeWindow> noticeWindow_;
+  Channel channel_ = Channel::kTrains;
+  bool updateMode_ = false;
+  bool updateWindowOpen_ = false;
+};
