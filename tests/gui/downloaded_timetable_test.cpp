@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/timetable_loader.h"
 #include "online/signature.h"
+#include "platform/timetable_loader.h"
 #include "signing_util.h"
 #include "test_util.h"
 #include "timetable/embedded.h"

@@ -4,13 +4,16 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "gui_test_util.h"
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
-#include "windows/main_window.h"
 #include "widgets/result_grid.h"
 #include "widgets/station_box.h"
+#include "windows/main_window.h"
+#include "windows/query_panel.h"
+#include "windows/query_workflow.h"
+#include "windows/result_view.h"
 #include "windows/transfer_window.h"
-#include "gui_test_util.h"
 
 using testutil::G;
 
@@ -56,7 +59,7 @@ class HistoryPanelTest final : public QObject {
     tc_->settings->values["ZZ"] = G("北京 上海 广州 深圳");
     tc_->settings->values["CC"] = "G1 G2 G3 G4 G5 G6 G7";
     w_ = std::make_unique<MainWindow>(tc_->ctx);
-    w_->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
+    w_->Workflow()->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
     w_->show();
   }
 
@@ -67,7 +70,7 @@ class HistoryPanelTest final : public QObject {
 
   void historyLabels() {
     w_->ShowHistory();
-    HistoryPanel* p = w_->History();
+    HistoryPanel* p = w_->Results()->History();
     QVERIFY(p->isVisible());
     QCOMPARE(p->Header()->text(), QStringLiteral("　最近查询记录"));
     const QList<QLabel*> labels = p->Labels();
@@ -76,7 +79,7 @@ class HistoryPanelTest final : public QObject {
     QCOMPARE(labels[2]->y(), 100);
     QCOMPARE(labels[4]->pos(), QPoint(15, 244));
     QCOMPARE(labels[5]->x(), 15 + 7 * 2 + 10);
-    QCOMPARE(p->width(), w_->OfflineFaresButton()->width() + w_->OnlineTicketsButton()->width() + w_->OnlineFaresButton()->width() - 3);
+    QCOMPARE(p->width(), w_->Results()->OfflineFaresButton()->width() + w_->Results()->OnlineTicketsButton()->width() + w_->Results()->OnlineFaresButton()->width() - 3);
   }
 
   void onlyTheNewestFivePairs() {
@@ -84,24 +87,24 @@ class HistoryPanelTest final : public QObject {
     MainWindow w(tc_->ctx);
     w.show();
     w.ShowHistory();
-    QCOMPARE(w.History()->Labels().size(), 2 * 5 + 6);
+    QCOMPARE(w.Results()->History()->Labels().size(), 2 * 5 + 6);
   }
 
   void pairLabelRunsTheQueryInTheButtonsDirection() {
     w_->ShowHistory();
     // "←": the query runs from the to-box to the from-box.
-    w_->DirectionButton()->setText("←");
-    w_->History()->ClickLabel(w_->History()->Labels()[1]);  // 上海-北京
-    QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("上海"));
-    QCOMPARE(w_->ToStationBox()->currentText(), QStringLiteral("北京"));
-    QVERIFY(w_->BetweenStationsRadio()->isChecked());
-    QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K1"));  // 北京 → 上海
-    QVERIFY(!w_->History()->isVisible());
+    w_->Panel()->DirectionButton()->setText("←");
+    w_->Results()->History()->ClickLabel(w_->Results()->History()->Labels()[1]);  // 上海-北京
+    QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("上海"));
+    QCOMPARE(w_->Panel()->ToStationBox()->currentText(), QStringLiteral("北京"));
+    QVERIFY(w_->Panel()->BetweenStationsRadio()->isChecked());
+    QCOMPARE(w_->Results()->GridModel().CellText(0, 0), QStringLiteral("K1"));  // 北京 → 上海
+    QVERIFY(!w_->Results()->History()->isVisible());
   }
 
   void recordLabelShowsOneTrain() {
     w_->ShowRecords();
-    HistoryPanel* p = w_->History();
+    HistoryPanel* p = w_->Results()->History();
     QCOMPARE(p->Header()->text(), QStringLiteral("　趣味列车之最"));
     QCOMPARE(p->Labels().size(), 7);
     QCOMPARE(p->Labels()[0]->text(), QStringLiteral("1.里程最长的列车"));
@@ -109,7 +112,7 @@ class HistoryPanelTest final : public QObject {
     // T3 runs farthest (2294 km).
     p->ClickLabel(p->Labels()[0]);
     QCOMPARE(tc_->ctx.results.resultCount, 1);
-    QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("T3"));
+    QCOMPARE(w_->Results()->GridModel().CellText(0, 0), QStringLiteral("T3"));
     QVERIFY(p->isVisible());  // the panel stays open
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：0"));  // not updated
   }
@@ -117,9 +120,9 @@ class HistoryPanelTest final : public QObject {
   void clearingLeavesOnlyHeadings() {
     w_->ClearHistory();
     w_->ShowHistory();
-    QVERIFY(w_->History()->Labels().isEmpty());
+    QVERIFY(w_->Results()->History()->Labels().isEmpty());
     int headings = 0;
-    for (QLabel* l : w_->History()->findChildren<QLabel*>())
+    for (QLabel* l : w_->Results()->History()->findChildren<QLabel*>())
       if (l->text() == "站站" || l->text() == "车次" || l->text() == "车站") ++headings;
     QCOMPARE(headings, 3);
   }

@@ -17,16 +17,20 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "platform/clock.h"
-#include "widgets/flat_button.h"
-#include "widgets/history_panel.h"
-#include "windows/main_window.h"
-#include "widgets/result_grid.h"
-#include "widgets/station_box.h"
-#include "windows/transfer_window.h"
 #include "gui_test_util.h"
+#include "platform/clock.h"
 #include "query/queries.h"
 #include "timetable/results.h"
+#include "widgets/flat_button.h"
+#include "widgets/history_panel.h"
+#include "widgets/result_filter_bar.h"
+#include "widgets/result_grid.h"
+#include "widgets/station_box.h"
+#include "windows/main_window.h"
+#include "windows/query_panel.h"
+#include "windows/query_workflow.h"
+#include "windows/result_view.h"
+#include "windows/transfer_window.h"
 
 using testutil::G;
 
@@ -144,7 +148,7 @@ class MainFlowsTest final : public QObject {
     QTRY_VERIFY(!menu->isVisible());
   }
   QLabel* LabelWithText(const QString& text) {
-    for (QLabel* l : w_->History()->Labels())
+    for (QLabel* l : w_->Results()->History()->Labels())
       if (l->text() == text) return l;
     return nullptr;
   }
@@ -168,7 +172,7 @@ class MainFlowsTest final : public QObject {
     testutil::LoadReadable(kTimetable, ctx_->db);
     w_ = std::make_unique<MainWindow>(*ctx_);
     w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
-    w_->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
+    w_->Workflow()->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
     w_->show();
     w_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w_.get()));
@@ -219,7 +223,7 @@ class MainFlowsTest final : public QObject {
     for (const Journey& j : journeys) {
       QCOMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
       for (int side = 0; side < 2; ++side) {
-        StationBox* box = side == 0 ? w_->FromStationBox() : w_->ToStationBox();
+        StationBox* box = side == 0 ? w_->Panel()->FromStationBox() : w_->Panel()->ToStationBox();
         const QString letters = side == 0 ? j.fromLetters : j.toLetters;
         if (!letters.isEmpty()) {
           Type(letters);
@@ -239,7 +243,7 @@ class MainFlowsTest final : public QObject {
       QCOMPARE(ResultText(), QStringLiteral("查询结果：%1").arg(expected));
       // Back in the from-station with its whole name selected: typing replaces it.
       QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
-      QCOMPARE(w_->FromStationBox()->lineEdit()->selectedText(), j.from);
+      QCOMPARE(w_->Panel()->FromStationBox()->lineEdit()->selectedText(), j.from);
     }
   }
 
@@ -257,32 +261,32 @@ class MainFlowsTest final : public QObject {
       Key(Qt::Key_F1);
       QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
       Type("gz");
-      QVERIFY(w_->FromStationBox()->TypingListVisible());
+      QVERIFY(w_->Panel()->FromStationBox()->TypingListVisible());
       if (how == "click train box") {
-        Click(w_->TrainNumberBox());
+        Click(w_->Panel()->TrainNumberBox());
       } else if (how == "click query button") {
         Click(w_->QueryButton());
       } else if (how.startsWith('F')) {
         Key(how == "F2" ? Qt::Key_F2 : how == "F3" ? Qt::Key_F3 : Qt::Key_F4);
       } else if (how == "click filter") {
-        Click(w_->FilterButton(1));
+        Click(w_->Filters()->FilterButton(1));
       } else if (how == "maximise") {
         Click(w_->findChild<QLabel*>("maximiseButton"));
       } else if (how == "menu") {
         Click(w_->findChild<QPushButton*>("advancedButton"));
         QTRY_VERIFY(w_->AdvancedMenu()->isVisible());
-        QVERIFY(!w_->FromStationBox()->TypingListVisible());
+        QVERIFY(!w_->Panel()->FromStationBox()->TypingListVisible());
         QTest::keyClick(w_->AdvancedMenu(), Qt::Key_Escape);
         QTRY_VERIFY(!w_->AdvancedMenu()->isVisible());
       } else if (how == "train query") {
-        Click(w_->TrainNumberBox());
+        Click(w_->Panel()->TrainNumberBox());
         Type("K2");
         Key(Qt::Key_Return);
       }
-      QVERIFY(!w_->FromStationBox()->TypingListVisible());
+      QVERIFY(!w_->Panel()->FromStationBox()->TypingListVisible());
       // The list no longer lies over the filter row.
-      Click(w_->FilterButton(1));
-      QVERIFY(w_->FromStationBox()->currentText().startsWith(QStringLiteral("gz"), Qt::CaseInsensitive));
+      Click(w_->Filters()->FilterButton(1));
+      QVERIFY(w_->Panel()->FromStationBox()->currentText().startsWith(QStringLiteral("gz"), Qt::CaseInsensitive));
       if (w_->Maximised()) Click(w_->findChild<QLabel*>("maximiseButton"));
       messages_.clear();
     }
@@ -330,12 +334,12 @@ class MainFlowsTest final : public QObject {
       }
       QCOMPARE(messages_, QStringList{message});
       QTRY_COMPARE(FocusedBox(), focusAfter);
-      StationBox* box = focusAfter == "fromStationBox" ? w_->FromStationBox() : w_->ToStationBox();
+      StationBox* box = focusAfter == "fromStationBox" ? w_->Panel()->FromStationBox() : w_->Panel()->ToStationBox();
       QCOMPARE(box->lineEdit()->selectedText(), QStringLiteral("xyzq"));
       // Typing replaces the wrong name; the other box keeps its own.
       Type("bj");
       QCOMPARE(box->currentText(), QStringLiteral("bj"));
-      QCOMPARE((box == w_->FromStationBox() ? w_->ToStationBox() : w_->FromStationBox())->currentText(),
+      QCOMPARE((box == w_->Panel()->FromStationBox() ? w_->Panel()->ToStationBox() : w_->Panel()->FromStationBox())->currentText(),
                mode == "from" ? QStringLiteral("上海") : QStringLiteral("北京"));
       QCOMPARE(messages_.size(), 1);
       Key(Qt::Key_Escape);
@@ -351,32 +355,32 @@ class MainFlowsTest final : public QObject {
       TypeChinese(QStringLiteral("北京南"));
       for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Down})
         Key(k);
-      QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("北京南"));
-      QWheelEvent wheel(QPointF(5, 5), w_->FromStationBox()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+      QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("北京南"));
+      QWheelEvent wheel(QPointF(5, 5), w_->Panel()->FromStationBox()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-      QApplication::sendEvent(w_->FromStationBox(), &wheel);
-      QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("北京南"));
+      QApplication::sendEvent(w_->Panel()->FromStationBox(), &wheel);
+      QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("北京南"));
       Key(Qt::Key_F4);
       QTRY_COMPARE(FocusedBox(), QStringLiteral("stationQueryBox"));
-      QVERIFY(!w_->FromStationBox()->view()->isVisible());
-      QVERIFY(!w_->StationQueryBox()->view()->isVisible());
+      QVERIFY(!w_->Panel()->FromStationBox()->view()->isVisible());
+      QVERIFY(!w_->Panel()->StationQueryBox()->view()->isVisible());
       // A typing list with few matches (上海, 上海虹桥, then padding): Down
       // stops at the last name, never on a padding row.
       Key(Qt::Key_F1);
       TypeChinese(QStringLiteral("北京"));
       Key(Qt::Key_F2);
       Type("sh");
-      QVERIFY(w_->ToStationBox()->TypingListVisible());
+      QVERIFY(w_->Panel()->ToStationBox()->TypingListVisible());
       for (int i = 0; i < 12; ++i) Key(Qt::Key_Down);
       Key(Qt::Key_Up);
       Key(Qt::Key_Return);  // takes 上海 and runs the query
-      QVERIFY(!HasControlCharacter(w_->ToStationBox()->currentText()));
-      QCOMPARE(w_->ToStationBox()->currentText(), QStringLiteral("上海"));
+      QVERIFY(!HasControlCharacter(w_->Panel()->ToStationBox()->currentText()));
+      QCOMPARE(w_->Panel()->ToStationBox()->currentText(), QStringLiteral("上海"));
       // A pasted line feed or tab does not reach the box either.
       Key(Qt::Key_F2);
       QApplication::clipboard()->setText(QStringLiteral("上海\t\n"));
       QTest::keyClick(KeyTarget(), Qt::Key_V, Qt::ControlModifier);
-      QCOMPARE(w_->ToStationBox()->currentText(), QStringLiteral("上海"));
+      QCOMPARE(w_->Panel()->ToStationBox()->currentText(), QStringLiteral("上海"));
       // The export of that query proposes a clean file name.
       QVERIFY(ctx_->results.resultCount > 0);
       ClickMenu(w_->MenuActions().exportTxt, w_->MenuActions().exportInfo);
@@ -396,7 +400,7 @@ class MainFlowsTest final : public QObject {
     Type("sh");
     Key(Qt::Key_Down);
     Key(Qt::Key_Return);
-    HistoryPanel* panel = w_->History();
+    HistoryPanel* panel = w_->Results()->History();
     for (int round = 0; round < 2; ++round) {
       ClickMenu(w_->MenuActions().records);
       QTRY_VERIFY(panel->isVisible());
@@ -413,7 +417,7 @@ class MainFlowsTest final : public QObject {
       QLabel* back = LabelWithText(QStringLiteral("上海-北京"));
       QVERIFY(back);
       Click(back);
-      QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("上海"));
+      QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("上海"));
       QCOMPARE(ResultText(), QStringLiteral("查询结果：%1").arg(CoreCount("上海", "北京")));
       QVERIFY(!panel->isVisible());
     }
@@ -435,11 +439,11 @@ class MainFlowsTest final : public QObject {
   // list still types into its box.
   void keysOnTheTypingListGoToTheBox() {
     Type("b");
-    QVERIFY(w_->FromStationBox()->TypingListVisible());
-    QTest::keyClicks(w_->FromStationBox()->TypingList(), "j");
-    QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("bj"));
-    QCOMPARE(w_->FromStationBox()->Entries().first(), QStringLiteral("北京"));
-    QVERIFY(w_->FromStationBox()->TypingListVisible());
+    QVERIFY(w_->Panel()->FromStationBox()->TypingListVisible());
+    QTest::keyClicks(w_->Panel()->FromStationBox()->TypingList(), "j");
+    QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("bj"));
+    QCOMPARE(w_->Panel()->FromStationBox()->Entries().first(), QStringLiteral("北京"));
+    QVERIFY(w_->Panel()->FromStationBox()->TypingListVisible());
   }
 
   // A fare sort's arrow does not outlive the next query.
@@ -451,12 +455,12 @@ class MainFlowsTest final : public QObject {
       TypeChinese(QStringLiteral("上海"));
       Key(Qt::Key_Return);
       QVERIFY(ctx_->results.resultCount > 1);
-      Click(w_->ColumnHeader(10));
-      QVERIFY(w_->OfflineFaresButton()->text().startsWith(QStringLiteral("参考票价")));
+      Click(w_->Results()->ColumnHeader(10));
+      QVERIFY(w_->Results()->OfflineFaresButton()->text().startsWith(QStringLiteral("参考票价")));
       Key(Qt::Key_F2);
       Key(Qt::Key_Return);
-      QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
-      QCOMPARE(w_->ColumnHeader(5)->text(), QStringLiteral("发时↓"));
+      QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
+      QCOMPARE(w_->Results()->ColumnHeader(5)->text(), QStringLiteral("发时↓"));
     }
   }
 

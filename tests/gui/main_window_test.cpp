@@ -8,16 +8,21 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
-#include "platform/clock.h"
-#include "widgets/travel_date_strip.h"
-#include "widgets/flat_button.h"
-#include "windows/main_window.h"
-#include "widgets/result_grid.h"
-#include "widgets/on_screen_keyboard.h"
-#include "widgets/station_box.h"
-#include "windows/transfer_window.h"
 #include "gui_test_util.h"
 #include "output/export.h"
+#include "platform/clock.h"
+#include "widgets/flat_button.h"
+#include "widgets/on_screen_keyboard.h"
+#include "widgets/result_filter_bar.h"
+#include "widgets/result_grid.h"
+#include "widgets/station_box.h"
+#include "widgets/travel_date_strip.h"
+#include "windows/main_window.h"
+#include "windows/online_modes.h"
+#include "windows/query_panel.h"
+#include "windows/query_workflow.h"
+#include "windows/result_view.h"
+#include "windows/transfer_window.h"
 
 using testutil::G;
 
@@ -45,7 +50,10 @@ D4|动车组|Q|上海 08:00 08:00 0 北京 18:00 18:00 1463|00002
 100|200|||553|933|||300|450|500|800|
 )";
 
-QString Cell(MainWindow& w, int row, int col) { return w.GridModel().CellText(row, col); }
+QString Cell(MainWindow& w, int row, int col) { return w.Results()->GridModel().CellText(row, col); }
+
+// The top of the query groups in the window.
+int GroupTop(MainWindow& w) { return w.Panel()->BetweenStationsGroup()->mapTo(&w, QPoint(0, 0)).y(); }
 
 // The entry box that holds the keyboard focus (a combo box's edit counts as the box).
 QString FocusedBox() {
@@ -67,10 +75,10 @@ class MainWindowTest final : public QObject {
   int transferWindows_ = 0;
 
   void Query(const QString& from, const QString& to) {
-    w_->BetweenStationsRadio()->setChecked(true);
-    w_->FromStationBox()->setEditText(from);
-    w_->ToStationBox()->setEditText(to);
-    w_->RunQuery();
+    w_->Panel()->BetweenStationsRadio()->setChecked(true);
+    w_->Panel()->FromStationBox()->setEditText(from);
+    w_->Panel()->ToStationBox()->setEditText(to);
+    w_->Workflow()->RunQuery();
   }
 
  private slots:
@@ -82,7 +90,7 @@ class MainWindowTest final : public QObject {
     w_ = std::make_unique<MainWindow>(tc_->ctx);
     w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
     // An answer without trains opens the transfer list; close it unchosen.
-    w_->transferWindowHookForTest = [this](TransferWindow& list) {
+    w_->Workflow()->transferWindowHookForTest = [this](TransferWindow& list) {
       ++transferWindows_;
       QTimer::singleShot(0, &list, &QDialog::reject);
     };
@@ -99,16 +107,16 @@ class MainWindowTest final : public QObject {
     QCOMPARE(w_->size(), QSize(1018, 756));
     QCOMPARE(w_->BrowserStrip()->width(), 987);
     QCOMPARE(w_->BrowserStrip()->height(), 146);
-    QCOMPARE(w_->BetweenStationsGroup()->y(), 476);
-    QCOMPARE(w_->ResultPanel()->y(), 87);
-    QCOMPARE(w_->MinGridRows(), 17);
-    QCOMPARE(w_->Grid()->RowCount(), 17);
+    QCOMPARE(GroupTop(*w_), 476);
+    QCOMPARE(w_->Results()->y(), 87);
+    QCOMPARE(w_->Results()->MinGridRows(), 17);
+    QCOMPARE(w_->Results()->Grid()->RowCount(), 17);
     // Header widths follow the fractions of the lower group's width.
-    QCOMPARE(w_->ColumnHeader(0)->width(), 98);
-    QCOMPARE(w_->ColumnHeader(9)->width(), 45 + 19);
-    QCOMPARE(w_->ColumnHeader(13)->x() + w_->ColumnHeader(13)->width(), 987 - 1);
-    QCOMPARE(w_->Grid()->ColumnWidth(0), 96);
-    QCOMPARE(w_->Grid()->ColumnWidth(13), w_->ColumnHeader(13)->width() - 20);
+    QCOMPARE(w_->Results()->ColumnHeader(0)->width(), 98);
+    QCOMPARE(w_->Results()->ColumnHeader(9)->width(), 45 + 19);
+    QCOMPARE(w_->Results()->ColumnHeader(13)->x() + w_->Results()->ColumnHeader(13)->width(), 987 - 1);
+    QCOMPARE(w_->Results()->Grid()->ColumnWidth(0), 96);
+    QCOMPARE(w_->Results()->Grid()->ColumnWidth(13), w_->Results()->ColumnHeader(13)->width() - 20);
     // The outline cuts the top corners.
     QVERIFY(!w_->mask().contains(QPoint(0, 0)));
     QVERIFY(w_->mask().contains(QPoint(5, 0)));
@@ -126,8 +134,8 @@ class MainWindowTest final : public QObject {
     QVERIFY(w_->Maximised());
     QCOMPARE(w_->size(), QSize(1280, 994));
     QCOMPARE(w_->BrowserStrip()->width(), static_cast<int>(1280 * 0.97));
-    const int rows = w_->MinGridRows();
-    QCOMPARE(rows, (w_->BetweenStationsGroup()->y() - 87 - 19 - 19 - w_->DateStrip()->height() - 12) / 20 + 1);
+    const int rows = w_->Results()->MinGridRows();
+    QCOMPARE(rows, (GroupTop(*w_) - 87 - 19 - 19 - w_->Results()->DateStrip()->height() - 12) / 20 + 1);
     w_->ToggleMaximised();
     QVERIFY(!w_->Maximised());
     QCOMPARE(w_->size(), QSize(1018, 756));
@@ -159,11 +167,11 @@ class MainWindowTest final : public QObject {
   }
 
   void otherModesValidate() {
-    w_->TrainNumberRadio()->setChecked(true);
-    w_->RunQuery();
-    w_->StationRadio()->setChecked(true);
-    w_->StationQueryBox()->setEditText(QStringLiteral("南极"));
-    w_->RunQuery();
+    w_->Panel()->TrainNumberRadio()->setChecked(true);
+    w_->Workflow()->RunQuery();
+    w_->Panel()->StationRadio()->setChecked(true);
+    w_->Panel()->StationQueryBox()->setEditText(QStringLiteral("南极"));
+    w_->Workflow()->RunQuery();
     QCOMPARE(tc_->ui->warnings, (QStringList{QStringLiteral("【车次】内容不能为空。"), QStringLiteral("【站名】输入错误。")}));
   }
 
@@ -174,26 +182,26 @@ class MainWindowTest final : public QObject {
     QCOMPARE(Cell(*w_, 1, 0), QStringLiteral("G2"));
     QCOMPARE(Cell(*w_, 2, 0), QStringLiteral("K2"));
     QCOMPARE(Cell(*w_, 1, 6), QStringLiteral("上海虹桥"));  // internal name shown as the display name
-    QCOMPARE(w_->GridModel().RowColour(1), QColor(236, 0, 0));  // starts at the boarding station
-    QCOMPARE(w_->GridModel().RowColour(2), QColor(Qt::black));  // K2 passes 北京
-    QCOMPARE(w_->ColumnHeader(5)->text(), QStringLiteral("发时↓"));
-    QCOMPARE(w_->ColumnHeader(5)->Colour(), QColor(141, 198, 254));
-    QCOMPARE(w_->Grid()->RowCount(), 17);
+    QCOMPARE(w_->Results()->GridModel().RowColour(1), QColor(236, 0, 0));  // starts at the boarding station
+    QCOMPARE(w_->Results()->GridModel().RowColour(2), QColor(Qt::black));  // K2 passes 北京
+    QCOMPARE(w_->Results()->ColumnHeader(5)->text(), QStringLiteral("发时↓"));
+    QCOMPARE(w_->Results()->ColumnHeader(5)->Colour(), QColor(141, 198, 254));
+    QCOMPARE(w_->Results()->Grid()->RowCount(), 17);
     QCOMPARE(tc_->settings->values["ZZ"], G("北京 上海"));
   }
 
   void directionButtonReversesTheQueryAndHistory() {
-    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
-    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
-    w_->ReverseDirection();
-    QCOMPARE(w_->DirectionButton()->text(), QStringLiteral("←"));
+    w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
+    w_->Panel()->ReverseDirection();
+    QCOMPARE(w_->Panel()->DirectionButton()->text(), QStringLiteral("←"));
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("D4"));
     QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京"));
     // An unknown from-station only moves the focus.
-    w_->FromStationBox()->setEditText(QStringLiteral("X"));
-    w_->ReverseDirection();
-    QCOMPARE(w_->DirectionButton()->text(), QStringLiteral("→"));
+    w_->Panel()->FromStationBox()->setEditText(QStringLiteral("X"));
+    w_->Panel()->ReverseDirection();
+    QCOMPARE(w_->Panel()->DirectionButton()->text(), QStringLiteral("→"));
     QVERIFY(tc_->ui->warnings.isEmpty());
   }
 
@@ -229,7 +237,7 @@ class MainWindowTest final : public QObject {
     QFETCH(int, button);
     QFETCH(QStringList, trains);
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->FilterButton(button)->click();
+    w_->Filters()->FilterButton(button)->click();
     QStringList shown;
     for (int r = 0; r < 3; ++r)
       if (!Cell(*w_, r, 0).isEmpty()) shown << Cell(*w_, r, 0);
@@ -237,44 +245,44 @@ class MainWindowTest final : public QObject {
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：%1").arg(trains.size()));
     // The next query is back on "全部".
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    QVERIFY(w_->FilterButton(0)->isChecked());
+    QVERIFY(w_->Filters()->FilterButton(0)->isChecked());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
   }
 
   void exactMatchAndRunningDay() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->ExactMatchCheck()->click();
+    w_->Filters()->ExactMatchCheck()->click();
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));  // only K2 boards at 北京 itself
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("K2"));
-    w_->ExactMatchCheck()->click();
+    w_->Filters()->ExactMatchCheck()->click();
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
 
     // Z3 runs on 10.18 and 10.19 only; the date text starts as today (10.17).
-    w_->AllDaysCheck()->click();
+    w_->Results()->AllDaysCheck()->click();
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
-    w_->DateStrip()->SetSelectedDateText(QStringLiteral("10.18"));
-    w_->ApplyResultFilter(false);
+    w_->Results()->DateStrip()->SetSelectedDateText(QStringLiteral("10.18"));
+    w_->Workflow()->ApplyResultFilter(false);
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
   }
 
   void sortButtons() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->ColumnHeader(8)->click();  // 里程: first click descending
-    QCOMPARE(w_->ColumnHeader(8)->text(), QStringLiteral("里程↑"));
-    QCOMPARE(w_->ColumnHeader(8)->Colour(), QColor(141, 198, 254));
-    QCOMPARE(w_->ColumnHeader(5)->text(), QStringLiteral("发时"));
-    QCOMPARE(w_->ColumnHeader(5)->Colour(), QColor(242, 242, 249));
+    w_->Results()->ColumnHeader(8)->click();  // 里程: first click descending
+    QCOMPARE(w_->Results()->ColumnHeader(8)->text(), QStringLiteral("里程↑"));
+    QCOMPARE(w_->Results()->ColumnHeader(8)->Colour(), QColor(141, 198, 254));
+    QCOMPARE(w_->Results()->ColumnHeader(5)->text(), QStringLiteral("发时"));
+    QCOMPARE(w_->Results()->ColumnHeader(5)->Colour(), QColor(242, 242, 249));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("Z3*"));  // 1354 km from 北京西
-    w_->ColumnHeader(8)->click();
-    QCOMPARE(w_->ColumnHeader(8)->text(), QStringLiteral("里程↓"));
+    w_->Results()->ColumnHeader(8)->click();
+    QCOMPARE(w_->Results()->ColumnHeader(8)->text(), QStringLiteral("里程↓"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("G2"));  // 1318 km
-    w_->ColumnHeader(10)->click();  // fares share one flag on the price group header
-    QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
-    QCOMPARE(w_->ColumnHeader(10)->text(), QStringLiteral("硬座"));
+    w_->Results()->ColumnHeader(10)->click();  // fares share one flag on the price group header
+    QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
+    QCOMPARE(w_->Results()->ColumnHeader(10)->text(), QStringLiteral("硬座"));
   }
 
   void matchStationsListsAndPads() {
-    StationBox* box = w_->FromStationBox();
+    StationBox* box = w_->Panel()->FromStationBox();
     box->MatchStations(QStringLiteral("BJ"));
     QStringList e = box->Entries();
     QCOMPARE(e.size(), 10);
@@ -288,19 +296,19 @@ class MainWindowTest final : public QObject {
 
   void typingPicksAStationAndEnterMovesOn() {
     w_->activateWindow();
-    w_->FromStationBox()->setFocus();
-    QTest::keyClicks(w_->FromStationBox()->lineEdit(), "bj");
-    QVERIFY(w_->FromStationBox()->TypingListVisible());
-    QCOMPARE(w_->FromStationBox()->Entries().first(), QStringLiteral("北京"));
-    QTest::keyClick(w_->FromStationBox()->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(w_->FromStationBox()->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(w_->FromStationBox()->lineEdit(), Qt::Key_Return);
-    QCOMPARE(w_->FromStationBox()->currentText(), QStringLiteral("北京西"));
-    QVERIFY(!w_->FromStationBox()->TypingListVisible());
+    w_->Panel()->FromStationBox()->setFocus();
+    QTest::keyClicks(w_->Panel()->FromStationBox()->lineEdit(), "bj");
+    QVERIFY(w_->Panel()->FromStationBox()->TypingListVisible());
+    QCOMPARE(w_->Panel()->FromStationBox()->Entries().first(), QStringLiteral("北京"));
+    QTest::keyClick(w_->Panel()->FromStationBox()->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(w_->Panel()->FromStationBox()->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(w_->Panel()->FromStationBox()->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("北京西"));
+    QVERIFY(!w_->Panel()->FromStationBox()->TypingListVisible());
     QTRY_COMPARE(FocusedBox(), QStringLiteral("toStationBox"));
     // Enter in the to-station runs the query and returns to the from-station.
-    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
-    QTest::keyClick(w_->ToStationBox()->lineEdit(), Qt::Key_Return);
+    w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
+    QTest::keyClick(w_->Panel()->ToStationBox()->lineEdit(), Qt::Key_Return);
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
   }
@@ -308,16 +316,16 @@ class MainWindowTest final : public QObject {
   void softKeyboard() {
     w_->SetSoftKeyboard(true);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
-    w_->EnterBox(w_->TrainNumberBox());
+    w_->Panel()->EnterBox(w_->Panel()->TrainNumberBox());
     QVERIFY(w_->Keyboard()->isVisible());
-    QVERIFY(w_->TrainNumberRadio()->isChecked());
+    QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
     w_->Keyboard()->Key(QStringLiteral("1"))->click();
     w_->Keyboard()->Key(QStringLiteral("2"))->click();
     w_->Keyboard()->Key(QStringLiteral("<"))->click();
-    QCOMPARE(w_->TrainNumberBox()->text(), QStringLiteral("1"));
+    QCOMPARE(w_->Panel()->TrainNumberBox()->text(), QStringLiteral("1"));
 
-    w_->EnterBox(w_->StationQueryBox());
-    QVERIFY(w_->StationRadio()->isChecked());
+    w_->Panel()->EnterBox(w_->Panel()->StationQueryBox());
+    QVERIFY(w_->Panel()->StationRadio()->isChecked());
     QCOMPARE(w_->Keyboard()->x(), w_->width() - 400 - 10);
     w_->Keyboard()->Key(QStringLiteral("B"))->click();
     w_->Keyboard()->Key(QStringLiteral("J"))->click();
@@ -325,7 +333,7 @@ class MainWindowTest final : public QObject {
     QCOMPARE(list->count(), 3);
     list->setCurrentRow(1);
     emit list->itemClicked(list->item(1));
-    QCOMPARE(w_->StationQueryBox()->currentText(), QStringLiteral("北京西"));
+    QCOMPARE(w_->Panel()->StationQueryBox()->currentText(), QStringLiteral("北京西"));
 
     w_->Keyboard()->Key(QStringLiteral("禁用软键盘"))->click();
     QVERIFY(!w_->Keyboard()->isVisible());
@@ -334,39 +342,39 @@ class MainWindowTest final : public QObject {
 
   void groupBoxClicksSelectTheirMode() {
     QTest::mouseClick(w_->findChild<QGroupBox*>("trainNumberGroup"), Qt::LeftButton, {}, QPoint(5, 40));
-    QVERIFY(w_->TrainNumberRadio()->isChecked());
-    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->TrainNumberBox()));
+    QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
+    QCOMPARE(w_->Panel()->EntryTarget(), static_cast<QWidget*>(w_->Panel()->TrainNumberBox()));
     QTest::mouseClick(w_->findChild<QGroupBox*>("stationGroup"), Qt::LeftButton, {}, QPoint(5, 40));
-    QVERIFY(w_->StationRadio()->isChecked());
-    QTest::mouseClick(w_->BetweenStationsGroup(), Qt::LeftButton, {}, QPoint(5, 40));
-    QVERIFY(w_->BetweenStationsRadio()->isChecked());
-    QCOMPARE(w_->EntryTarget(), static_cast<QWidget*>(w_->FromStationBox()));
+    QVERIFY(w_->Panel()->StationRadio()->isChecked());
+    QTest::mouseClick(w_->Panel()->BetweenStationsGroup(), Qt::LeftButton, {}, QPoint(5, 40));
+    QVERIFY(w_->Panel()->BetweenStationsRadio()->isChecked());
+    QCOMPARE(w_->Panel()->EntryTarget(), static_cast<QWidget*>(w_->Panel()->FromStationBox()));
   }
 
   void trainNumberEntryFilters() {
-    w_->TrainNumberBox()->setFocus();
-    QTest::keyClicks(w_->TrainNumberBox(), QStringLiteral("g1 2"));
-    QCOMPARE(w_->TrainNumberBox()->text(), QStringLiteral("G12"));
+    w_->Panel()->TrainNumberBox()->setFocus();
+    QTest::keyClicks(w_->Panel()->TrainNumberBox(), QStringLiteral("g1 2"));
+    QCOMPARE(w_->Panel()->TrainNumberBox()->text(), QStringLiteral("G12"));
   }
 
   void functionKeysJumpToBoxes() {
-    w_->TrainNumberBox()->setText(QStringLiteral("K2"));
-    QTest::keyClick(w_->FromStationBox(), Qt::Key_F3);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->TrainNumberBox()));
-    QVERIFY(w_->TrainNumberBox()->hasSelectedText());
+    w_->Panel()->TrainNumberBox()->setText(QStringLiteral("K2"));
+    QTest::keyClick(w_->Panel()->FromStationBox(), Qt::Key_F3);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->Panel()->TrainNumberBox()));
+    QVERIFY(w_->Panel()->TrainNumberBox()->hasSelectedText());
   }
 
   void trainNumberAndStationQueries() {
-    w_->TrainNumberRadio()->setChecked(true);
-    w_->TrainNumberBox()->setText(QStringLiteral("k2"));
-    w_->RunQuery();
+    w_->Panel()->TrainNumberRadio()->setChecked(true);
+    w_->Panel()->TrainNumberBox()->setText(QStringLiteral("k2"));
+    w_->Workflow()->RunQuery();
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(tc_->settings->values["CC"], std::string("K2"));
-    w_->StationRadio()->setChecked(true);
-    w_->StationQueryBox()->setEditText(QStringLiteral("上海"));
-    w_->RunQuery();
+    w_->Panel()->StationRadio()->setChecked(true);
+    w_->Panel()->StationQueryBox()->setEditText(QStringLiteral("上海"));
+    w_->Workflow()->RunQuery();
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：4"));
-    QCOMPARE(w_->QueryFromStation(), G("上海"));
+    QCOMPARE(w_->Workflow()->QueryFromStation(), G("上海"));
   }
 
   void menuChoicesAreStored() {
@@ -423,35 +431,35 @@ class MainWindowTest final : public QObject {
   void startUpAnimationOfThePriceModes() {
     MainWindow w(tc_->ctx);
     const QColor idle(0xFF, 0xE6, 0xBF);
-    w.AnimatePriceModes();  // tick 0: offline lit, seat headers for multiple units
-    QCOMPARE(w.OfflineFaresButton()->Colour(), QColor(59, 139, 212));
-    QCOMPARE(w.OnlineTicketsButton()->Colour(), idle);
-    QCOMPARE(w.ColumnHeader(10)->text(), QStringLiteral("二等"));
-    w.AnimatePriceModes();  // tick 1: online tickets lit
-    QCOMPARE(w.OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
-    QCOMPARE(w.OfflineFaresButton()->TextColour(), QColor(Qt::black));
-    QCOMPARE(w.ColumnHeader(11)->text(), QStringLiteral("软座"));
-    for (int i = 2; i <= 8; ++i) w.AnimatePriceModes();
-    QCOMPARE(w.OfflineFaresButton()->Colour(), QColor(59, 139, 212));
-    QCOMPARE(w.OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
-    QCOMPARE(w.OnlineFaresButton()->Colour(), QColor(255, 124, 91));
-    QCOMPARE(w.ColumnHeader(10)->text(), QStringLiteral("硬座"));
+    w.Results()->AnimatePriceModes();  // tick 0: offline lit, seat headers for multiple units
+    QCOMPARE(w.Results()->OfflineFaresButton()->Colour(), QColor(59, 139, 212));
+    QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), idle);
+    QCOMPARE(w.Results()->ColumnHeader(10)->text(), QStringLiteral("二等"));
+    w.Results()->AnimatePriceModes();  // tick 1: online tickets lit
+    QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
+    QCOMPARE(w.Results()->OfflineFaresButton()->TextColour(), QColor(Qt::black));
+    QCOMPARE(w.Results()->ColumnHeader(11)->text(), QStringLiteral("软座"));
+    for (int i = 2; i <= 8; ++i) w.Results()->AnimatePriceModes();
+    QCOMPARE(w.Results()->OfflineFaresButton()->Colour(), QColor(59, 139, 212));
+    QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
+    QCOMPARE(w.Results()->OnlineFaresButton()->Colour(), QColor(255, 124, 91));
+    QCOMPARE(w.Results()->ColumnHeader(10)->text(), QStringLiteral("硬座"));
   }
 
   void onlineTicketsModeChangesHeadersAndSorting() {
-    w_->ShowOnlineTickets();
-    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OnlineTickets);
-    QCOMPARE(w_->ColumnHeader(12)->text(), QStringLiteral("硬卧"));
-    QCOMPARE(w_->ColumnHeader(10)->Colour(), QColor(103, 165, 75));
-    QVERIFY(!w_->AllDaysCheck()->isEnabled());
-    w_->ColumnHeader(10)->click();  // no sort in this mode
-    QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
-    w_->ColumnHeader(12)->click();
-    QCOMPARE(w_->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
-    w_->ShowOfflineFares();
-    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OfflineFares);
-    QCOMPARE(w_->ColumnHeader(13)->text(), QStringLiteral("软卧下"));
-    QVERIFY(w_->AllDaysCheck()->isEnabled());
+    w_->Online()->ShowOnlineTickets();
+    QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OnlineTickets);
+    QCOMPARE(w_->Results()->ColumnHeader(12)->text(), QStringLiteral("硬卧"));
+    QCOMPARE(w_->Results()->ColumnHeader(10)->Colour(), QColor(103, 165, 75));
+    QVERIFY(!w_->Results()->AllDaysCheck()->isEnabled());
+    w_->Results()->ColumnHeader(10)->click();  // no sort in this mode
+    QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
+    w_->Results()->ColumnHeader(12)->click();
+    QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
+    w_->Online()->ShowOfflineFares();
+    QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OfflineFares);
+    QCOMPARE(w_->Results()->ColumnHeader(13)->text(), QStringLiteral("软卧下"));
+    QVERIFY(w_->Results()->AllDaysCheck()->isEnabled());
   }
 
   void exportThroughTheMenu() {

@@ -4,17 +4,23 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "platform/clock.h"
-#include "widgets/travel_date_strip.h"
-#include "widgets/flat_button.h"
-#include "windows/main_window.h"
-#include "widgets/station_box.h"
-#include "windows/train_stops_window.h"
-#include "windows/transfer_window.h"
-#include "platform/responsive_fetch.h"
 #include "gui_test_util.h"
 #include "loopback_server.h"
 #include "online/urls.h"
+#include "platform/clock.h"
+#include "platform/responsive_fetch.h"
+#include "widgets/flat_button.h"
+#include "widgets/station_box.h"
+#include "widgets/status_label.h"
+#include "widgets/travel_date_strip.h"
+#include "windows/main_window.h"
+#include "windows/online_modes.h"
+#include "windows/query_panel.h"
+#include "windows/query_workflow.h"
+#include "windows/result_view.h"
+#include "windows/train_detail.h"
+#include "windows/train_stops_window.h"
+#include "windows/transfer_window.h"
 
 namespace {
 
@@ -67,10 +73,10 @@ class OnlineTest final : public QObject {
       return {};
     };
     w_ = std::make_unique<MainWindow>(tc_->ctx);
-    w_->transferWindowHookForTest = [](TransferWindow& l) { QTimer::singleShot(0, &l, &QDialog::reject); };
+    w_->Workflow()->transferWindowHookForTest = [](TransferWindow& l) { QTimer::singleShot(0, &l, &QDialog::reject); };
     w_->show();
-    w_->FromStationBox()->setEditText("北京西");
-    w_->ToStationBox()->setEditText("长沙");
+    w_->Panel()->FromStationBox()->setEditText("北京西");
+    w_->Panel()->ToStationBox()->setEditText("长沙");
   }
 
   void cleanup() {
@@ -79,8 +85,8 @@ class OnlineTest final : public QObject {
   }
 
   void remainingTicketsFillTheGrid() {
-    w_->ShowOnlineTickets();
-    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OnlineTickets);
+    w_->Online()->ShowOnlineTickets();
+    QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OnlineTickets);
     // The station codes first, then the first endpoint, then (its answer
     // being short) the second one, for tomorrow.
     QCOMPARE(asked_.size(), 3);
@@ -88,18 +94,18 @@ class OnlineTest final : public QObject {
     QVERIFY(asked_[1].contains("queryDate=2016-09-24&from_station=BXP&to_station=CSQ"));
     QVERIFY(asked_[2].startsWith("https://ticketing.test/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24"));
     QVERIFY(tc_->ctx.results.resultCount > 1);
-    QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K599"));
-    QCOMPARE(w_->GridModel().CellText(0, 4), QStringLiteral("北京西"));
+    QCOMPARE(w_->Results()->GridModel().CellText(0, 0), QStringLiteral("K599"));
+    QCOMPARE(w_->Results()->GridModel().CellText(0, 4), QStringLiteral("北京西"));
     QVERIFY(tc_->ui->infos.isEmpty());
-    QVERIFY(!w_->AllDaysCheck()->isEnabled());
-    QVERIFY(w_->OnlineFaresButton()->isEnabled());
+    QVERIFY(!w_->Results()->AllDaysCheck()->isEnabled());
+    QVERIFY(w_->Results()->OnlineFaresButton()->isEnabled());
     // No history for online queries.
     QVERIFY(tc_->settings->values.find("ZZ") == tc_->settings->values.end());
   }
 
   void unusableLookupChangesNothingAndEmptyAnswerExplainsOnce() {
     codes_ = "Info:no such station";
-    w_->ShowOnlineTickets();
+    w_->Online()->ShowOnlineTickets();
     QCOMPARE(asked_.size(), 1);  // the ticketing service is not asked
     QCOMPARE(tc_->ctx.results.resultCount, 0);
     QVERIFY(tc_->ui->infos.isEmpty());
@@ -108,37 +114,37 @@ class OnlineTest final : public QObject {
     tc_->ctx.fetch = [](const std::string& url) -> std::string {
       return url.find("yupiao.asp") != std::string::npos ? "BXP|CSQ" : "";
     };
-    w_->RunQuery();
-    w_->RunQuery();
+    w_->Workflow()->RunQuery();
+    w_->Workflow()->RunQuery();
     QCOMPARE(tc_->ui->infos.size(), 1);
     QVERIFY(tc_->ui->infos.first().startsWith("无法看到余票？|1、到12306首页下载安装《根证书》；\r\n"));
   }
 
   void onlineFaresReplaceTheSeatCounts() {
-    w_->ShowOnlineTickets();
+    w_->Online()->ShowOnlineTickets();
     const int rows = tc_->ctx.results.resultCount;
     asked_.clear();
-    w_->ShowOnlineFares();
-    QCOMPARE(w_->CurrentPriceMode(), PriceMode::OnlineFares);
+    w_->Online()->ShowOnlineFares();
+    QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OnlineFares);
     QCOMPARE(asked_.size(), rows);  // one fetch per online row
     QVERIFY(asked_.first().contains("/otn/leftTicket/queryTicketPrice?"));
     QVERIFY(asked_.first().endsWith("&train_date=2016-09-24"));
-    QVERIFY(!w_->ForceTransferCheck()->isEnabled());
+    QVERIFY(!w_->Panel()->ForceTransferCheck()->isEnabled());
   }
 
   void onlineDetailAsksForTheStops() {
-    w_->ShowOnlineTickets();
+    w_->Online()->ShowOnlineTickets();
     tc_->ctx.fetch = [this](const std::string& url) -> std::string {
       asked_ << QString::fromStdString(url);
       return Fixture("bytrainno-05.json");
     };
     asked_.clear();
-    w_->ShowTrainDetail();
+    w_->Detail()->ShowTrainDetail();
     QCOMPARE(asked_.size(), 1);
     QVERIFY(asked_.first().startsWith("https://ticketing.test/otn/czxx/queryByTrainNo?"));
     QVERIFY(asked_.first().endsWith("&depart_date=2016-09-24"));
-    QVERIFY(w_->StopsWindow());
-    QCOMPARE(w_->StopsWindow()->TrainLabel()->text(), QStringLiteral("车次：K599"));
+    QVERIFY(w_->Detail()->StopsWindow());
+    QCOMPARE(w_->Detail()->StopsWindow()->TrainLabel()->text(), QStringLiteral("车次：K599"));
   }
 
   // Against a real server: a good day, then a day answered empty, then one
@@ -165,23 +171,23 @@ class OnlineTest final : public QObject {
     for (int round = 0; round < 2; ++round) {
       tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = good.Base();
       if (round == 0) {
-        QTest::mouseClick(w_->OnlineTicketsButton(), Qt::LeftButton);
+        QTest::mouseClick(w_->Results()->OnlineTicketsButton(), Qt::LeftButton);
       } else {
-        QTest::mouseClick(w_->DateStrip()->viewport(), Qt::LeftButton, {}, DayPoint(w_->DateStrip(), 2));
+        QTest::mouseClick(w_->Results()->DateStrip()->viewport(), Qt::LeftButton, {}, DayPoint(w_->Results()->DateStrip(), 2));
       }
       QVERIFY(tc_->ctx.results.resultCount > 1);
-      QCOMPARE(w_->GridModel().CellText(0, 0), QStringLiteral("K599"));
-      QVERIFY(w_->StatusLabel()->text() != noAnswer);
+      QCOMPARE(w_->Results()->GridModel().CellText(0, 0), QStringLiteral("K599"));
+      QVERIFY(w_->Status()->text() != noAnswer);
 
       int column = 3;
       for (LoopbackServer* server : {&empty, &error, &nothing}) {
         tc_->ctx.hosts.vendor = tc_->ctx.hosts.ticketing = server->Base();
-        QTest::mouseClick(w_->DateStrip()->viewport(), Qt::LeftButton, {}, DayPoint(w_->DateStrip(), column++));
+        QTest::mouseClick(w_->Results()->DateStrip()->viewport(), Qt::LeftButton, {}, DayPoint(w_->Results()->DateStrip(), column++));
         QCOMPARE(tc_->ctx.results.resultCount, 0);
         QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：0"));
-        QCOMPARE(w_->GridModel().CellText(0, 0), QString());
-        QCOMPARE(w_->GridModel().CellText(0, 11), QString());
-        QCOMPARE(w_->StatusLabel()->text(), noAnswer);
+        QCOMPARE(w_->Results()->GridModel().CellText(0, 0), QString());
+        QCOMPARE(w_->Results()->GridModel().CellText(0, 11), QString());
+        QCOMPARE(w_->Status()->text(), noAnswer);
       }
     }
     // The first query was answered, so the hint box for a first empty answer never shows.
@@ -202,11 +208,11 @@ class OnlineTest final : public QObject {
       disabledWhileWaiting = !w_->QueryButton()->isEnabled();
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w_.get(), Qt::Key_Escape);
     });
-    QTest::mouseClick(w_->OnlineTicketsButton(), Qt::LeftButton);
+    QTest::mouseClick(w_->Results()->OnlineTicketsButton(), Qt::LeftButton);
     QVERIFY(disabledWhileWaiting);
     QVERIFY(w_->QueryButton()->isEnabled());
     QCOMPARE(tc_->ctx.results.resultCount, 0);
-    QCOMPARE(w_->StatusLabel()->text(), QStringLiteral("已取消联网查询。"));
+    QCOMPARE(w_->Status()->text(), QStringLiteral("已取消联网查询。"));
     QVERIFY(tc_->ui->infos.isEmpty());
   }
 };

@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "widgets/result_grid.h"
-#include "widgets/result_grid_model.h"
 #include "query/queries.h"
 #include "test_util.h"
 #include "timetable/records.h"
+#include "widgets/result_grid.h"
+#include "widgets/result_grid_model.h"
 
 using testutil::G;
 

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "windows/main_window.h"
 #include "platform/timetable_loader.h"
 #include "test_util.h"
 #include "timetable/embedded.h"
+#include "windows/main_window.h"
 
 class StartupTest final : public QObject {
   Q_OBJECT

@@ -3,14 +3,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "gui_test_util.h"
 #include "platform/clock.h"
-#include "widgets/travel_date_strip.h"
-#include "windows/main_window.h"
 #include "widgets/result_grid.h"
 #include "widgets/station_box.h"
+#include "widgets/travel_date_strip.h"
+#include "windows/main_window.h"
+#include "windows/query_panel.h"
+#include "windows/query_workflow.h"
+#include "windows/result_view.h"
+#include "windows/train_detail.h"
 #include "windows/train_stops_window.h"
 #include "windows/transfer_window.h"
-#include "gui_test_util.h"
 
 namespace {
 
@@ -43,9 +47,9 @@ class StationWindowTest final : public QObject {
     tc_ = std::make_unique<TestContext>(kTimetable);
     w_ = std::make_unique<MainWindow>(tc_->ctx);
     w_->show();
-    w_->FromStationBox()->setEditText("北京");
-    w_->ToStationBox()->setEditText("上海");
-    w_->RunQuery();
+    w_->Panel()->FromStationBox()->setEditText("北京");
+    w_->Panel()->ToStationBox()->setEditText("上海");
+    w_->Workflow()->RunQuery();
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
   }
 
@@ -55,8 +59,8 @@ class StationWindowTest final : public QObject {
   }
 
   void singleClickOpensTheStops() {
-    w_->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
-    TrainStopsWindow* s = w_->StopsWindow();
+    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
+    TrainStopsWindow* s = w_->Detail()->StopsWindow();
     QVERIFY(s);
     QVERIFY(s->isVisible());
     QCOMPARE(s->Grid()->RowCount(), 18);
@@ -66,33 +70,33 @@ class StationWindowTest final : public QObject {
     QCOMPARE(s->TrainLabel()->text(), QStringLiteral("车次：K1 全程1463公里 平均时速：121.9公里"));
     QCOMPARE(s->WholeRunLabel()->text(), QStringLiteral("12小时00分钟 共3站"));
     // The date strip marks the train's running days: 10.18 and 10.19.
-    QVERIFY(w_->DateStrip()->IsMarked(1));
-    QVERIFY(w_->DateStrip()->IsMarked(2));
-    QVERIFY(!w_->DateStrip()->IsMarked(3));
+    QVERIFY(w_->Results()->DateStrip()->IsMarked(1));
+    QVERIFY(w_->Results()->DateStrip()->IsMarked(2));
+    QVERIFY(!w_->Results()->DateStrip()->IsMarked(3));
     // A new query closes it.
-    w_->RunQuery();
-    QTRY_VERIFY(!w_->StopsWindow());
+    w_->Workflow()->RunQuery();
+    QTRY_VERIFY(!w_->Detail()->StopsWindow());
   }
 
   void clickModes() {
-    w_->GridClicked(0, QPoint(300, 5), Qt::RightButton);
-    QVERIFY(!w_->StopsWindow());
+    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::RightButton);
+    QVERIFY(!w_->Detail()->StopsWindow());
     w_->SetClickMode("1");
-    w_->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
-    QVERIFY(!w_->StopsWindow());
-    w_->GridDoubleClicked(0);
-    QVERIFY(w_->StopsWindow());
-    w_->CloseStopsWindow();
-    QTRY_VERIFY(!w_->StopsWindow());
+    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
+    QVERIFY(!w_->Detail()->StopsWindow());
+    w_->Detail()->GridDoubleClicked(0);
+    QVERIFY(w_->Detail()->StopsWindow());
+    w_->Detail()->CloseStopsWindow();
+    QTRY_VERIFY(!w_->Detail()->StopsWindow());
     w_->SetClickMode("2");  // neither gesture opens the detail
-    w_->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
-    w_->GridDoubleClicked(0);
-    QVERIFY(!w_->StopsWindow());
+    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
+    w_->Detail()->GridDoubleClicked(0);
+    QVERIFY(!w_->Detail()->StopsWindow());
   }
 
   void buyIconOpensTheBookingPage() {
-    w_->Grid()->viewport()->setCursor(Qt::PointingHandCursor);
-    w_->GridClicked(0, QPoint(90, 5), Qt::LeftButton);
+    w_->Results()->Grid()->viewport()->setCursor(Qt::PointingHandCursor);
+    w_->Detail()->GridClicked(0, QPoint(90, 5), Qt::LeftButton);
     QCOMPARE(tc_->ui->urls.size(), 1);
     const QUrl url(tc_->ui->urls.first());
     QCOMPARE(url.path(), QStringLiteral("/buy_now.php"));
@@ -103,12 +107,12 @@ class StationWindowTest final : public QObject {
     QCOMPARE(q.queryItemValue("ymd"), QStringLiteral("2019-10-18"));
     QCOMPARE(q.queryItemValue("time"), QStringLiteral("1000"));  // month and second
     QCOMPARE(q.queryItemValue("hezuo"), QStringLiteral("wexur"));
-    QVERIFY(!w_->StopsWindow());
+    QVERIFY(!w_->Detail()->StopsWindow());
   }
 
   void widthToggleIsStored() {
-    w_->ShowTrainDetail();
-    TrainStopsWindow* s = w_->StopsWindow();
+    w_->Detail()->ShowTrainDetail();
+    TrainStopsWindow* s = w_->Detail()->StopsWindow();
     QCOMPARE(s->width(), 395);
     QCOMPARE(s->WidthButton()->text(), QStringLiteral(">"));
     s->ToggleWidth();
@@ -117,17 +121,17 @@ class StationWindowTest final : public QObject {
     QCOMPARE(tc_->settings->values["ShowStnInfo"], std::string("1"));
     QCOMPARE(s->Grid()->ColumnWidth(6), 43);
     // The next window opens wide; Escape closes it.
-    w_->CloseStopsWindow();
-    QTRY_VERIFY(!w_->StopsWindow());
-    w_->ShowTrainDetail();
-    QCOMPARE(w_->StopsWindow()->width(), 558);
-    QTest::keyClick(w_->StopsWindow(), Qt::Key_Escape);
-    QTRY_VERIFY(!w_->StopsWindow());
+    w_->Detail()->CloseStopsWindow();
+    QTRY_VERIFY(!w_->Detail()->StopsWindow());
+    w_->Detail()->ShowTrainDetail();
+    QCOMPARE(w_->Detail()->StopsWindow()->width(), 558);
+    QTest::keyClick(w_->Detail()->StopsWindow(), Qt::Key_Escape);
+    QTRY_VERIFY(!w_->Detail()->StopsWindow());
   }
 
   void cancelledPrintChangesNothing() {
-    w_->ShowTrainDetail();
-    TrainStopsWindow* s = w_->StopsWindow();
+    w_->Detail()->ShowTrainDetail();
+    TrainStopsWindow* s = w_->Detail()->StopsWindow();
     const QSize before = s->size();
     s->PrintAll();
     s->PrintShown();
@@ -154,12 +158,12 @@ class StationWindowTest final : public QObject {
     tc.ui->printToPdf = dir.filePath("stops.pdf");
     MainWindow w(tc.ctx);
     w.show();
-    w.FromStationBox()->setEditText("站A0");
-    w.ToStationBox()->setEditText("站C9");
-    w.RunQuery();
+    w.Panel()->FromStationBox()->setEditText("站A0");
+    w.Panel()->ToStationBox()->setEditText("站C9");
+    w.Workflow()->RunQuery();
     QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
-    w.ShowTrainDetail();
-    TrainStopsWindow* s = w.StopsWindow();
+    w.Detail()->ShowTrainDetail();
+    TrainStopsWindow* s = w.Detail()->StopsWindow();
     QImage printed;
     s->printedImageForTest = [&printed](const QPixmap& p) { printed = p.toImage(); };
     auto* legend = s->findChild<QWidget*>("runningLegend");

@@ -10,11 +10,14 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "widgets/flat_button.h"
-#include "windows/main_window.h"
-#include "widgets/station_box.h"
-#include "windows/transfer_window.h"
 #include "gui_test_util.h"
+#include "widgets/flat_button.h"
+#include "widgets/station_box.h"
+#include "windows/main_window.h"
+#include "windows/query_panel.h"
+#include "windows/query_workflow.h"
+#include "windows/result_view.h"
+#include "windows/transfer_window.h"
 
 namespace {
 
@@ -106,7 +109,7 @@ void ClickRow(QTreeWidget* list, const QString& text, int column = 0) {
 
 // Runs `steps` inside the window's modal loop, once it shows.
 void InWindow(MainWindow& w, std::function<void(TransferWindow&)> steps) {
-  w.transferWindowHookForTest = [steps = std::move(steps)](TransferWindow& list) {
+  w.Workflow()->transferWindowHookForTest = [steps = std::move(steps)](TransferWindow& list) {
     QTimer::singleShot(0, &list, [&list, steps] {
       QTRY_VERIFY(list.isVisible());
       steps(list);
@@ -117,8 +120,8 @@ void InWindow(MainWindow& w, std::function<void(TransferWindow&)> steps) {
 }
 
 void Query(MainWindow& w, const char* from, const char* to) {
-  w.FromStationBox()->setEditText(QString::fromUtf8(from));
-  w.ToStationBox()->setEditText(QString::fromUtf8(to));
+  w.Panel()->FromStationBox()->setEditText(QString::fromUtf8(from));
+  w.Panel()->ToStationBox()->setEditText(QString::fromUtf8(to));
   Click(w.QueryButton());
 }
 
@@ -163,10 +166,10 @@ class TransferWindowTest final : public QObject {
     QVERIFY(!stillOpen);
     // The legs became the result: T1 arrives at 兰州 06:00, T3 leaves at 09:00.
     QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
-    QCOMPARE(w.GridModel().CellText(0, 0), QStringLiteral("T1"));
-    QCOMPARE(w.GridModel().CellText(1, 0), QStringLiteral("T3"));
-    QCOMPARE(w.GridModel().RowColour(1), QColor(0, 0, 236));
-    QCOMPARE(w.ColumnHeader(5)->text(), QStringLiteral("发时↓"));
+    QCOMPARE(w.Results()->GridModel().CellText(0, 0), QStringLiteral("T1"));
+    QCOMPARE(w.Results()->GridModel().CellText(1, 0), QStringLiteral("T3"));
+    QCOMPARE(w.Results()->GridModel().RowColour(1), QColor(0, 0, 236));
+    QCOMPARE(w.Results()->ColumnHeader(5)->text(), QStringLiteral("发时↓"));
   }
 
   // The station column sorts by the names shown: 汉口 and 武昌 are stored
@@ -199,11 +202,11 @@ class TransferWindowTest final : public QObject {
     TestContext tc(kTimetable);
     MainWindow w(tc.ctx);
     bool opened = false;
-    w.transferWindowHookForTest = [&](TransferWindow& list) {
+    w.Workflow()->transferWindowHookForTest = [&](TransferWindow& list) {
       opened = true;
       QTimer::singleShot(0, &list, &QDialog::reject);
     };
-    w.ShowTransferChoice(testutil::G("拉萨"), testutil::G("北京"));
+    w.Workflow()->ShowTransferChoice(testutil::G("拉萨"), testutil::G("北京"));
     QVERIFY(!opened);
     QCOMPARE(tc.ui->infos, QStringList{"信息提示|两地间没有可以直接中转的车站。"});
   }
@@ -212,8 +215,8 @@ class TransferWindowTest final : public QObject {
     TestContext tc(kTimetable);
     MainWindow w(tc.ctx);
     w.show();
-    Click(w.ForceTransferCheck());
-    QVERIFY(w.ForceTransferCheck()->isChecked());
+    Click(w.Panel()->ForceTransferCheck());
+    QVERIFY(w.Panel()->ForceTransferCheck()->isChecked());
     InWindow(w, [&](TransferWindow& list) {
       ClickRow(list.StationList(), "兰州");
       ClickRow(list.StationList(), "西安");
@@ -222,7 +225,7 @@ class TransferWindowTest final : public QObject {
     Query(w, "北京", "拉萨");
     // The second station clicked was 西安: T1 then T2.
     QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
-    QCOMPARE(w.GridModel().CellText(1, 0), QStringLiteral("T2"));
+    QCOMPARE(w.Results()->GridModel().CellText(1, 0), QStringLiteral("T2"));
   }
 
   // The journeys view: its orders, the selection kept across them, a click
@@ -276,12 +279,12 @@ class TransferWindowTest final : public QObject {
     QVERIFY(!stillOpen);
     // Journey C's trains in the grid, the later ones marked as changes.
     QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
-    QCOMPARE(w.GridModel().CellText(0, 0), QStringLiteral("D7"));
-    QCOMPARE(w.GridModel().CellText(1, 0), QStringLiteral("K9"));
-    QCOMPARE(w.GridModel().CellText(2, 0), QStringLiteral("T3"));
-    QVERIFY(w.GridModel().RowColour(0) != QColor(0, 0, 236));
-    QCOMPARE(w.GridModel().RowColour(1), QColor(0, 0, 236));
-    QCOMPARE(w.GridModel().RowColour(2), QColor(0, 0, 236));
+    QCOMPARE(w.Results()->GridModel().CellText(0, 0), QStringLiteral("D7"));
+    QCOMPARE(w.Results()->GridModel().CellText(1, 0), QStringLiteral("K9"));
+    QCOMPARE(w.Results()->GridModel().CellText(2, 0), QStringLiteral("T3"));
+    QVERIFY(w.Results()->GridModel().RowColour(0) != QColor(0, 0, 236));
+    QCOMPARE(w.Results()->GridModel().RowColour(1), QColor(0, 0, 236));
+    QCOMPARE(w.Results()->GridModel().RowColour(2), QColor(0, 0, 236));
   }
 
   // A change time typed into its box plans again and is remembered.

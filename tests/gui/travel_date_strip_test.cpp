@@ -2,8 +2,8 @@
 #include <QtTest>
 
 #include "platform/clock.h"
-#include "widgets/travel_date_strip.h"
 #include "query/filter.h"
+#include "widgets/travel_date_strip.h"
 
 class DateStripTest final : public QObject {
   Q_OBJECT

@@ -8,16 +8,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/clock.h"
-#include "widgets/flat_button.h"
-#include "windows/main_window.h"
-#include "windows/update_window.h"
-#include "web/web_channels.h"
 #include "fake_web_pane.h"
 #include "gui_test_util.h"
 #include "loopback_server.h"
 #include "online/replace.h"
+#include "platform/clock.h"
 #include "signing_util.h"
+#include "widgets/flat_button.h"
+#include "windows/main_window.h"
+#include "windows/query_panel.h"
+#include "windows/update_window.h"
+#include "windows/web_channels.h"
 
 using namespace loopback;
 using namespace std::chrono_literals;

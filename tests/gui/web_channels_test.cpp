@@ -14,18 +14,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "fake_web_pane.h"
+#include "gui_test_util.h"
 #include "platform/clock.h"
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
+#include "widgets/on_screen_keyboard.h"
+#include "widgets/result_grid.h"
+#include "widgets/station_box.h"
 #include "windows/main_window.h"
 #include "windows/notice_window.h"
-#include "widgets/result_grid.h"
-#include "widgets/on_screen_keyboard.h"
-#include "widgets/station_box.h"
+#include "windows/query_panel.h"
+#include "windows/result_view.h"
 #include "windows/update_window.h"
-#include "web/web_channels.h"
-#include "fake_web_pane.h"
-#include "gui_test_util.h"
+#include "windows/web_channels.h"
 
 namespace {
 
@@ -200,27 +202,27 @@ class WebChannelsTest final : public QObject {
     QFETCH(Channel, channel);
     QFETCH(bool, silent);
     web_->LocalPagesTimer()->stop();
-    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
-    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
-    if (reversed) w_->DirectionButton()->setText(QStringLiteral("←"));
-    w_->FromStationBox()->setFocus();
+    w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
+    if (reversed) w_->Panel()->DirectionButton()->setText(QStringLiteral("←"));
+    w_->Panel()->FromStationBox()->setFocus();
     const QRect strip = w_->BrowserStrip()->geometry();
 
     QTest::mouseClick(ChannelButton(button.toLatin1().constData()), Qt::LeftButton);
     QCOMPARE(panes_->LowerPane().Last(), page);
     QCOMPARE(panes_->LowerPane().silent, silent);
     QCOMPARE(web_->CurrentChannel(), channel);
-    for (QWidget* hidden : {w_->ResultPanel(), static_cast<QWidget*>(w_->BetweenStationsGroup()), static_cast<QWidget*>(w_->BetweenStationsRadio()),
-                            static_cast<QWidget*>(w_->TrainNumberRadio()), static_cast<QWidget*>(w_->ForceTransferCheck()),
+    for (QWidget* hidden : {static_cast<QWidget*>(w_->Results()), static_cast<QWidget*>(w_->Panel()->BetweenStationsGroup()), static_cast<QWidget*>(w_->Panel()->BetweenStationsRadio()),
+                            static_cast<QWidget*>(w_->Panel()->TrainNumberRadio()), static_cast<QWidget*>(w_->Panel()->ForceTransferCheck()),
                             static_cast<QWidget*>(w_->QueryButton()), static_cast<QWidget*>(Button("aboutButton")),
                             static_cast<QWidget*>(w_->Keyboard())})
       QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
     // The pane takes the place of the result panel down to the bottom bar.
-    const QRect pnl = w_->ResultPanel()->geometry();
+    const QRect pnl = w_->Results()->geometry();
     QCOMPARE(w_->BrowserStrip()->geometry(), QRect(pnl.x(), pnl.y(), pnl.width(), w_->height() - 22 - pnl.y() - 6));
     QCOMPARE(panes_->LowerPane().geometry(), QRect(1, 6, pnl.width() - 3, w_->BrowserStrip()->height() - 8));
     // The query mode is as it was.
-    QVERIFY(w_->BetweenStationsRadio()->isChecked());
+    QVERIFY(w_->Panel()->BetweenStationsRadio()->isChecked());
 
     // 火车时刻 brings the query view back with the default advertisement.
     QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
@@ -228,29 +230,29 @@ class WebChannelsTest final : public QObject {
     QCOMPARE(panes_->LowerPane().Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=ZZ&c1=" + Enc(QStringLiteral("北京")) + "&c2=" +
                                       Enc(QStringLiteral("上海")) + "&time=2014-09-01T08%3a07%3a05");
     QVERIFY(panes_->LowerPane().silent);
-    for (QWidget* shown : {w_->ResultPanel(), static_cast<QWidget*>(w_->BetweenStationsGroup()), static_cast<QWidget*>(w_->BetweenStationsRadio()),
+    for (QWidget* shown : {static_cast<QWidget*>(w_->Results()), static_cast<QWidget*>(w_->Panel()->BetweenStationsGroup()), static_cast<QWidget*>(w_->Panel()->BetweenStationsRadio()),
                            static_cast<QWidget*>(w_->QueryButton()), static_cast<QWidget*>(Button("aboutButton"))})
       QVERIFY2(shown->isVisible(), qPrintable(shown->objectName()));
     QCOMPARE(w_->BrowserStrip()->geometry(), strip);
-    QVERIFY(w_->BetweenStationsRadio()->isChecked());
-    QVERIFY(w_->FromStationBox()->hasFocus() || w_->FromStationBox()->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(w_->Panel()->BetweenStationsRadio()->isChecked());
+    QVERIFY(w_->Panel()->FromStationBox()->hasFocus() || w_->Panel()->FromStationBox()->isAncestorOf(QApplication::focusWidget()));
   }
 
   void queryViewFocusFollowsTheMode() {
     web_->LocalPagesTimer()->stop();
-    w_->TrainNumberRadio()->setChecked(true);
+    w_->Panel()->TrainNumberRadio()->setChecked(true);
     QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
-    QVERIFY(w_->TrainNumberRadio()->isChecked());
+    QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
     QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
-    QVERIFY(w_->TrainNumberRadio()->isChecked());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->TrainNumberBox()));
+    QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w_->Panel()->TrainNumberBox()));
   }
 
   void onlineBookingOpensTheUsersBrowser() {
     QTest::mouseClick(ChannelButton("bookingChannelButton"), Qt::LeftButton);
     QCOMPARE(tc_->ui->urls, QStringList{QStringLiteral("https://tickets.test/otn/login/init")});
     QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
-    QVERIFY(w_->ResultPanel()->isVisible());
+    QVERIFY(w_->Results()->isVisible());
   }
 
   void hoverBarMarksOtherChannels() {
@@ -267,14 +269,14 @@ class WebChannelsTest final : public QObject {
     // Another channel's button does, under it.
     QTest::mouseMove(ChannelButton("flightsChannelButton"), inside);
     QTRY_VERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(ChannelButton("flightsChannelButton")->x() + 24, w_->ResultPanel()->y() - 12));
+    QCOMPARE(bar->pos(), QPoint(ChannelButton("flightsChannelButton")->x() + 24, w_->Results()->y() - 12));
     // Leaving the button hides it.
-    QTest::mouseMove(w_->Grid()->viewport(), QPoint(30, 30));
+    QTest::mouseMove(w_->Results()->Grid()->viewport(), QPoint(30, 30));
     QTRY_VERIFY(!bar->isVisible());
     // Online booking is no channel: always a bar.
     QTest::mouseMove(ChannelButton("bookingChannelButton"), inside);
     QTRY_VERIFY(bar->isVisible());
-    QCOMPARE(bar->pos(), QPoint(ChannelButton("bookingChannelButton")->x() + 24, w_->ResultPanel()->y() - 12));
+    QCOMPARE(bar->pos(), QPoint(ChannelButton("bookingChannelButton")->x() + 24, w_->Results()->y() - 12));
     // In the map channel its button shows none, the train button does.
     QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
     QTest::mouseMove(w_->BrowserStrip(), QPoint(5, 5));
@@ -299,7 +301,7 @@ class WebChannelsTest final : public QObject {
     QCOMPARE(updatePanels_, (QList<bool>{false, true}));
     QCOMPARE(web_->CurrentChannel(), Channel::kUpdate);
     QCOMPARE(panes_->LowerPane().Last(), kVendor + QStringLiteral("/channel/xiazai_p.asp?time=0905"));
-    QVERIFY(!w_->ResultPanel()->isVisible());
+    QVERIFY(!w_->Results()->isVisible());
     QVERIFY(ChannelButton("updateChannelButton")->Colour() != ChannelButton("trainsChannelButton")->Colour());
 
     // Back in the query view, "关 于" opens the about box again.
@@ -328,28 +330,28 @@ class WebChannelsTest final : public QObject {
     QFETCH(QString, to);
     QFETCH(QString, page);
     web_->LocalPagesTimer()->stop();
-    (mode == "ZZ" ? w_->BetweenStationsRadio() : w_->TrainNumberRadio())->setChecked(true);
-    w_->FromStationBox()->setEditText(from);
-    w_->ToStationBox()->setEditText(to);
+    (mode == "ZZ" ? w_->Panel()->BetweenStationsRadio() : w_->Panel()->TrainNumberRadio())->setChecked(true);
+    w_->Panel()->FromStationBox()->setEditText(from);
+    w_->Panel()->ToStationBox()->setEditText(to);
     w_->ShowHistory();  // the history panel is open; the agents pane takes its place
     OpenSidePaneForAgents();
-    QVERIFY(!w_->History()->isVisible());
+    QVERIFY(!w_->Results()->History()->isVisible());
     QCOMPARE(panes_->SidePane().Last(), page);
     QVERIFY(panes_->SidePane().isVisible());
     const QRect p = web_->SidePaneFrame()->geometry();
-    QCOMPARE(p.x(), w_->ColumnHeader(10)->x());
-    QCOMPARE(p.y(), w_->Grid()->y());
-    QCOMPARE(p.width(), w_->OfflineFaresButton()->width() + w_->OnlineTicketsButton()->width() + w_->OnlineFaresButton()->width() - 3);
-    QCOMPARE(p.height(), w_->Grid()->height());
+    QCOMPARE(p.x(), w_->Results()->ColumnHeader(10)->x());
+    QCOMPARE(p.y(), w_->Results()->Grid()->y());
+    QCOMPARE(p.width(), w_->Results()->OfflineFaresButton()->width() + w_->Results()->OnlineTicketsButton()->width() + w_->Results()->OnlineFaresButton()->width() - 3);
+    QCOMPARE(p.height(), w_->Results()->Grid()->height());
     QCOMPARE(panes_->SidePane().geometry(), QRect(0, 0, p.width(), p.height()));
     // The layout keeps it over the seat columns.
     w_->LayoutMainWindow();
     QVERIFY(web_->SidePaneFrame()->isVisible());
     QCOMPARE(web_->SidePaneFrame()->geometry(),
-             QRect(w_->ColumnHeader(10)->x(), w_->Grid()->y() - 1,
-                   w_->OfflineFaresButton()->width() + w_->OnlineTicketsButton()->width() + w_->OnlineFaresButton()->width(), w_->Grid()->height()));
-    QCOMPARE(w_->Grid()->width(), w_->TrainGroupHeader()->width() + w_->JourneyGroupHeader()->width() - 4);
-    QCOMPARE(w_->Grid()->ColumnWidth(9), w_->ColumnHeader(9)->width() - 20);
+             QRect(w_->Results()->ColumnHeader(10)->x(), w_->Results()->Grid()->y() - 1,
+                   w_->Results()->OfflineFaresButton()->width() + w_->Results()->OnlineTicketsButton()->width() + w_->Results()->OnlineFaresButton()->width(), w_->Results()->Grid()->height()));
+    QCOMPARE(w_->Results()->Grid()->width(), w_->Results()->TrainGroupHeader()->width() + w_->Results()->JourneyGroupHeader()->width() - 4);
+    QCOMPARE(w_->Results()->Grid()->ColumnWidth(9), w_->Results()->ColumnHeader(9)->width() - 20);
     // The channel view hides it with the result panel.
     QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
     QVERIFY(!web_->SidePaneFrame()->isVisible());
@@ -396,8 +398,8 @@ class WebChannelsTest final : public QObject {
     QVERIFY(web_->SidePaneFrame()->isVisible());
     QVERIFY(panes_->SidePane().isVisible());
     QCOMPARE(panes_->SidePane().height(), web_->SidePaneFrame()->height() + 1);
-    QCOMPARE(w_->Grid()->width(), w_->TrainGroupHeader()->width() + w_->JourneyGroupHeader()->width() - 4);
-    QCOMPARE(w_->Grid()->ColumnWidth(9), w_->ColumnHeader(9)->width() - 20);
+    QCOMPARE(w_->Results()->Grid()->width(), w_->Results()->TrainGroupHeader()->width() + w_->Results()->JourneyGroupHeader()->width() - 4);
+    QCOMPARE(w_->Results()->Grid()->ColumnWidth(9), w_->Results()->ColumnHeader(9)->width() - 20);
   }
 
   // ------------------------------------------------------------ notices
@@ -573,26 +575,26 @@ class WebChannelsTest final : public QObject {
     web_->LocalPagesTimer()->stop();
     FakeWebPane& lower = panes_->LowerPane();
     const QString time = QStringLiteral("&time=2014-09-01T08%3a07%3a05");
-    w_->BetweenStationsRadio()->setChecked(true);
-    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
-    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
+    w_->Panel()->BetweenStationsRadio()->setChecked(true);
+    w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
     QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
     QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=ZZ&c1=" + Enc(QStringLiteral("北京")) + "&c2=" +
                             Enc(QStringLiteral("上海")) + time);
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
 
-    w_->TrainNumberRadio()->setChecked(true);
-    w_->TrainNumberBox()->setText(QStringLiteral("K2"));
+    w_->Panel()->TrainNumberRadio()->setChecked(true);
+    w_->Panel()->TrainNumberBox()->setText(QStringLiteral("K2"));
     QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
     QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("上海")) + time);
 
-    w_->TrainNumberRadio()->setChecked(true);
-    w_->TrainNumberBox()->setText(QStringLiteral("Z999"));
+    w_->Panel()->TrainNumberRadio()->setChecked(true);
+    w_->Panel()->TrainNumberBox()->setText(QStringLiteral("Z999"));
     QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
     QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("北京")) + time);
 
-    w_->StationRadio()->setChecked(true);
-    w_->StationQueryBox()->setEditText(QStringLiteral("广州"));
+    w_->Panel()->StationRadio()->setChecked(true);
+    w_->Panel()->StationQueryBox()->setEditText(QStringLiteral("广州"));
     QTest::mouseClick(w_->QueryButton(), Qt::LeftButton);
     QCOMPARE(lower.Last(), kVendor + "/ad_new/ad_k.asp?u=f&t=CZ&c1=" + Enc(QStringLiteral("广州")) + time);
   }
@@ -601,8 +603,8 @@ class WebChannelsTest final : public QObject {
     web_->LocalPagesTimer()->stop();
     panes_->LowerPane().web = false;
     panes_->SidePane().web = false;
-    w_->FromStationBox()->setEditText(QStringLiteral("北京"));
-    w_->ToStationBox()->setEditText(QStringLiteral("上海"));
+    w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
+    w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
     QTest::mouseClick(ChannelButton("flightsChannelButton"), Qt::LeftButton);
     QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
     w_->MenuActions().agents->trigger();
@@ -614,7 +616,7 @@ class WebChannelsTest final : public QObject {
                               Enc(QStringLiteral("上海"))}));
     // The query view stays; nothing was loaded into the panes.
     QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
-    QVERIFY(w_->ResultPanel()->isVisible());
+    QVERIFY(w_->Results()->isVisible());
     QVERIFY(!web_->SidePaneFrame()->isVisible());
     QVERIFY(panes_->LowerPane().navigations.isEmpty());
   }

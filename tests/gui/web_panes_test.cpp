@@ -7,12 +7,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform/clock.h"
-#include "windows/main_window.h"
-#include "web/web_channels.h"
-#include "web/web_pane.h"
 #include "gui_test_util.h"
 #include "loopback_server.h"
+#include "platform/clock.h"
+#include "web/web_pane.h"
+#include "windows/main_window.h"
+#include "windows/query_panel.h"
+#include "windows/web_channels.h"
 
 using namespace loopback;
 
@@ -170,7 +171,7 @@ class WebPanesTest final : public QObject {
     w.Web()->SetLocalPagesFolderForTest(dir_.path() + QLatin1Char('/'));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.TrainNumberRadio()->setChecked(true);  // the agents' index
+    w.Panel()->TrainNumberRadio()->setChecked(true);  // the agents' index
     w.MenuActions().agents->trigger();
     WebPane* pane = w.Web()->SidePane();
     QVERIFY(pane->isVisible());

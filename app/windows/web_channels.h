@@ -1,8 +1,9 @@
 // The main window's web side: the channel buttons and their views, the
 // hover bar, the lower browser pane with the vendor's pages and the notice
-// check, the side pane with the ticket agents and the error report, the
-// timer that shows the local pages after start, the about box and the
-// online update. A helper of MainWindow that works on its controls.
+// check, the side pane over the seat columns with the ticket agents and the
+// error report, the timer that shows the local pages after start, the about
+// box and the online update. The window around it swaps the query view for
+// a page view when it is asked to.
 #pragma once
 
 #include <QObject>
@@ -17,12 +18,16 @@
 #include "online/notice.h"
 
 class QLabel;
+class QPushButton;
 class QTimer;
 class QWidget;
-class MainWindow;
+class FlatButton;
+class QueryPanel;
+class ResultView;
 class UpdateWindow;
 class WebPane;
 struct AppContext;
+struct MainSettings;
 
 // What the main window shows: the query view, or one of the vendor's pages
 // in the enlarged lower pane.
@@ -31,10 +36,12 @@ enum class Channel { kTrains, kFlights, kHotels, kMaps, kUpdate };
 class WebChannels final : public QObject {
   Q_OBJECT
  public:
-  // Builds the side pane, the hover bar, the badge and the local-pages timer
-  // and wires the channel buttons, "关 于", the app images and the menu items
-  // "订票点" and "纠错". `lowerPane` is the main window's lower pane.
-  WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane);
+  // Puts the six channel buttons into `channelBar`, builds the side pane over
+  // the seat columns of `view`, the hover bar, the badge and the local-pages
+  // timer, and wires "关 于". `lowerPane` is the window's lower pane; the
+  // journey is read from `panel`; the notices are remembered in `settings`.
+  WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& panel, ResultView& view, WebPane& lowerPane,
+              QWidget& channelBar, QPushButton& aboutButton, QWidget& window);
   ~WebChannels() override;
 
   // --- controls, for tests
@@ -46,6 +53,14 @@ class WebChannels final : public QObject {
   QTimer* LocalPagesTimer() const { return localPagesTimer_; }
   NoticeWindow* ShownNotice() const { return noticeWindow_; }
   Channel CurrentChannel() const { return channel_; }
+  FlatButton* ChannelButton(int k) const { return channelButtons_[static_cast<std::size_t>(k)]; }
+  // Colours the channel button k (1 .. 6) as the current one.
+  void HighlightChannel(int k);
+
+  // The window shows the query view again, or hides it for the page in the
+  // enlarged lower pane.
+  std::function<void()> onQueryView;
+  std::function<void()> onPageView;
   bool UpdateMode() const { return updateMode_; }
   const tt::NoticeState& Notices() const { return noticeState_; }
 
@@ -107,15 +122,19 @@ class WebChannels final : public QObject {
   void ShowNotice(const tt::Notice& notice);
   void NoticeLinkClicked(const std::string& link);
   void PlaceSidePane(int topOffset);
-  void NarrowGridBesideSidePane();
   bool LocalPagesReady() const;
   std::string StationInDirection(bool departure) const;
   // The "time" value of the channel addresses: month and second, "MMss".
   QString MonthSecondText() const;
 
-  MainWindow& w_;
   AppContext& ctx_;
+  MainSettings& settings_;
+  QueryPanel& panel_;
+  ResultView& view_;
+  QPushButton& aboutButton_;
+  QWidget& window_;
   WebPane* lowerPane_;
+  std::array<FlatButton*, 6> channelButtons_{};
   QWidget* sidePaneFrame_ = nullptr;
   WebPane* sidePane_ = nullptr;
   QWidget* hoverBar_ = nullptr;

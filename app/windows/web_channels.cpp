@@ -1,13 +1,10 @@
-#include "web/web_channels.h"
+#include "windows/web_channels.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QChildEvent>
 #include <QFile>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,25 +12,24 @@
 #include <QTimer>
 #include <optional>
 
-#include "platform/app_context.h"
-#include "platform/clock.h"
-#include "widgets/flat_button.h"
-#include "widgets/history_panel.h"
-#include "windows/main_window.h"
-#include "windows/main_menu.h"
-#include "windows/notice_window.h"
-#include "widgets/result_grid.h"
-#include "widgets/on_screen_keyboard.h"
-#include "widgets/station_box.h"
-#include "platform/text_codec.h"
-#include "platform/timetable_loader.h"
-#include "windows/update_window.h"
-#include "web/web_pane.h"
 #include "online/pages.h"
 #include "online/update.h"
+#include "platform/app_context.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/text_codec.h"
+#include "platform/timetable_loader.h"
 #include "query/dispatch.h"
 #include "timetable/results.h"
 #include "timetable/stations.h"
+#include "web/web_pane.h"
+#include "widgets/flat_button.h"
+#include "widgets/history_panel.h"
+#include "widgets/result_grid.h"
+#include "windows/notice_window.h"
+#include "windows/query_panel.h"
+#include "windows/result_view.h"
+#include "windows/update_window.h"
 
 namespace {
 
@@ -41,9 +37,11 @@ namespace {
 // browser and is none).
 constexpr std::optional<Channel> kButtonChannels[6] = {Channel::kTrains, Channel::kFlights, Channel::kHotels,
                                                        std::nullopt,     Channel::kMaps,    Channel::kUpdate};
-// The bottom bar of the main window.
-constexpr int kBottomBarHeight = 22;
 const QColor kHoverBarColour(0x25, 0xA4, 0xF8);
+const char16_t* const kChannelCaptions[6] = {u"火车时刻", u"航班查询", u"特价酒店", u"在线订票", u"电子地图",
+                                             u"在线升级"};
+const char* const kChannelNames[6] = {"trainsChannelButton", "flightsChannelButton", "hotelsChannelButton",
+                                      "bookingChannelButton", "mapsChannelButton", "updateChannelButton"};
 
 bool IsWebAddress(const QUrl& url) {
   return url.isValid() && !url.host().isEmpty() &&
@@ -58,9 +56,27 @@ std::string RequestTime() {
 
 }  // namespace
 
-WebChannels::WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane)
-    : QObject(&window), w_(window), ctx_(ctx), lowerPane_(&lowerPane), pagesFolder_(TempDirectory()) {
+WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& panel, ResultView& view,
+                         WebPane& lowerPane, QWidget& channelBar, QPushButton& aboutButton, QWidget& window)
+    : QObject(&window),
+      ctx_(ctx),
+      settings_(settings),
+      panel_(panel),
+      view_(view),
+      aboutButton_(aboutButton),
+      window_(window),
+      lowerPane_(&lowerPane),
+      pagesFolder_(TempDirectory()) {
   setObjectName(QStringLiteral("webChannels"));
+  for (int k = 0; k < 6; ++k) {
+    auto* b = new FlatButton(QString::fromUtf16(kChannelCaptions[k]), &channelBar);
+    b->setObjectName(QString::fromLatin1(kChannelNames[k]));
+    b->setGeometry(k * 110, 0, 106, 48);
+    b->SetPixelFont(14, true);
+    b->setCursor(Qt::PointingHandCursor);
+    channelButtons_[static_cast<std::size_t>(k)] = b;
+  }
+  HighlightChannel(1);
   endProgram = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
   // A fresh timetable goes to the data folder when it is newer than the one
   // in use; the next start loads it.
@@ -74,7 +90,7 @@ WebChannels::WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane
   connect(lowerPane_, &WebPane::NewWindowRequested, this, &WebChannels::OpenWebAddress);
 
   // The side pane over the seat columns, hidden until "订票点" or "纠错".
-  sidePaneFrame_ = new QWidget(w_.resultPanel_);
+  sidePaneFrame_ = new QWidget(&view_);
   sidePaneFrame_->setObjectName(QStringLiteral("SidePaneFrame"));
   sidePaneFrame_->hide();
   sidePane_ = ctx_.makeWebPane ? ctx_.makeWebPane(sidePaneFrame_) : CreateWebPane(sidePaneFrame_);
@@ -92,7 +108,7 @@ WebChannels::WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane
   }
 
   // The hover bar under the channel buttons.
-  hoverBar_ = new QWidget(&w_);
+  hoverBar_ = new QWidget(&window_);
   hoverBar_->setObjectName(QStringLiteral("HoverBar"));
   hoverBar_->resize(88, 2);
   hoverBar_->setAutoFillBackground(true);
@@ -102,7 +118,7 @@ WebChannels::WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane
   hoverBar_->hide();
 
   // The "new" badge on the online-upgrade button.
-  FlatButton* upgrade = w_.channelButtons_[5];
+  FlatButton* upgrade = channelButtons_[5];
   newBadge_ = new QLabel(QStringLiteral("NEW"), upgrade);
   newBadge_->setObjectName(QStringLiteral("NewBadge"));
   newBadge_->setAlignment(Qt::AlignCenter);
@@ -111,19 +127,14 @@ WebChannels::WebChannels(MainWindow& window, AppContext& ctx, WebPane& lowerPane
   newBadge_->setAttribute(Qt::WA_TransparentForMouseEvents);
   newBadge_->hide();
 
-  for (int k = 0; k < 6; ++k) w_.channelButtons_[static_cast<std::size_t>(k)]->installEventFilter(this);
-  connect(w_.channelButtons_[0], &QAbstractButton::clicked, this, [this] { ShowTrains(); });
-  connect(w_.channelButtons_[1], &QAbstractButton::clicked, this, [this] { ShowFlights(); });
-  connect(w_.channelButtons_[2], &QAbstractButton::clicked, this, [this] { ShowHotels(); });
-  connect(w_.channelButtons_[3], &QAbstractButton::clicked, this, [this] { OpenOnlineBooking(); });
-  connect(w_.channelButtons_[4], &QAbstractButton::clicked, this, [this] { ShowMaps(); });
-  connect(w_.channelButtons_[5], &QAbstractButton::clicked, this, [this] { ShowUpdate(); });
-  connect(w_.aboutButton_, &QPushButton::clicked, this, [this] { ShowAbout(); });
-
-  w_.menu_.agents->setEnabled(true);
-  w_.menu_.errorReport->setEnabled(true);
-  connect(w_.menu_.agents, &QAction::triggered, this, [this] { ShowTicketAgents(); });
-  connect(w_.menu_.errorReport, &QAction::triggered, this, [this] { ShowErrorReport(); });
+  for (int k = 0; k < 6; ++k) channelButtons_[static_cast<std::size_t>(k)]->installEventFilter(this);
+  connect(channelButtons_[0], &QAbstractButton::clicked, this, [this] { ShowTrains(); });
+  connect(channelButtons_[1], &QAbstractButton::clicked, this, [this] { ShowFlights(); });
+  connect(channelButtons_[2], &QAbstractButton::clicked, this, [this] { ShowHotels(); });
+  connect(channelButtons_[3], &QAbstractButton::clicked, this, [this] { OpenOnlineBooking(); });
+  connect(channelButtons_[4], &QAbstractButton::clicked, this, [this] { ShowMaps(); });
+  connect(channelButtons_[5], &QAbstractButton::clicked, this, [this] { ShowUpdate(); });
+  connect(&aboutButton_, &QPushButton::clicked, this, [this] { ShowAbout(); });
 
   // Shortly after start both panes show their local pages.
   localPagesTimer_ = new QTimer(this);
@@ -145,11 +156,7 @@ bool WebChannels::LocalPagesReady() const {
   return ctx_.db.Ready() && QFile::exists(LocalStartPage()) && QFile::exists(LocalTicketPage());
 }
 
-std::string WebChannels::StationInDirection(bool departure) const {
-  const bool reversed = w_.directionButton_->text() == QStringLiteral("←");
-  StationBox* box = departure != reversed ? w_.fromStationBox_ : w_.toStationBox_;
-  return tt::TrimPanelText(ToGbk(box->currentText()));
-}
+std::string WebChannels::StationInDirection(bool departure) const { return panel_.StationInDirection(departure); }
 
 QString WebChannels::MonthSecondText() const { return Clock::Now().toString(QStringLiteral("MMss")); }
 
@@ -162,56 +169,41 @@ void WebChannels::OpenWebAddress(const QUrl& url) {
 void WebChannels::ChannelMouseEnter(int k) {
   if (k < 0 || k > 5) return;
   if (kButtonChannels[k] == channel_) return;
-  FlatButton* b = w_.channelButtons_[static_cast<std::size_t>(k)];
-  hoverBar_->move(b->x() + 24, w_.resultPanel_->y() - 12);
+  FlatButton* b = channelButtons_[static_cast<std::size_t>(k)];
+  hoverBar_->move(b->x() + 24, view_.y() - 12);
   hoverBar_->show();
   hoverBar_->raise();
 }
 
 void WebChannels::ChannelMouseLeave(int) { hoverBar_->hide(); }
 
+void WebChannels::HighlightChannel(int k) {
+  if (k < 0 || k > 6) return;
+  for (int i = 0; i < 6; ++i) {
+    FlatButton* b = channelButtons_[static_cast<std::size_t>(i)];
+    const bool on = i == k - 1;
+    b->SetColour(on ? QColor(0x25, 0xA4, 0xF8) : QColor(0xE8, 0xF0, 0xFA));
+    b->SetTextColour(on ? Qt::white : QColor(0x33, 0x4C, 0x7A));
+  }
+}
+
 void WebChannels::ShowTrains() {
   lowerPane_->SetSilent(true);
   RunPendingMessagesOnce();
-  w_.setUpdatesEnabled(false);
   channel_ = Channel::kTrains;
   if (lowerPane_->ShowsWebPages())
     lowerPane_->Navigate(QString::fromStdString(tt::JourneyAdvertUrl(ctx_.hosts, ToGbk(QStringLiteral("北京")),
-                                                              ToGbk(QStringLiteral("上海")), RequestTime())));
-  w_.HighlightChannel(1);
-  w_.LayoutMainWindow();
-  for (QWidget* w : {w_.resultPanel_, static_cast<QWidget*>(w_.betweenStationsGroup_), static_cast<QWidget*>(w_.trainNumberGroup_),
-                     static_cast<QWidget*>(w_.stationGroup_), w_.filterBar_, static_cast<QWidget*>(w_.queryButton_),
-                     static_cast<QWidget*>(w_.advancedButton_), static_cast<QWidget*>(w_.aboutButton_),
-                     static_cast<QWidget*>(w_.betweenStationsRadio_), static_cast<QWidget*>(w_.trainNumberRadio_),
-                     static_cast<QWidget*>(w_.stationRadio_), static_cast<QWidget*>(w_.forceTransferCheck_)})
-    w->show();
-  if (w_.betweenStationsRadio_->isChecked()) w_.FocusBox(w_.fromStationBox_);
-  else if (w_.trainNumberRadio_->isChecked()) w_.FocusBox(w_.trainNumberBox_);
-  else w_.FocusBox(w_.stationQueryBox_);
-  w_.setUpdatesEnabled(true);
-  w_.repaint();
+                                                                     ToGbk(QStringLiteral("上海")), RequestTime())));
+  HighlightChannel(1);
+  if (onQueryView) onQueryView();
 }
 
 void WebChannels::ShowChannelView(Channel channel, int highlight) {
   RunPendingMessagesOnce();
   channel_ = channel;
-  w_.HighlightChannel(highlight);
+  HighlightChannel(highlight);
   hoverBar_->hide();
-  w_.HideTypingLists();
-  // The focus leaves the query view before it hides, so that it does not
-  // wander through the entry boxes (each of which selects its query mode).
-  w_.setFocus();
-  for (QWidget* w : {w_.resultPanel_, static_cast<QWidget*>(w_.betweenStationsGroup_), static_cast<QWidget*>(w_.trainNumberGroup_),
-                     static_cast<QWidget*>(w_.stationGroup_), static_cast<QWidget*>(w_.keyboard_), w_.filterBar_,
-                     static_cast<QWidget*>(w_.queryButton_), static_cast<QWidget*>(w_.advancedButton_),
-                     static_cast<QWidget*>(w_.aboutButton_), static_cast<QWidget*>(w_.betweenStationsRadio_),
-                     static_cast<QWidget*>(w_.forceTransferCheck_), static_cast<QWidget*>(w_.trainNumberRadio_),
-                     static_cast<QWidget*>(w_.stationRadio_)})
-    w->hide();
-  const QRect p = w_.resultPanel_->geometry();
-  w_.browserStrip_->setGeometry(p.x(), p.y(), p.width(), w_.height() - kBottomBarHeight - p.y() - 6);
-  lowerPane_->setGeometry(1, 6, w_.browserStrip_->width() - 3, w_.browserStrip_->height() - 8);
+  if (onPageView) onPageView();
 }
 
 void WebChannels::ShowFlights() {
@@ -256,7 +248,7 @@ void WebChannels::ShowUpdate() {
   if (lowerPane_->ShowsWebPages()) {
     lowerPane_->SetSilent(true);
     channel_ = Channel::kUpdate;
-    w_.HighlightChannel(6);
+    HighlightChannel(6);
     lowerPane_->Navigate(QString::fromStdString(tt::DownloadPageUrl(ctx_.hosts, MonthSecondText().toStdString())));
     ShowChannelView(Channel::kUpdate, 6);
   }
@@ -274,9 +266,9 @@ void WebChannels::ShowUpdateWindow() {
   if (updateWindowOpen_) return;
   updateWindowOpen_ = true;
   const std::string version = ctx_.db.Ready() ? ctx_.db.versionText : std::string();
-  auto* dlg = new UpdateWindow(ctx_, updateMode_, version, &w_);
-  dlg->move(w_.geometry().center() - dlg->rect().center());
-  dlg->onRunEnded = [this] { w_.aboutButton_->setText(QStringLiteral("关  于")); };
+  auto* dlg = new UpdateWindow(ctx_, updateMode_, version, &window_);
+  dlg->move(window_.geometry().center() - dlg->rect().center());
+  dlg->onRunEnded = [this] { aboutButton_.setText(QStringLiteral("关  于")); };
   dlg->onRestartWanted = [this] {
     if (endProgram) endProgram();
   };
@@ -289,21 +281,14 @@ void WebChannels::ShowUpdateWindow() {
 // ---------------------------------------------------------------- the side pane
 
 void WebChannels::PlaceSidePane(int topOffset) {
-  const int w = w_.offlineFaresButton_->width() + w_.onlineTicketsButton_->width() + w_.onlineFaresButton_->width();
-  sidePaneFrame_->setGeometry(w_.columnHeaders_[10]->x(), w_.grid_->y() + topOffset, w - 3, w_.grid_->height());
+  const ResultGrid* grid = view_.Grid();
+  sidePaneFrame_->setGeometry(view_.SeatColumnsLeft(), grid->y() + topOffset, view_.PriceButtonsWidth() - 3,
+                              grid->height());
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
 }
 
-void WebChannels::NarrowGridBesideSidePane() {
-  std::array<int, ResultGridModel::kColumns> cols{};
-  for (int c = 0; c < ResultGridModel::kColumns; ++c) cols[static_cast<std::size_t>(c)] = w_.grid_->ColumnWidth(c);
-  cols[9] = w_.columnHeaders_[9]->width() - 20;
-  w_.grid_->SetColumnWidths(cols);
-  w_.grid_->resize(w_.trainGroupHeader_->width() + w_.journeyGroupHeader_->width() - 4, w_.grid_->height());
-}
-
 void WebChannels::ShowTicketAgents() {
-  const bool journey = w_.betweenStationsRadio_->isChecked() && tt::StationExists(ctx_.db, StationInDirection(true)) &&
+  const bool journey = panel_.BetweenStationsRadio()->isChecked() && tt::StationExists(ctx_.db, StationInDirection(true)) &&
                        tt::StationExists(ctx_.db, StationInDirection(false));
   const std::string page = journey ? tt::AgentsPageUrl(ctx_.hosts, StationInDirection(true), StationInDirection(false))
                                    : tt::AgentsIndexUrl(ctx_.hosts);
@@ -311,9 +296,9 @@ void WebChannels::ShowTicketAgents() {
     ctx_.ui->OpenUrl(QString::fromStdString(page));
     return;
   }
-  if (w_.historyPanel_->isVisible()) w_.historyPanel_->hide();
+  if (view_.History()->isVisible()) view_.History()->hide();
   PlaceSidePane(0);
-  NarrowGridBesideSidePane();
+  view_.NarrowGridBesideSidePane();
   sidePane_->Navigate(QString::fromStdString(page));
   sidePane_->show();
   sidePaneFrame_->show();
@@ -326,10 +311,10 @@ void WebChannels::ShowErrorReport() {
     ctx_.ui->OpenUrl(QString::fromStdString(page));
     return;
   }
-  if (w_.historyPanel_->isVisible()) w_.historyPanel_->hide();
+  if (view_.History()->isVisible()) view_.History()->hide();
   if (!sidePaneFrame_->isVisible()) PlaceSidePane(0);
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height() + 1);
-  NarrowGridBesideSidePane();
+  view_.NarrowGridBesideSidePane();
   sidePane_->Navigate(QString::fromStdString(page));
   sidePane_->show();
   sidePaneFrame_->show();
@@ -338,9 +323,9 @@ void WebChannels::ShowErrorReport() {
 
 void WebChannels::LayoutSidePane() {
   if (!sidePaneFrame_ || !sidePaneFrame_->isVisible()) return;
-  const int w = w_.offlineFaresButton_->width() + w_.onlineTicketsButton_->width() + w_.onlineFaresButton_->width();
-  sidePaneFrame_->setGeometry(w_.columnHeaders_[10]->x(), w_.grid_->y() - 1, w, w_.grid_->height());
-  NarrowGridBesideSidePane();
+  const ResultGrid* grid = view_.Grid();
+  sidePaneFrame_->setGeometry(view_.SeatColumnsLeft(), grid->y() - 1, view_.PriceButtonsWidth(), grid->height());
+  view_.NarrowGridBesideSidePane();
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
 }
 
@@ -410,8 +395,8 @@ void WebChannels::LowerPaneLoaded(bool topLevel) {
     if (!pane || pane->Address() != page) return;
     pane->ElementValue(QStringLiteral("VtMsg"), [this, pane, page, ver](std::optional<QString> msg) {
       if (!pane || pane->Address() != page) return;
-      noticeState_.storedMsg = w_.settings_.msg;
-      noticeState_.storedVer = w_.settings_.ver;
+      noticeState_.storedMsg = settings_.msg;
+      noticeState_.storedVer = settings_.ver;
       const bool loaded = ctx_.db.Ready();
       const std::optional<std::string> msgGbk = msg ? std::optional<std::string>(ToGbk(*msg)) : std::nullopt;
       const std::optional<std::string> verGbk = ver ? std::optional<std::string>(ToGbk(*ver)) : std::nullopt;
@@ -426,12 +411,12 @@ void WebChannels::LowerPaneLoaded(bool topLevel) {
 
 void WebChannels::ShowNotice(const tt::Notice& notice) {
   if (!noticeWindow_) {
-    noticeWindow_ = new NoticeWindow(&w_);
+    noticeWindow_ = new NoticeWindow(&window_);
     noticeWindow_->onLinkClicked = [this](const QString& link) { NoticeLinkClicked(ToGbk(link)); };
     noticeWindow_->onClosed = [this] { NoticeClosed(); };
   }
   noticeWindow_->SetNotice(FromGbk(notice.text), FromGbk(notice.link));
-  const QScreen* s = w_.screen() ? w_.screen() : QGuiApplication::primaryScreen();
+  const QScreen* s = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
   noticeWindow_->PlaceBottomRight(s ? s->availableGeometry() : QRect(0, 0, 1024, 768));
   noticeWindow_->show();
 }
@@ -446,8 +431,8 @@ void WebChannels::NoticeLinkClicked(const std::string& link) {
 
 void WebChannels::NoticeClosed() {
   tt::CloseNotice(noticeState_);
-  w_.settings_.msg = noticeState_.storedMsg;
-  w_.settings_.ver = noticeState_.storedVer;
+  settings_.msg = noticeState_.storedMsg;
+  settings_.ver = noticeState_.storedVer;
   WriteSetting(*ctx_.settings, "Msg", noticeState_.storedMsg);
   WriteSetting(*ctx_.settings, "Ver", noticeState_.storedVer);
 }
@@ -457,7 +442,7 @@ void WebChannels::NoticeClosed() {
 bool WebChannels::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type type = e->type();
   for (int k = 0; k < 6; ++k) {
-    if (watched != w_.channelButtons_[static_cast<std::size_t>(k)]) continue;
+    if (watched != channelButtons_[static_cast<std::size_t>(k)]) continue;
     if (type == QEvent::Enter) ChannelMouseEnter(k);
     else if (type == QEvent::Leave) ChannelMouseLeave(k);
     return false;
