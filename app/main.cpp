@@ -5,11 +5,11 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "platform/app_context.h"
-#include "windows/main_window.h"
 #include "platform/timetable_loader.h"
-#include "windows/update_window.h"
 #include "web/web_pane.h"
+#include "windows/app_context.h"
+#include "windows/main_window.h"
+#include "windows/update_window.h"
 
 namespace {
 

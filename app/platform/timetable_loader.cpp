@@ -8,8 +8,8 @@
 #include <QSaveFile>
 #include <stdexcept>
 
-#include "platform/text_codec.h"
 #include "online/update.h"
+#include "platform/text_codec.h"
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
 

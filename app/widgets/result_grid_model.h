@@ -7,9 +7,9 @@
 #include <QString>
 #include <string>
 
-#include "widgets/price_mode.h"
 #include "timetable/model.h"
 #include "timetable/results.h"
+#include "widgets/price_mode.h"
 
 class ResultGridModel {
  public:

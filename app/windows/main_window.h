@@ -10,9 +10,9 @@
 #include <QWidget>
 #include <string>
 
-#include "platform/app_context.h"
 #include "platform/settings.h"
 #include "platform/window_drag.h"
+#include "windows/app_context.h"
 #include "windows/main_menu.h"
 
 class QGroupBox;

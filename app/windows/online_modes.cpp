@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include "online/workflow.h"
-#include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/responsive_fetch.h"
 #include "widgets/flat_button.h"
@@ -14,6 +13,7 @@
 #include "widgets/station_box.h"
 #include "widgets/status_label.h"
 #include "widgets/travel_date_strip.h"
+#include "windows/app_context.h"
 #include "windows/query_panel.h"
 #include "windows/result_view.h"
 #include "windows/train_detail.h"

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "platform/app_context.h"
 #include "platform/settings.h"
 #include "platform/text_codec.h"
 #include "query/dispatch.h"
@@ -20,6 +19,7 @@
 #include "widgets/station_box.h"
 #include "widgets/status_label.h"
 #include "widgets/travel_date_strip.h"
+#include "windows/app_context.h"
 #include "windows/online_modes.h"
 #include "windows/query_panel.h"
 #include "windows/result_view.h"

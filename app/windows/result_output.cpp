@@ -4,8 +4,8 @@
 #include <QPrinter>
 
 #include "output/print_layout.h"
-#include "platform/app_context.h"
 #include "platform/text_codec.h"
+#include "windows/app_context.h"
 
 void ExportResults(QWidget& parent, AppContext& ctx, tt::ExportKind kind, const tt::ExportNameSource& source,
                    QString& lastName) {

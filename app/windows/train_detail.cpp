@@ -6,7 +6,6 @@
 #include <QUrlQuery>
 
 #include "online/workflow.h"
-#include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/responsive_fetch.h"
 #include "platform/settings.h"
@@ -16,6 +15,7 @@
 #include "widgets/flat_button.h"
 #include "widgets/result_grid.h"
 #include "widgets/travel_date_strip.h"
+#include "windows/app_context.h"
 #include "windows/result_view.h"
 #include "windows/train_stops_window.h"
 

@@ -11,10 +11,10 @@
 #include <QTime>
 
 #include "platform/clock.h"
-#include "widgets/flat_button.h"
 #include "platform/text_codec.h"
 #include "platform/ui_services.h"
 #include "query/detail.h"
+#include "widgets/flat_button.h"
 
 namespace {
 

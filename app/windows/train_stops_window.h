@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "platform/settings.h"
-#include "widgets/skinned_dialog.h"
 #include "timetable/records.h"
+#include "widgets/skinned_dialog.h"
 
 class QLabel;
 class QPushButton;

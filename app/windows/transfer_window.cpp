@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/app_context.h"
 #include "platform/text_codec.h"
 #include "timetable/records.h"
 #include "timetable/stations.h"
+#include "windows/app_context.h"
 
 namespace {
 

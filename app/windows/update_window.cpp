@@ -15,12 +15,12 @@
 #include <QStandardPaths>
 #include <limits>
 
-#include "platform/app_context.h"
-#include "platform/background_work.h"
-#include "platform/text_codec.h"
 #include "online/replace.h"
 #include "online/signature.h"
 #include "online/update.h"
+#include "platform/background_work.h"
+#include "platform/text_codec.h"
+#include "windows/app_context.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "widgets/skinned_dialog.h"
 #include "online/fetch.h"
+#include "widgets/skinned_dialog.h"
 
 class QLabel;
 class QProgressBar;

@@ -14,7 +14,6 @@
 
 #include "online/pages.h"
 #include "online/update.h"
-#include "platform/app_context.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/text_codec.h"
@@ -26,6 +25,7 @@
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
 #include "widgets/result_grid.h"
+#include "windows/app_context.h"
 #include "windows/notice_window.h"
 #include "windows/query_panel.h"
 #include "windows/result_view.h"

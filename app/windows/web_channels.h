@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "windows/notice_window.h"
 #include "online/notice.h"
+#include "windows/notice_window.h"
 
 class QLabel;
 class QPushButton;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/app_context.h"
+#include "windows/app_context.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
 #include "test_util.h"

@@ -5,16 +5,16 @@
 #include <functional>
 #include <memory>
 
-#include "platform/settings.h"
-#include "platform/ui_services.h"
-#include "web/web_pane.h"
 #include "online/fetch.h"
 #include "online/signature.h"
 #include "online/urls.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
 #include "query/planner.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
 #include "timetable/results.h"
+#include "web/web_pane.h"
 
 struct AppContext {
   AppContext()
