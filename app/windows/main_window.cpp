@@ -11,14 +11,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QStandardPaths>
 
 #include "platform/clock.h"
 #include "platform/desktop_shortcuts.h"
 #include "platform/responsive_fetch.h"
-#include "platform/text_codec.h"
 #include "platform/window_outline.h"
 #include "timetable/results.h"
 #include "web/web_pane.h"
@@ -581,24 +579,7 @@ void MainWindow::CreateShortcut(bool desktop) {
 }
 
 void MainWindow::ExportResults(int kind) {
-  // The query panel as the file-name proposal reads it.
-  const std::string from = ToGbk(queryPanel_->FromStationBox()->currentText());
-  const std::string to = ToGbk(queryPanel_->ToStationBox()->currentText());
-  const std::string number = ToGbk(queryPanel_->TrainNumberBox()->text());
-  const std::string station = ToGbk(queryPanel_->StationQueryBox()->currentText());
-  const QString arrow = queryPanel_->DirectionButton()->text();
-  tt::ExportNameSource source;
-  source.betweenStations = queryPanel_->BetweenStationsRadio()->isChecked();
-  source.trainNumber = queryPanel_->TrainNumberRadio()->isChecked();
-  source.station = queryPanel_->StationRadio()->isChecked();
-  source.direction = arrow == QStringLiteral("→")   ? tt::ExportDirection::kForward
-                     : arrow == QStringLiteral("←") ? tt::ExportDirection::kBackward
-                                                     : tt::ExportDirection::kOther;
-  source.fromBox = from;
-  source.toBox = to;
-  source.trainNumberBox = number;
-  source.stationBox = station;
-  ::ExportResults(*this, ctx_, static_cast<tt::ExportKind>(kind), source, lastExportName_);
+  ::ExportResults(*this, ctx_, *queryPanel_, static_cast<tt::ExportKind>(kind), lastExportName_);
 }
 
 void MainWindow::PrintResults() { ::PrintResults(*this, ctx_); }

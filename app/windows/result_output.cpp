@@ -1,14 +1,36 @@
 #include "windows/result_output.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include "output/print_layout.h"
 #include "platform/text_codec.h"
+#include "widgets/station_box.h"
+#include "windows/query_panel.h"
 #include "windows/app_context.h"
 
-void ExportResults(QWidget& parent, AppContext& ctx, tt::ExportKind kind, const tt::ExportNameSource& source,
+void ExportResults(QWidget& parent, AppContext& ctx, const QueryPanel& panel, tt::ExportKind kind,
                    QString& lastName) {
+  // The query panel as the file-name proposal reads it.
+  const std::string from = ToGbk(panel.FromStationBox()->currentText());
+  const std::string to = ToGbk(panel.ToStationBox()->currentText());
+  const std::string number = ToGbk(panel.TrainNumberBox()->text());
+  const std::string station = ToGbk(panel.StationQueryBox()->currentText());
+  const QString arrow = panel.DirectionButton()->text();
+  tt::ExportNameSource source;
+  source.betweenStations = panel.BetweenStationsRadio()->isChecked();
+  source.trainNumber = panel.TrainNumberRadio()->isChecked();
+  source.station = panel.StationRadio()->isChecked();
+  source.direction = arrow == QStringLiteral("→")   ? tt::ExportDirection::kForward
+                     : arrow == QStringLiteral("←") ? tt::ExportDirection::kBackward
+                                                     : tt::ExportDirection::kOther;
+  source.fromBox = from;
+  source.toBox = to;
+  source.trainNumberBox = number;
+  source.stationBox = station;
   if (auto name = tt::ProposedExportFileName(source)) lastName = FromGbk(*name);
   const tt::ExportFormat& f = tt::ExportFormatOf(kind);
   const QString filter = FromGbk(f.filterDescription) + QStringLiteral(" (") +

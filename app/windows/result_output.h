@@ -7,12 +7,13 @@
 #include "output/export.h"
 
 class QWidget;
+class QueryPanel;
 struct AppContext;
 
-// Asks for a file name (proposed from `source` when it proposes one, else
-// `lastName`, which keeps the proposal for the next export) and writes the
-// rows; a name the export refuses or a failed write is reported.
-void ExportResults(QWidget& parent, AppContext& ctx, tt::ExportKind kind, const tt::ExportNameSource& source,
+// Asks for a file name (proposed from the query in `panel` when it makes
+// one, else `lastName`, which keeps the proposal for the next export) and
+// writes the rows; a name the export refuses or a failed write is reported.
+void ExportResults(QWidget& parent, AppContext& ctx, const QueryPanel& panel, tt::ExportKind kind,
                    QString& lastName);
 
 // Prints the rows on a printer the user chooses; nothing without rows.

@@ -44,7 +44,7 @@ class UpdateWindow final : public SkinnedDialog {
   // "开始升级".
   void StartUpdate();
 
-  // Step 7 of a run: the main window resets its "关 于" caption.
+  // A run ended: the main window resets its "关 于" caption.
   std::function<void()> onRunEnded;
   // A new program is in place for the exit; the program is to end.
   std::function<void()> onRestartWanted;

@@ -91,11 +91,11 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
 
   // The side pane over the seat columns, hidden until "订票点" or "纠错".
   sidePaneFrame_ = new QWidget(&view_);
-  sidePaneFrame_->setObjectName(QStringLiteral("SidePaneFrame"));
+  sidePaneFrame_->setObjectName(QStringLiteral("sidePaneFrame"));
   sidePaneFrame_->hide();
   sidePane_ = ctx_.makeWebPane ? ctx_.makeWebPane(sidePaneFrame_) : CreateWebPane(sidePaneFrame_);
   sidePane_->setParent(sidePaneFrame_);
-  sidePane_->setObjectName(QStringLiteral("SidePane"));
+  sidePane_->setObjectName(QStringLiteral("sidePane"));
   sidePane_->hide();
   connect(sidePane_, &WebPane::DocumentComplete, this, &WebChannels::SidePaneLoaded);
   connect(sidePane_, &WebPane::NavigateError, this, [this] { SidePaneFailed(); });
@@ -109,7 +109,7 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
 
   // The hover bar under the channel buttons.
   hoverBar_ = new QWidget(&window_);
-  hoverBar_->setObjectName(QStringLiteral("HoverBar"));
+  hoverBar_->setObjectName(QStringLiteral("hoverBar"));
   hoverBar_->resize(88, 2);
   hoverBar_->setAutoFillBackground(true);
   QPalette pal = hoverBar_->palette();
@@ -120,7 +120,7 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
   // The "new" badge on the online-upgrade button.
   FlatButton* upgrade = channelButtons_[5];
   newBadge_ = new QLabel(QStringLiteral("NEW"), upgrade);
-  newBadge_->setObjectName(QStringLiteral("NewBadge"));
+  newBadge_->setObjectName(QStringLiteral("newBadge"));
   newBadge_->setAlignment(Qt::AlignCenter);
   newBadge_->setStyleSheet(QStringLiteral("color: white; background: #E02020; font: bold 9px Arial; border-radius: 3px;"));
   newBadge_->setGeometry(upgrade->width() - 30, 2, 28, 13);
@@ -138,7 +138,7 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
 
   // Shortly after start both panes show their local pages.
   localPagesTimer_ = new QTimer(this);
-  localPagesTimer_->setObjectName(QStringLiteral("LocalPagesTimer"));
+  localPagesTimer_->setObjectName(QStringLiteral("localPagesTimer"));
   localPagesTimer_->setSingleShot(true);
   localPagesTimer_->setInterval(1200);
   connect(localPagesTimer_, &QTimer::timeout, this, [this] { ShowLocalPages(); });

@@ -54,15 +54,15 @@ class WebChannels final : public QObject {
   NoticeWindow* ShownNotice() const { return noticeWindow_; }
   Channel CurrentChannel() const { return channel_; }
   FlatButton* ChannelButton(int k) const { return channelButtons_[static_cast<std::size_t>(k)]; }
-  // Colours the channel button k (1 .. 6) as the current one.
-  void HighlightChannel(int k);
+  bool UpdateMode() const { return updateMode_; }
+  const tt::NoticeState& Notices() const { return noticeState_; }
 
   // The window shows the query view again, or hides it for the page in the
   // enlarged lower pane.
   std::function<void()> onQueryView;
   std::function<void()> onPageView;
-  bool UpdateMode() const { return updateMode_; }
-  const tt::NoticeState& Notices() const { return noticeState_; }
+  // Colours the channel button k (1 .. 6) as the current one.
+  void HighlightChannel(int k);
 
   // --- the channel buttons (k = 0 .. 5: trains, flights, hotels, online
   // booking, maps, online update)
