@@ -78,7 +78,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
   LayoutMainWindow();
   if (WorkArea().width() != width())
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2 - 13);
-  resultView_->SetCreationRows(queryPanel_->y() + QueryPanel::kRadioRise - resultView_->y());
+  resultView_->SetCreationRows(queryPanel_->GroupsTop() - resultView_->y());
   ApplyWindowOutline(*this);
 }
 

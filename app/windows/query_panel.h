@@ -82,6 +82,8 @@ class QueryPanel final : public QWidget {
   // Lays the groups out `width` wide, the station group `stationGroupWidth`
   // wide at the right.
   void LayOut(int width, int stationGroupWidth);
+  // The top of the group boxes in the window.
+  int GroupsTop() const { return y() + kRadioRise; }
 
   // Runs the query; false when its input was refused with a message.
   std::function<bool()> onQuery;

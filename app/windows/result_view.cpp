@@ -150,7 +150,6 @@ void ResultView::LayOut(int width, int height) {
   grid_->setFont(f);
 
   // The date strip between the "全部" check and its page buttons.
-  resize(width, this->height());
   dateStrip_->resize(width - dateStrip_->x() - earlierDaysButton_->width() - laterDaysButton_->width(), kDayStripHeight);
   earlierDaysButton_->move(dateStrip_->x() + dateStrip_->width(), 0);
   laterDaysButton_->move(earlierDaysButton_->x() + earlierDaysButton_->width(), 0);
@@ -189,7 +188,6 @@ void ResultView::SortByColumn(int column) {
   // In the online-tickets mode the first two seat columns do not sort.
   if (seat && column < ResultGridModel::kFirstSeatColumn + 2 && priceMode_ == PriceMode::OnlineTickets) return;
   ResetSortHeaders();
-  auto& results = results_;
   const int field = column + 1;
   if (!seat) {
     FlatButton* b = columnHeaders_[static_cast<std::size_t>(column)];
@@ -197,19 +195,19 @@ void ResultView::SortByColumn(int column) {
     const char* kind = column == ResultGridModel::kDistanceColumn ? "Float" : "Str";
     bool& flag = sortFlags_[static_cast<std::size_t>(column)];
     if (!flag) {
-      tt::SortResults(results, field, "DOWN", kind);
+      tt::SortResults(results_, field, "DOWN", kind);
       b->setText(Caption(column) + QStringLiteral("↑"));
     } else {
-      tt::SortResults(results, field, "UP", kind);
+      tt::SortResults(results_, field, "UP", kind);
       b->setText(Caption(column) + QStringLiteral("↓"));
     }
     flag = !flag;
   } else {
     if (!fareSortFlag_) {
-      tt::SortResults(results, field, "DOWN", "Float");
+      tt::SortResults(results_, field, "DOWN", "Float");
       offlineFaresButton_->setText(QStringLiteral("参考票价↑"));
     } else {
-      tt::SortResults(results, field, "UP", "Float");
+      tt::SortResults(results_, field, "UP", "Float");
       offlineFaresButton_->setText(QStringLiteral("参考票价↓"));
     }
     fareSortFlag_ = !fareSortFlag_;
