@@ -5,11 +5,11 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "AppContext.h"
-#include "MainForm.h"
-#include "ThrdInit.h"
-#include "UpdateForm.h"
-#include "WebPane.h"
+#include "platform/timetable_loader.h"
+#include "web/web_pane.h"
+#include "windows/app_context.h"
+#include "windows/main_window.h"
+#include "windows/update_window.h"
 #include "packaging/version.h"
 
 namespace {
@@ -59,10 +59,10 @@ int main(int argc, char** argv) {
   LoadQtTranslations(app);
 
   AppContext ctx;
-  TFrm_Main mainWindow(ctx);
+  MainWindow mainWindow(ctx);
   mainWindow.show();
 
-  auto* loader = new TInit(ctx.db, mainWindow.Lbl_Ver());
+  auto* loader = new TimetableLoader(ctx.db, mainWindow.VersionLabel());
   // wexur --timetable FILE: a timetable resource file instead of the embedded one.
   const QStringList args = QApplication::arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--timetable")); at >= 0 && at + 1 < args.size())

@@ -88,14 +88,17 @@ enum class ExportDirection {
 // given and joined with "-", so they may be GBK or UTF-8; the proposal comes
 // back in the same encoding.
 struct ExportNameSource {
-  bool betweenStations = false;  // RD_ZZCX checked
-  bool trainNumber = false;      // RD_CCCX checked
-  bool station = false;          // Rd_SYCX checked
-  ExportDirection direction = ExportDirection::kOther;  // Btn_FC
-  std::string_view fromBox;          // Cb_FZ
-  std::string_view toBox;            // CB_DZ
-  std::string_view trainNumberBox;   // Edt_CC
-  std::string_view stationBox;       // Cb_CZ
+  // The query mode chosen: station to station, train number or station.
+  bool betweenStations = false;
+  bool trainNumber = false;
+  bool station = false;
+  // The direction button's arrow.
+  ExportDirection direction = ExportDirection::kOther;
+  // The texts of the from-station, to-station, train-number and station boxes.
+  std::string_view fromBox;
+  std::string_view toBox;
+  std::string_view trainNumberBox;
+  std::string_view stationBox;
 };
 
 // The file name to put into the save dialog, or nothing when the dialog keeps

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "WebPane.h"
+#include "web/web_pane.h"
 
 class FakeWebPane final : public WebPane {
  public:
@@ -74,7 +74,7 @@ class FakeWebPane final : public WebPane {
 };
 
 // Makes fake panes for an AppContext and keeps them in creation order: the
-// main window's lower pane `wb` first, then the side pane `wb_piao`.
+// main window's lower pane first, then the side pane.
 struct FakePanes {
   std::vector<FakeWebPane*> panes;
   std::function<WebPane*(QWidget*)> Factory() {
@@ -84,6 +84,6 @@ struct FakePanes {
       return p;
     };
   }
-  FakeWebPane& wb() const { return *panes.at(0); }
-  FakeWebPane& wb_piao() const { return *panes.at(1); }
+  FakeWebPane& LowerPane() const { return *panes.at(0); }
+  FakeWebPane& SidePane() const { return *panes.at(1); }
 };

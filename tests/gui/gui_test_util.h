@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "AppContext.h"
-#include "Settings.h"
-#include "UiServices.h"
+#include "windows/app_context.h"
+#include "platform/settings.h"
+#include "platform/ui_services.h"
 #include "test_util.h"
 
 class CapturingUi final : public UiServices {

@@ -1,0 +1,66 @@
+#include "platform/settings.h"
+
+#include <QSettings>
+#include <QString>
+#include <stdexcept>
+
+#include "platform/text_codec.h"
+#include "timetable/gbk.h"
+
+namespace {
+
+QString Key(std::string_view name) { return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())); }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> QSettingsBackend::Read(std::string_view name) {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("WEXUR_YP"));
+  QVariant v = s.value(Key(name));
+  if (!v.isValid()) return std::nullopt;
+  if (v.typeId() != QMetaType::QString) throw std::runtime_error("setting is not a string");
+  return ToGbk(v.toString());
+}
+
+void QSettingsBackend::Write(std::string_view name, std::string_view gbk) {
+  QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("WEXUR_YP"));
+  s.setValue(Key(name), FromGbk(gbk));
+  s.sync();
+  if (s.status() != QSettings::NoError) throw std::runtime_error("settings could not be written");
+}
+
+MainSettings LoadMainSettings(SettingsBackend& store) {
+  MainSettings m;
+  auto read = [&](const char* name, std::string& into) {
+    if (auto v = store.Read(name)) into = *v;
+  };
+  read("Click", m.click);
+  read("SoftKeyboard", m.softKeyboard);
+  read("Msg", m.msg);
+  read("Ver", m.ver);
+  read("ZZ", m.stationPairHistory);
+  read("CC", m.trainNumberHistory);
+  read("CZ", m.stationHistory);
+  return m;
+}
+
+void WriteSetting(SettingsBackend& store, std::string_view name, std::string_view gbk) {
+  if (gbk.size() > kSettingCutBytes) gbk = gbk.substr(0, tt::GbkPrefixLength(gbk, kSettingCutBytes));
+  try {
+    store.Write(name, gbk);
+  } catch (...) {
+    // The history is a convenience; a failed write loses nothing else.
+  }
+}
+
+std::string PrependHistory(std::string_view entry, std::string_view old) {
+  std::string s(entry);
+  s += ' ';
+  s += TrimBlanks(old);
+  return std::string(TrimBlanks(s));
+}

@@ -1,0 +1,50 @@
+// Per-user settings: a handful of string values under one key, read once when
+// the main window shows and written at once when a choice changes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The storage behind the settings; tests substitute their own.
+class SettingsBackend {
+ public:
+  virtual ~SettingsBackend() = default;
+  // GBK text of a value, or nothing when it does not exist.
+  virtual std::optional<std::string> Read(std::string_view name) = 0;
+  // Throws on failure; callers decide whether a failure matters.
+  virtual void Write(std::string_view name, std::string_view gbk) = 0;
+};
+
+// QSettings under the organisation key "WEXUR_YP": the registry key
+// HKCU\SOFTWARE\WEXUR_YP on Windows, an INI file in the user's configuration
+// folder elsewhere. Values are stored as text.
+class QSettingsBackend final : public SettingsBackend {
+ public:
+  std::optional<std::string> Read(std::string_view name) override;
+  void Write(std::string_view name, std::string_view gbk) override;
+};
+
+inline constexpr std::size_t kSettingCutBytes = 300;
+
+// The in-memory copies the main window works with.
+struct MainSettings {
+  std::string click = "0";
+  std::string softKeyboard = "0";
+  std::string msg = "0";
+  std::string ver = "0";
+  std::string stationPairHistory;  // "ZZ": from and to stations, pairs
+  std::string trainNumberHistory;  // "CC"
+  std::string stationHistory;      // "CZ"
+};
+
+// Reads "Click", "SoftKeyboard", "Msg", "Ver", "ZZ", "CC", "CZ" in this order;
+// missing values take their defaults.
+MainSettings LoadMainSettings(SettingsBackend& store);
+
+// Writes a value cut to its first 300 bytes (never inside a two-byte
+// character); failures are ignored.
+void WriteSetting(SettingsBackend& store, std::string_view name, std::string_view gbk);
+
+// History texts: the new entry, a blank and the trimmed old text, trimmed.
+std::string PrependHistory(std::string_view entry, std::string_view old);

@@ -1,0 +1,56 @@
+// Background loading of the embedded timetable (or of a timetable file).
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <functional>
+#include <string_view>
+
+#include "online/signature.h"
+#include "timetable/model.h"
+
+class QLabel;
+
+// Writes the two local pages into `tempDir`, decodes and parses `resource`
+// into `db`, and posts "版本：" + version to `versionLabel` on the GUI thread.
+// Stop lists end in stored form, the train count is published on success
+// and the ready flag is raised in every case. When the load fails, `failed`
+// (if given) runs on the GUI thread with the loader's message.
+// `source`, when given, says on the label (shortly) and in its tooltip which
+// timetable is in use.
+void LoadTimetable(tt::TimetableDb& db, std::string_view resource, const QString& tempDir,
+                   QLabel* versionLabel, const std::function<void(const QString&)>& failed = {},
+                   const QString& source = QString());
+
+// The loader thread; frees itself when it ends.
+class TimetableLoader final : public QThread {
+  Q_OBJECT
+ public:
+  TimetableLoader(tt::TimetableDb& db, QLabel* versionLabel, QObject* parent = nullptr);
+
+  // Loads this timetable resource file instead of the embedded timetable.
+  void SetTimetableFile(const QString& path) { file_ = path; }
+  // Without a timetable file: a downloaded timetable package at `path` (its
+  // signature beside it) is loaded instead of the embedded timetable when it
+  // verifies with `key`, loads and is newer; otherwise it is deleted.
+  void SetDownloadedTimetable(const QString& path, const tt::PublicKey& key) {
+    downloaded_ = path;
+    key_ = key;
+  }
+  // Runs on the GUI thread when the timetable could not be read, with a
+  // message naming the file (or the embedded timetable) and the reason.
+  std::function<void(const QString&)> onFailed;
+
+ protected:
+  void run() override;
+
+ private:
+  tt::TimetableDb& db_;
+  QLabel* versionLabel_;
+  QString file_;
+  QString downloaded_;
+  tt::PublicKey key_{};
+};
+
+// The user's temporary directory with a trailing separator.
+QString TempDirectory();

@@ -1,0 +1,120 @@
+// The loader at start with a timetable downloaded by the online update: it
+// is loaded instead of the embedded one when it verifies, loads and is
+// newer; otherwise it is deleted and the embedded timetable loads. The
+// version label tells which one is in use.
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "online/signature.h"
+#include "platform/timetable_loader.h"
+#include "signing_util.h"
+#include "test_util.h"
+#include "timetable/embedded.h"
+#include "timetable/loader.h"
+
+namespace {
+
+std::string SampleWithVersion(const std::string& version) {
+  QFile f(QStringLiteral(WEXUR_SOURCE_DIR "/data/sample/timetable.txt"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  std::string text = f.readAll().toStdString();
+  text.replace(0, text.find('\n'), version);
+  return testutil::PackReadable(text);
+}
+
+void Write(const QString& path, const std::string& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+}  // namespace
+
+class DownloadedTimetableTest final : public QObject {
+  Q_OBJECT
+
+ private:
+  testutil::TestSigner vendor_;
+  QTemporaryDir dir_;
+
+  // Starts the loader as the program does and waits for it.
+  void Load(tt::TimetableDb& db, QLabel& label, const QString& downloaded, const QString& file = QString()) {
+    auto* loader = new TimetableLoader(db, &label);
+    if (!file.isEmpty()) loader->SetTimetableFile(file);
+    loader->SetDownloadedTimetable(downloaded, vendor_.PublicKey());
+    loader->start();
+    QTRY_VERIFY_WITH_TIMEOUT(db.Ready(), 20000);
+    QTRY_VERIFY(label.text().startsWith(QStringLiteral("版本：")));
+  }
+
+  std::string EmbeddedVersion() {
+    return tt::CheckTimetableResource(tt::EmbeddedResource("TXT", "DUV")).version;
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(dir_.isValid()); }
+
+  void newerSignedTimetableIsLoaded() {
+    const QString path = dir_.path() + QStringLiteral("/timetable.res");
+    const std::string bytes = SampleWithVersion("9999.01.01");
+    Write(path, bytes);
+    Write(path + QStringLiteral(".sig"), vendor_.Sign(bytes));
+    tt::TimetableDb db;
+    QLabel label(QStringLiteral("版本"));
+    Load(db, label, path);
+    QCOMPARE(db.versionText, std::string("9999.01.01"));
+    QVERIFY(db.TrainCount() > 0);
+    QCOMPARE(label.text(), QStringLiteral("版本：9999.01.01（新）"));
+    QVERIFY(label.toolTip().contains(path));
+    QVERIFY(QFile::exists(path));
+  }
+
+  void downloadThatDoesNotQualifyIsDeleted_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("altered") << "altered";
+    QTest::newRow("unsigned") << "unsigned";
+    QTest::newRow("not a timetable") << "garbage";
+    QTest::newRow("older") << "older";
+  }
+
+  void downloadThatDoesNotQualifyIsDeleted() {
+    QFETCH(QString, kind);
+    const QString path = dir_.path() + QStringLiteral("/timetable.res");
+    std::string bytes = kind == "garbage" ? std::string(5000, 'x')
+                        : kind == "older"  ? SampleWithVersion("1999.01.01")
+                                           : SampleWithVersion("9999.01.01");
+    const std::string signature = vendor_.Sign(bytes);
+    if (kind == "altered") bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+    Write(path, bytes);
+    if (kind != "unsigned") Write(path + QStringLiteral(".sig"), signature);
+    tt::TimetableDb db;
+    QLabel label(QStringLiteral("版本"));
+    Load(db, label, path);
+    QCOMPARE(db.versionText, EmbeddedVersion());
+    QVERIFY(db.TrainCount() > 0);
+    QCOMPARE(label.text(), QStringLiteral("版本：") + QString::fromStdString(testutil::U(EmbeddedVersion())));
+    QVERIFY(label.toolTip().isEmpty());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".sig")));
+  }
+
+  void timetableFileGivenLeavesTheDownloadAlone() {
+    const QString path = dir_.path() + QStringLiteral("/timetable.res");
+    const std::string bytes = SampleWithVersion("9999.01.01");
+    Write(path, bytes);
+    Write(path + QStringLiteral(".sig"), vendor_.Sign(bytes));
+    const QString file = dir_.path() + QStringLiteral("/given.res");
+    Write(file, SampleWithVersion("2001.02.03"));
+    tt::TimetableDb db;
+    QLabel label(QStringLiteral("版本"));
+    Load(db, label, path, file);
+    QCOMPARE(db.versionText, std::string("2001.02.03"));
+    QCOMPARE(label.text(), QStringLiteral("版本：2001.02.03"));
+    QVERIFY(QFile::exists(path));
+  }
+};
+
+QTEST_MAIN(DownloadedTimetableTest)
+#include "downloaded_timetable_test.moc"
