@@ -312,20 +312,25 @@ TicketReading ReadRemainingTickets(std::string_view bodyUtf8, ResultSet& results
     reading.rows = ScanRemainingTickets(bodyUtf8, results);
   } else if (reading.shape == TicketAnswerShape::kRows) {
     const JsonValue& list = *Path(*root, {"data", "result"});
-    ClearResults(results);
     const RowWriter writer(Path(*root, {"data", "map"}), stations);
-    std::size_t rows = 0;
+    std::vector<ResultRow> rows;
     for (const JsonValue& item : list.Items()) {
-      if (rows == results.rows.size()) break;
+      if (rows.size() == results.rows.size()) break;
+      ResultRow row;
       TrainOffer offer;
-      if (!item.IsString() || !writer.Write(item.Text(), results.rows[rows], offer)) continue;
+      if (!item.IsString() || !writer.Write(item.Text(), row, offer)) continue;
+      rows.push_back(std::move(row));
       reading.offers.push_back(std::move(offer));
-      ++rows;
     }
-    if (rows > 0) EncodeResults(results);
-    reading.rows = static_cast<int>(rows);
     // A list of trains none of which can be read is an answer that changed.
-    if (rows == 0 && !list.Items().empty()) reading.shape = TicketAnswerShape::kUnknown;
+    if (rows.empty() && !list.Items().empty()) {
+      reading.shape = TicketAnswerShape::kUnknown;
+      return reading;
+    }
+    ClearResults(results);
+    std::move(rows.begin(), rows.end(), results.rows.begin());
+    reading.rows = static_cast<int>(reading.offers.size());
+    if (reading.rows > 0) EncodeResults(results);
   }
   return reading;
 }

@@ -44,10 +44,11 @@ enum class TicketAnswerShape {
   kUnknown,       // anything else, also a result list without one readable train
 };
 
-// What kind of answer a body is: kRows for today's remaining-ticket
-// answers, kNamedKeys for those of about 2014, kWrongAddress, kBusy,
-// kIllegal, kErrorPage and kEmpty for refusals, kUnknown for the rest (also
-// every other JSON answer, such as a stop list or fares).
+// What kind of answer a body is, by its shape alone: kRows for a JSON
+// answer with data.result (whether or not its strings can be read),
+// kNamedKeys for the answers of about 2014, kWrongAddress, kBusy, kIllegal,
+// kErrorPage and kEmpty for refusals, kUnknown for the rest (also every
+// other JSON answer, such as a stop list or fares).
 TicketAnswerShape AnswerShape(std::string_view bodyUtf8);
 
 // One class of a train as field 39 gives it.
@@ -85,8 +86,9 @@ struct TicketReading {
 // sleeper with its label, "商务:1"); a count "*" shows when the sale opens
 // ("12月6日12:45起售"); a cancelled train shows its state ("列车停运") in
 // field 11. Strings that are no train (fewer than 36 fields, no train code)
-// are left out. Answers of about 2014 go to ScanRemainingTickets. Every
-// other shape leaves `results` as it was.
+// are left out; a list without one train that can be read is kUnknown.
+// Answers of about 2014 go to ScanRemainingTickets. Every other shape
+// leaves `results` as it was.
 TicketReading ReadRemainingTickets(std::string_view bodyUtf8, ResultSet& results,
                                    const StationDirectory* stations = nullptr);
 
