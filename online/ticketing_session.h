@@ -161,7 +161,7 @@ class TicketingSession {
   std::atomic<bool> cancel_{false};
   std::unique_ptr<CookieJar> cookies_;
   bool started_ = false;
-  std::string queryPath_ = "leftTicket/queryG";
+  std::string queryPath_ = "leftTicket/query";
   std::string stationListPath_ = "/otn/resources/js/framework/station_name.js";
   std::optional<StationDirectory> stations_;
   SessionClock::TimePoint nextQuery_{};
