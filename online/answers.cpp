@@ -267,6 +267,29 @@ char FareCode(std::string_view key) {
 
 }  // namespace
 
+std::string SeatClassName(char code, bool standing) {
+  if (standing || code == 'W') return "\xCE\xDE\xD7\xF9";  // 无座
+  switch (code) {
+    case '9': return "\xC9\xCC\xCE\xF1\xD7\xF9";                  // 商务座
+    case 'P': return "\xCC\xD8\xB5\xC8\xD7\xF9";                  // 特等座
+    case 'M': return "\xD2\xBB\xB5\xC8\xD7\xF9";                  // 一等座
+    case 'D': return "\xD3\xC5\xD1\xA1\xD2\xBB\xB5\xC8\xD7\xF9";  // 优选一等座
+    case 'O': return "\xB6\xFE\xB5\xC8\xD7\xF9";                  // 二等座
+    case 'S': return "\xB6\xFE\xB5\xC8\xB0\xFC\xD7\xF9";          // 二等包座
+    case '6': return "\xB8\xDF\xBC\xB6\xC8\xED\xCE\xD4";          // 高级软卧
+    case 'A': return "\xB8\xDF\xBC\xB6\xB6\xAF\xCE\xD4";          // 高级动卧
+    case '4': return "\xC8\xED\xCE\xD4";                          // 软卧
+    case 'I': return "\xD2\xBB\xB5\xC8\xCE\xD4";                  // 一等卧
+    case 'F': return "\xB6\xAF\xCE\xD4";                          // 动卧
+    case '3': return "\xD3\xB2\xCE\xD4";                          // 硬卧
+    case 'J': return "\xB6\xFE\xB5\xC8\xCE\xD4";                  // 二等卧
+    case '2': return "\xC8\xED\xD7\xF9";                          // 软座
+    case '1': return "\xD3\xB2\xD7\xF9";                          // 硬座
+    case 'H': return "\xC6\xE4\xCB\xFB";                          // 其他
+    default: return std::string(1, code);
+  }
+}
+
 SeatPrices TrainOffer::Prices() const {
   SeatPrices prices;
   for (const SeatOffer& s : seats) prices.try_emplace(s.standing ? 'W' : s.code, s.fare);

@@ -69,6 +69,12 @@ struct TrainOffer {
   SeatPrices Prices() const;
 };
 
+// The name of a seat class (GBK): '9' 商务座, 'M' 一等座, 'D' 优选一等座,
+// 'O' 二等座, 'I' 一等卧, 'J' 二等卧 … (the codes of SeatPrices, and 'P' 特等座,
+// 'S' 二等包座, 'A' 高级动卧, 'H' 其他); 无座 for a standing offer; the code
+// itself for a code not known.
+std::string SeatClassName(char code, bool standing = false);
+
 struct TicketReading {
   TicketAnswerShape shape = TicketAnswerShape::kUnknown;
   int rows = 0;                    // rows written (kRows, kNamedKeys)
