@@ -10,6 +10,7 @@ seeds_of() {
   case "$1" in
     fuzz_resource) echo "$root/fuzz/corpus/resource" ;;
     fuzz_online) echo "$root/tests/fixtures/online" ;;
+    fuzz_tickets) echo "$root/tests/fixtures/online-current $root/tests/fixtures/online" ;;
     fuzz_crawl) echo "$root/tests/fixtures/crawl" ;;
   esac
 }
