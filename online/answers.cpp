@@ -165,49 +165,48 @@ class RowWriter {
   bool Write(std::string_view line, ResultRow& row, TrainOffer& offer) const {
     const std::vector<std::string_view> f = SplitFields(line, '|');
     if (f.size() < kMinRowFields || TrimBlanks(f[kCodeAt]).empty()) return false;
-    const std::string trainNo = Gbk(f[kTrainNoAt]);
-    const std::string code = Gbk(f[kCodeAt]);
-    row[kFieldTrain] = "0";
-    row[kFieldNumber] = code;
-    row[kFieldOrigin] = StationName(f[kOriginAt]);
-    row[kFieldTerminus] = StationName(f[kTerminusAt]);
-    row[kFieldType] = TrainClassFromCode(code);
-    row[kFieldFrom] = StationName(f[kFromAt]);
-    row[kFieldDeparture] = Gbk(f[kDepartAt]);
-    row[kFieldTo] = StationName(f[kToAt]);
-    row[kFieldArrival] = Gbk(f[kArriveAt]);
-    row[kFieldDistance] = "-";
-    row[kFieldTravelTime] = Gbk(f[kDurationAt]);
-
+    std::array<std::string, kSaleTimeAt + 1> g;  // the fields read, as GBK
+    for (std::size_t i : {kTrainNoAt, kCodeAt, kFromAt, kToAt, kDepartAt, kArriveAt, kDurationAt, kFromNoAt, kToNoAt,
+                          kSeatTypesAt})
+      g[i] = Gbk(f[i]);
     std::array<std::string, kSaleTimeAt + 1> counts;
     for (std::size_t i : {kPremiumFirstAt, kDeluxeSleeperAt, kSoftSleeperAt, kSoftSeatAt, kSpecialAt, kStandingAt,
                           kHardSleeperAt, kHardSeatAt, kSecondAt, kFirstAt, kBusinessAt, kBulletSleeperAt})
       counts[i] = Count(f[i]);
+    const std::string origin = StationName(f[kOriginAt]), terminus = StationName(f[kTerminusAt]);
+    const std::string from = StationName(f[kFromAt]), to = StationName(f[kToAt]);
     const std::string note = SaleNote(f.size() > kSaleTimeAt ? f[kSaleTimeAt] : std::string_view());
-    WriteSeatCountCells({.standing = counts[kStandingAt],
-                         .hardSeat = counts[kHardSeatAt],
-                         .softSeat = counts[kSoftSeatAt],
-                         .hardSleeper = counts[kHardSleeperAt],
-                         .softSleeper = counts[kSoftSleeperAt],
-                         .second = counts[kSecondAt],
-                         .first = counts[kFirstAt]},
-                        note, row);
+    WriteOnlineRow({.trainNo = g[kTrainNoAt],
+                    .number = g[kCodeAt],
+                    .origin = origin,
+                    .terminus = terminus,
+                    .className = {},
+                    .from = from,
+                    .departure = g[kDepartAt],
+                    .to = to,
+                    .arrival = g[kArriveAt],
+                    .duration = g[kDurationAt],
+                    .fromNo = g[kFromNoAt],
+                    .toNo = g[kToNoAt],
+                    .seatTypes = g[kSeatTypesAt],
+                    .fromCode = g[kFromAt],
+                    .toCode = g[kToAt],
+                    .counts = {.standing = counts[kStandingAt],
+                               .hardSeat = counts[kHardSeatAt],
+                               .softSeat = counts[kSoftSeatAt],
+                               .hardSleeper = counts[kHardSleeperAt],
+                               .softSleeper = counts[kSoftSleeperAt],
+                               .second = counts[kSecondAt],
+                               .first = counts[kFirstAt]},
+                    .note = note},
+                   row);
     StandIn(kHardSleeperStandIns, counts, row[kFieldHardSleeper]);
     StandIn(kSoftSleeperStandIns, counts, row[kFieldSoftSleeper]);
     const std::string state = Gbk(f[1]);
     if (state.find(kCancelled) != std::string::npos) row[kFieldHardSeat] = state;
 
-    row[kFieldMarker].clear();
-    row[kFieldStopCount].clear();
-    const std::string seatTypes = Gbk(f[kSeatTypesAt]);
-    row[kFieldOnline1] = trainNo;
-    row[kFieldOnline2] = "train_no=" + trainNo + "&from_station_no=" + Gbk(f[kFromNoAt]) +
-                         "&to_station_no=" + Gbk(f[kToNoAt]) + "&seat_types=" + seatTypes;
-    row[kFieldOnline3] = "train_no=" + trainNo + "&from_station_telecode=" + Gbk(f[kFromAt]) +
-                         "&to_station_telecode=" + Gbk(f[kToAt]);
-
-    offer.trainNo = trainNo;
-    offer.number = code;
+    offer.trainNo = g[kTrainNoAt];
+    offer.number = g[kCodeAt];
     offer.seats = f.size() > kPricesAt ? SeatOffers(f[kPricesAt]) : std::vector<SeatOffer>{};
     return true;
   }

@@ -151,32 +151,30 @@ std::string NormalisedCount(std::string_view count) {
 
 void WriteTicketRow(const std::array<std::string_view, kTicketKeyCount>& v, const std::string& note,
                     ResultRow& row) {
-  row[kFieldTrain] = "0";
-  row[kFieldNumber] = v[kTrainCode];
-  row[kFieldOrigin] = v[kStartStation];
-  row[kFieldTerminus] = v[kEndStation];
-  row[kFieldType] = TrimBlanks(v[kClassName]).empty() ? TrainClassFromCode(v[kTrainCode]) : std::string(v[kClassName]);
-  row[kFieldFrom] = v[kFromStation];
-  row[kFieldDeparture] = v[kStartTime];
-  row[kFieldTo] = v[kToStation];
-  row[kFieldArrival] = v[kArriveTime];
-  row[kFieldDistance] = "-";
-  row[kFieldTravelTime] = v[kLishi];
-  WriteSeatCountCells({.standing = v[kWz],
-                       .hardSeat = v[kYz],
-                       .softSeat = v[kRz],
-                       .hardSleeper = v[kYw],
-                       .softSleeper = v[kRw],
-                       .second = v[kZe],
-                       .first = v[kZy]},
-                      note, row);
-  row[kFieldMarker].clear();
-  row[kFieldStopCount].clear();
-  row[kFieldOnline1] = v[kTrainNo];
-  row[kFieldOnline2] = Cat({"train_no=", v[kTrainNo], "&from_station_no=", v[kFromNo], "&to_station_no=", v[kToNo],
-                            "&seat_types=", v[kSeatTypes]});
-  row[kFieldOnline3] = Cat({"train_no=", v[kTrainNo], "&from_station_telecode=", v[kFromTelecode],
-                            "&to_station_telecode=", v[kToTelecode]});
+  WriteOnlineRow({.trainNo = v[kTrainNo],
+                  .number = v[kTrainCode],
+                  .origin = v[kStartStation],
+                  .terminus = v[kEndStation],
+                  .className = v[kClassName],
+                  .from = v[kFromStation],
+                  .departure = v[kStartTime],
+                  .to = v[kToStation],
+                  .arrival = v[kArriveTime],
+                  .duration = v[kLishi],
+                  .fromNo = v[kFromNo],
+                  .toNo = v[kToNo],
+                  .seatTypes = v[kSeatTypes],
+                  .fromCode = v[kFromTelecode],
+                  .toCode = v[kToTelecode],
+                  .counts = {.standing = v[kWz],
+                             .hardSeat = v[kYz],
+                             .softSeat = v[kRz],
+                             .hardSleeper = v[kYw],
+                             .softSleeper = v[kRw],
+                             .second = v[kZe],
+                             .first = v[kZy]},
+                  .note = note},
+                 row);
 }
 
 // ---------------------------------------------------------------- stop lists
@@ -347,6 +345,28 @@ bool ScanRowFares(std::string_view answerUtf8, ResultRow& row) {
     scan.Step();
   }
   return false;
+}
+
+void WriteOnlineRow(const OnlineTrain& t, ResultRow& row) {
+  row[kFieldTrain] = "0";
+  row[kFieldNumber] = t.number;
+  row[kFieldOrigin] = t.origin;
+  row[kFieldTerminus] = t.terminus;
+  row[kFieldType] = TrimBlanks(t.className).empty() ? TrainClassFromCode(t.number) : std::string(t.className);
+  row[kFieldFrom] = t.from;
+  row[kFieldDeparture] = t.departure;
+  row[kFieldTo] = t.to;
+  row[kFieldArrival] = t.arrival;
+  row[kFieldDistance] = "-";
+  row[kFieldTravelTime] = t.duration;
+  WriteSeatCountCells(t.counts, t.note, row);
+  row[kFieldMarker].clear();
+  row[kFieldStopCount].clear();
+  row[kFieldOnline1] = t.trainNo;
+  row[kFieldOnline2] = Cat({"train_no=", t.trainNo, "&from_station_no=", t.fromNo, "&to_station_no=", t.toNo,
+                            "&seat_types=", t.seatTypes});
+  row[kFieldOnline3] = Cat({"train_no=", t.trainNo, "&from_station_telecode=", t.fromCode,
+                            "&to_station_telecode=", t.toCode});
 }
 
 void WriteSeatCountCells(const SeatCounts& counts, std::string_view note, ResultRow& row) {

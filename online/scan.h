@@ -101,6 +101,35 @@ struct SeatCounts {
 // 11 without the standing rule; field 14 as field 12.
 void WriteSeatCountCells(const SeatCounts& counts, std::string_view note, ResultRow& row);
 
+// One train of a remaining-ticket answer, whatever the answer's shape, as
+// GBK texts.
+struct OnlineTrain {
+  std::string_view trainNo;    // internal number
+  std::string_view number;     // train code
+  std::string_view origin;     // the train's first station
+  std::string_view terminus;   // its last station
+  std::string_view className;  // blank: from the train code
+  std::string_view from;       // boarding station
+  std::string_view departure;
+  std::string_view to;         // alighting station
+  std::string_view arrival;
+  std::string_view duration;
+  std::string_view fromNo;     // stop numbers of the boarding and alighting stations
+  std::string_view toNo;
+  std::string_view seatTypes;  // seat codes, for the fare query
+  std::string_view fromCode;   // telegraph codes of the boarding and alighting stations
+  std::string_view toCode;
+  SeatCounts counts;
+  std::string_view note;       // shown for a count "*"
+};
+
+// The 20 fields of an online row, in plain form: 0 "0", 1 train code, 2
+// origin, 3 terminus, 4 class (TrainClassFromCode when blank), 5 boarding
+// station, 6 departure, 7 alighting station, 8 arrival, 9 "-", 10 duration,
+// 11 to 14 the counts (WriteSeatCountCells), 15 and 16 empty, 17 internal
+// number, 18 the fare query's arguments, 19 the stop list's.
+void WriteOnlineRow(const OnlineTrain& train, ResultRow& row);
+
 // Fares of one train by seat code, as yuan texts without yen sign or zero
 // fraction ("669", "210.5"). Codes as the service writes them: '1' 硬座,
 // '2' 软座, '3' 硬卧, '4' 软卧, '6' 高级软卧, '9' 商务座, 'P' 特等座, 'M' 一等座,

@@ -2,24 +2,17 @@
 // (tests/fixtures/online-current) and what the tests make of them.
 #pragma once
 
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "test_util.h"
+
 namespace testutil {
 
 // A capture's bytes.
-inline std::string Capture(const std::string& name) {
-  const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online-current/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing capture " + path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+inline std::string Capture(const std::string& name) { return FixtureFile("online-current/" + name); }
 
 // The result strings of a rows file, one a line. A string that holds line
 // breaks of its own (the URL-decoded one of 2026) is one string: a line

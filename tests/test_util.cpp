@@ -32,13 +32,15 @@ std::string U(std::string_view gbk) { return tt::GbkToUtf8(gbk); }
 
 namespace testutil {
 
-std::string Recorded(const std::string& name) {
-  const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + path);
+std::string FixtureFile(const std::string& path) {
+  const std::string full = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/" + path;
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw std::runtime_error("missing fixture " + full);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+std::string Recorded(const std::string& name) { return FixtureFile("online/" + name); }
 
 }  // namespace testutil
