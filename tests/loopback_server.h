@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -117,9 +118,12 @@ class LoopbackServer {
   using Wrap = std::function<std::unique_ptr<Stream>(int fd)>;
   using Responder = std::function<Reply(const Request&)>;
 
-  explicit LoopbackServer(Responder responder) : LoopbackServer(std::map<std::string, Reply>{}) {
+  // (A template, so that a braced list of routes still means the routes.)
+  template <typename F>
+    requires std::is_invocable_r_v<Reply, F, const Request&>
+  explicit LoopbackServer(F responder) : LoopbackServer(std::map<std::string, Reply>{}) {
     std::lock_guard<std::mutex> lock(mutex_);
-    responder_ = std::move(responder);
+    responder_ = Responder(std::move(responder));
   }
 
   explicit LoopbackServer(std::map<std::string, Reply> routes, Wrap wrap = {}, bool tls = false)
