@@ -207,7 +207,8 @@ class MovedQuery : public Session, public ::testing::WithParamInterface<MovedCas
 
 std::vector<std::string> CapturedRefusals() {
   std::vector<std::string> out;
-  for (std::string_view l : tt::SplitFields(Capture("leftTicket_wrong-suffix_and_illegal-request_answers.txt"), '\n'))
+  const std::string answers = Capture("leftTicket_wrong-suffix_and_illegal-request_answers.txt");
+  for (std::string_view l : tt::SplitFields(answers, '\n'))
     if (l.starts_with('{')) out.emplace_back(l);
   return out;
 }
