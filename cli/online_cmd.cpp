@@ -15,7 +15,6 @@
 #include "table_output.h"
 #include "timetable/gbk.h"
 #include "timetable/model.h"
-#include "timetable/stations.h"
 #include "timetable_file.h"
 
 namespace cli {
@@ -173,13 +172,11 @@ int Failure(const tt::TicketingOutcome& out) {
 }
 
 // The telegraph code of a station as the user typed it (UTF-8), through
-// 12306's list; the program's own spellings of a few stations are tried too.
+// 12306's list.
 std::string StationCode(const tt::StationDirectory& stations, const std::string& typedUtf8) {
   std::string gbk;
   if (!tt::Utf8ToGbk(typedUtf8, gbk)) throw OnlineUsage("not a GBK text: " + Quoted(typedUtf8));
-  for (const std::string& name : {gbk, tt::InternalStationName(gbk), tt::DisplayStationName(gbk)})
-    if (std::string code = stations.CodeFor(name); !code.empty()) return code;
-  return {};
+  return stations.CodeFor(gbk);
 }
 
 std::vector<std::string> RowCells(const tt::ResultRow& row) {

@@ -2,6 +2,7 @@
 
 #include "timetable/gbk.h"
 #include "timetable/records.h"
+#include "timetable/stations.h"
 
 namespace tt {
 namespace {
@@ -66,8 +67,10 @@ std::string StationDirectory::NameOf(std::string_view telecode) const {
 
 std::string StationDirectory::CodeFor(std::string_view typedGbk) const {
   const std::string typed(TrimBlanks(typedGbk));
-  if (const auto it = byName_.find(typed); it != byName_.end()) return stations_[it->second].telecode;
-  if (const auto it = byCity_.find(typed); it != byCity_.end()) return stations_[it->second].telecode;
+  for (const std::string& name : {typed, InternalStationName(typed), DisplayStationName(typed)}) {
+    if (const auto it = byName_.find(name); it != byName_.end()) return stations_[it->second].telecode;
+    if (const auto it = byCity_.find(name); it != byCity_.end()) return stations_[it->second].telecode;
+  }
   if (byCode_.contains(typed)) return typed;
   return {};
 }

@@ -41,7 +41,9 @@ class StationDirectory {
   // The telegraph code for what a user typed (GBK): a station's name; else a
   // city's name, which gives the station of that name or, without one, the
   // city's first station in the list; else a telegraph code the list holds.
-  // Empty when nothing matches.
+  // A name the timetable spells otherwise (its internal and display names,
+  // 咸阳西 and 咸阳秦都 …) is looked up in both spellings. Empty when nothing
+  // matches.
   std::string CodeFor(std::string_view typedGbk) const;
 
  private:

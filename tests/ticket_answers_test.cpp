@@ -507,10 +507,11 @@ TEST(StationList, ReadsEveryRecordOfTheServicesList) {
     const char* typed;
     const char* code;
   };
-  // A station, a city whose name is a station, a city without a station of
-  // its name (its first station), a code, nothing.
+  // A station, a city whose name is a station, a name the timetable shows
+  // otherwise (咸阳秦都 is 12306's 咸阳西), a station abroad, a code, nothing.
   for (const Case& c : {Case{"北京南", "VNP"}, Case{"上海虹桥", "AOH"}, Case{"北京", "BJP"}, Case{"  汉口 ", "HKN"},
-                        Case{"SHH", "SHH"}, Case{"火星", ""}, Case{"", ""}})
+                        Case{"咸阳秦都", "XOY"}, Case{"万象", "YTM"}, Case{"SHH", "SHH"}, Case{"火星", ""},
+                        Case{"", ""}})
     EXPECT_EQ(d.CodeFor(G(c.typed)), c.code) << c.typed;
   EXPECT_EQ(U(d.NameOf("WAR")), "乌鲁木齐");
   EXPECT_EQ(d.NameOf("ZZZ"), "");
