@@ -277,8 +277,16 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 bool IsOnlineCommand(int argc, char** argv) {
-  const std::string_view word = CommandWord(argc, argv, TakesValue);
-  return word == "tickets" || word == "fares";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (TakesValue(a)) {
+      ++i;
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') continue;
+    return a == "tickets" || a == "fares";
+  }
+  return false;
 }
 
 int RunOnline(int argc, char** argv) {

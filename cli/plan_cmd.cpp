@@ -258,7 +258,18 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-bool IsPlanCommand(int argc, char** argv) { return CommandWord(argc, argv, TakesValue) == "plan"; }
+bool IsPlanCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (TakesValue(a)) {
+      ++i;
+      continue;
+    }
+    if (a.size() > 1 && a[0] == '-') continue;
+    return a == "plan";
+  }
+  return false;
+}
 
 int RunPlan(int argc, char** argv) {
   try {

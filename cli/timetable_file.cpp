@@ -15,19 +15,6 @@ namespace cli {
 
 std::string Quoted(std::string_view arg) { return tt::QuoteForMessage(arg, 40); }
 
-std::string_view CommandWord(int argc, char** argv, const std::function<bool(std::string_view)>& takesValue) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (takesValue(a)) {
-      ++i;
-      continue;
-    }
-    if (a.size() > 1 && a[0] == '-') continue;
-    return a;
-  }
-  return {};
-}
-
 bool LoadTimetable(tt::TimetableDb& db, const std::optional<std::string>& file) {
   std::string bytes;
   std::string name = "the built-in timetable";

@@ -2,7 +2,6 @@
 // they quote a user's argument in a message.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +13,6 @@ namespace cli {
 // An argument quoted in a message: at most 40 characters, control
 // characters escaped.
 std::string Quoted(std::string_view arg);
-
-// The command word of the arguments: the first that is no option, options
-// for which `takesValue` is true skipping their value too. Empty when there
-// is none.
-std::string_view CommandWord(int argc, char** argv, const std::function<bool(std::string_view)>& takesValue);
 
 // Loads the built-in timetable, or the resource file `file`. A file that
 // cannot be opened or a timetable that does not load is reported on

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "online/urls.h"
 #include "timetable/gbk.h"
 #include "timetable/model.h"
 #include "timetable/records.h"
@@ -363,10 +364,13 @@ void WriteOnlineRow(const OnlineTrain& t, ResultRow& row) {
   row[kFieldMarker].clear();
   row[kFieldStopCount].clear();
   row[kFieldOnline1] = t.trainNo;
-  row[kFieldOnline2] = Cat({"train_no=", t.trainNo, "&from_station_no=", t.fromNo, "&to_station_no=", t.toNo,
-                            "&seat_types=", t.seatTypes});
-  row[kFieldOnline3] = Cat({"train_no=", t.trainNo, "&from_station_telecode=", t.fromCode,
-                            "&to_station_telecode=", t.toCode});
+  // The arguments of the next requests: the answer's values go into them
+  // percent-encoded, so none can add a key or leave its value.
+  const std::string trainNo = UrlEncode(t.trainNo);
+  row[kFieldOnline2] = Cat({"train_no=", trainNo, "&from_station_no=", UrlEncode(t.fromNo), "&to_station_no=",
+                            UrlEncode(t.toNo), "&seat_types=", UrlEncode(t.seatTypes)});
+  row[kFieldOnline3] = Cat({"train_no=", trainNo, "&from_station_telecode=", UrlEncode(t.fromCode),
+                            "&to_station_telecode=", UrlEncode(t.toCode)});
 }
 
 void WriteSeatCountCells(const SeatCounts& counts, std::string_view note, ResultRow& row) {

@@ -57,7 +57,8 @@ std::optional<StationCodes> ParseStationCodeAnswer(std::string_view answer);
 // end_station_name, 4 train_class_name (or TrainClassFromCode when blank), 5
 // from_station_name, 6 start_time, 7 to_station_name, 8 arrive_time, 9 "-",
 // 10 lishi, 11 to 14 the seat columns, 15 and 16 empty, 17 train_no, 18 the
-// fare-query arguments, 19 the stop-list arguments. Collected values are
+// fare-query arguments, 19 the stop-list arguments (18 and 19 are query
+// strings whose values are percent-encoded, UrlEncode). Collected values are
 // kept from one train to the next; a train object ends at a "}" while a
 // train code has been collected.
 int ScanRemainingTickets(std::string_view answerUtf8, ResultSet& results);
@@ -127,7 +128,8 @@ struct OnlineTrain {
 // origin, 3 terminus, 4 class (TrainClassFromCode when blank), 5 boarding
 // station, 6 departure, 7 alighting station, 8 arrival, 9 "-", 10 duration,
 // 11 to 14 the counts (WriteSeatCountCells), 15 and 16 empty, 17 internal
-// number, 18 the fare query's arguments, 19 the stop list's.
+// number, 18 the fare query's arguments, 19 the stop list's (their values
+// percent-encoded, UrlEncode).
 void WriteOnlineRow(const OnlineTrain& train, ResultRow& row);
 
 // Fares of one train by seat code, as yuan texts without yen sign or zero

@@ -300,6 +300,23 @@ TEST(TodaysTicketAnswer, CountNotYetOnSaleShowsWhenTheSaleOpens) {
   EXPECT_EQ(SeatCells(results.rows[0]), (std::vector<std::string>{"7月20日15:15起售", "-", "售完", "7月20日15:15起售"}));
 }
 
+TEST(TodaysTicketAnswer, AnswersValuesCannotAddKeysToTheNextRequests) {
+  std::vector<std::string> f;
+  for (std::string_view piece : tt::SplitFields(RowStrings("leftTicket_rows_2025-12-20_VNP-AOH_G103_G1_G105.txt")[1], '|'))
+    f.emplace_back(piece);
+  f[2] = "24000000G10K&depart_date=1";
+  f[7] = "SHH#";
+  std::string changed;
+  for (std::size_t i = 0; i < f.size(); ++i) changed += (i ? "|" : "") + f[i];
+  tt::ResultSet results;
+  ASSERT_EQ(tt::ReadRemainingTickets(Envelope({changed}), results).rows, 1);
+  EXPECT_EQ(Field(results.rows[0], 17), "24000000G10K&depart_date=1");
+  EXPECT_EQ(Field(results.rows[0], 18),
+            "train_no=24000000G10K%26depart_date%3d1&from_station_no=01&to_station_no=04&seat_types=9MODO");
+  EXPECT_EQ(Field(results.rows[0], 19),
+            "train_no=24000000G10K%26depart_date%3d1&from_station_telecode=VNP&to_station_telecode=SHH%23");
+}
+
 TEST(TodaysTicketAnswer, CancelledTrainSaysSo) {
   std::string g1 = RowStrings("leftTicket_rows_2025-12-20_VNP-AOH_G103_G1_G105.txt")[1];
   const std::size_t button = g1.find("|预订|");
