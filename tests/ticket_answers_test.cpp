@@ -301,9 +301,9 @@ TEST(TodaysTicketAnswer, CountNotYetOnSaleShowsWhenTheSaleOpens) {
 }
 
 TEST(TodaysTicketAnswer, AnswersValuesCannotAddKeysToTheNextRequests) {
+  const std::string g1 = RowStrings("leftTicket_rows_2025-12-20_VNP-AOH_G103_G1_G105.txt")[1];
   std::vector<std::string> f;
-  for (std::string_view piece : tt::SplitFields(RowStrings("leftTicket_rows_2025-12-20_VNP-AOH_G103_G1_G105.txt")[1], '|'))
-    f.emplace_back(piece);
+  for (std::string_view piece : tt::SplitFields(g1, '|')) f.emplace_back(piece);
   f[2] = "24000000G10K&depart_date=1";
   f[7] = "SHH#";
   std::string changed;
