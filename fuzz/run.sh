@@ -10,8 +10,8 @@ seeds_of() {
   case "$1" in
     fuzz_resource) echo "$root/fuzz/corpus/resource" ;;
     fuzz_online) echo "$root/tests/fixtures/online" ;;
-    fuzz_tickets) echo "$root/tests/fixtures/online-current $root/tests/fixtures/online" ;;
     fuzz_crawl) echo "$root/tests/fixtures/crawl" ;;
+    fuzz_tickets) echo "$root/tests/fixtures/online-current $root/tests/fixtures/online" ;;
   esac
 }
 for f in "$build"/fuzz/fuzz_*; do

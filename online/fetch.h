@@ -73,8 +73,8 @@ Fetcher HttpFetcher(FetchOptions options = {});
 struct FetchResult {
   bool complete = false;  // connected, answered with a status below 400, body whole
   long status = 0;        // HTTP status of the last answer, 0 without one
-  std::string body;       // what arrived, also when incomplete
   std::string redirect;   // the target of a redirect that was not followed
+  std::string body;       // what arrived, also when incomplete
 };
 FetchResult FetchUrl(const std::string& url, const FetchOptions& options = {});
 
