@@ -32,6 +32,10 @@ std::string U(std::string_view gbk) { return tt::GbkToUtf8(gbk); }
 
 namespace testutil {
 
+std::string Recorded(const std::string& name) {
+  return FixtureFile("online/" + name);
+}
+
 std::string FixtureFile(const std::string& path) {
   const std::string full = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/" + path;
   std::ifstream in(full, std::ios::binary);
@@ -40,7 +44,5 @@ std::string FixtureFile(const std::string& path) {
   s << in.rdbuf();
   return s.str();
 }
-
-std::string Recorded(const std::string& name) { return FixtureFile("online/" + name); }
 
 }  // namespace testutil

@@ -16,11 +16,11 @@ std::string PackReadable(std::string_view readable);
 // stop lists end up in stored form and the train count is published.
 void LoadReadable(std::string_view readable, tt::TimetableDb& db);
 
-// The bytes of a file under tests/fixtures ("online/price-02.json").
-std::string FixtureFile(const std::string& path);
-
 // A recorded answer of the ticketing service from tests/fixtures/online.
 std::string Recorded(const std::string& name);
+
+// The bytes of a file under tests/fixtures ("online/price-02.json").
+std::string FixtureFile(const std::string& path);
 
 // UTF-8 literal to GBK bytes, and back.
 std::string G(std::string_view utf8);
