@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "online_cmd.h"
 #include "plan_cmd.h"
 #include "timetable_file.h"
+#include "online_cmd.h"
 #include "query/dispatch.h"
 #include "query/detail.h"
 #include "query/filter.h"
@@ -60,13 +60,13 @@ const char kHelp[] =
     "  plan FROM TO      journeys with up to two changes that can be made, each\n"
     "                    change long enough (wexur-cli plan --help)\n"
     "                      wexur-cli plan 北京 乌鲁木齐 --depart 08:00\n"
-    "  info              version, base date and table sizes of the timetable\n"
-    "                      wexur-cli info\n"
     "  tickets FROM TO   remaining tickets online (12306), with exit codes for no\n"
     "                    answer (1) and refused (3) (wexur-cli tickets --help)\n"
     "                      wexur-cli tickets 北京 上海 --date 12.20\n"
     "  fares TRAIN FROM TO  the fares of one train online (wexur-cli fares --help)\n"
     "                      wexur-cli fares G1 北京南 上海 --date 12.20\n"
+    "  info              version, base date and table sizes of the timetable\n"
+    "                      wexur-cli info\n"
     "\n"
     "Options (zz, cc, cz, and transfer with --via):\n"
     "  --filter CODE     All, SF (origin), ZD (terminus), SFZD, GLC (passing), D, G,\n"
@@ -447,8 +447,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (cli::IsPlanCommand(argc, argv)) return cli::RunPlan(argc, argv);
-  if (cli::IsOnlineCommand(argc, argv)) return cli::RunOnline(argc, argv);
   try {
+    if (cli::IsOnlineCommand(argc, argv)) return cli::RunOnline(argc, argv);
     return Run(argc, argv);
   } catch (const UsageError& e) {
     std::cerr << "wexur-cli: " << e.what() << "\n(wexur-cli --help lists the commands)\n";
