@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "plan_cmd.h"
-#include "timetable_file.h"
 #include "online_cmd.h"
+#include "timetable_file.h"
 #include "query/dispatch.h"
 #include "query/detail.h"
 #include "query/filter.h"
