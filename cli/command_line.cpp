@@ -36,11 +36,17 @@ const OptionSpec* AnyCommandsOption(std::span<const CommandSpec> commands, std::
   return nullptr;
 }
 
+bool CommandTakes(const CommandSpec& command, std::string_view option) {
+  if (FindOption(command.options, option)) return true;
+  return FindOption(kCommonOptions, option) && (option != "--timetable" || command.answersFromTimetable);
+}
+
 // "--format, --gbk and --timetable" and the like.
 std::string OptionList(const CommandSpec& command) {
   std::vector<std::string_view> names;
   for (const OptionSpec& o : command.options) names.push_back(o.name);
-  for (std::string_view common : {"--format", "--gbk", "--timetable"}) names.push_back(common);
+  for (std::string_view common : {"--format", "--gbk", "--timetable"})
+    if (common != "--timetable" || command.answersFromTimetable) names.push_back(common);
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
@@ -100,7 +106,7 @@ CommandLine ReadCommandLine(std::span<const std::string> arguments, std::span<co
       line.help = true;
       continue;
     }
-    if (line.command && !FindOption(kCommonOptions, g.option->name) && !FindOption(line.command->options, g.option->name))
+    if (line.command && !CommandTakes(*line.command, g.option->name))
       throw UsageError(std::string(line.command->name) + ": unknown option " + Quoted(g.option->name) + " (" +
                            std::string(line.command->name) + " takes " + OptionList(*line.command) + ")",
                        line.command);

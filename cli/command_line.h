@@ -22,16 +22,17 @@ struct OptionSpec {
   bool takesValue = false;
 };
 
-// The options every command takes: --timetable FILE, --format tsv|text,
-// --gbk and --help (also -h).
+// The options every command takes: --timetable FILE (every command that
+// answers from a timetable), --format tsv|text, --gbk and --help (also -h).
 std::span<const OptionSpec> CommonOptions();
 
 struct CommandLine;
 
 // A command: its word, how many arguments it takes and how to say so
 // ("two stations: FROM TO" gives "zz takes two stations: FROM TO"), the
-// options it takes beside the common ones, what runs it, and its own help
-// text (empty: the general help covers it).
+// options it takes beside the common ones, what runs it, its own help text
+// (empty: the general help covers it), and whether it answers from a
+// timetable (only then does it take --timetable).
 struct CommandSpec {
   std::string_view name;
   std::size_t minArgs = 0;
@@ -40,6 +41,7 @@ struct CommandSpec {
   std::vector<OptionSpec> options;
   std::function<int(const CommandLine&)> run;
   std::string_view help;
+  bool answersFromTimetable = true;
 };
 
 // A command line read against the table.

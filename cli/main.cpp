@@ -15,6 +15,8 @@
 
 #include "command_line.h"
 #include "plan_cmd.h"
+#include "online_cmd.h"
+#include "table_output.h"
 #include "timetable_file.h"
 #include "packaging/version.h"
 #include "query/dispatch.h"
@@ -64,6 +66,11 @@ const char kHelp[] =
     "  plan FROM TO      journeys with up to two changes that can be made, each\n"
     "                    change long enough (wexur-cli plan --help)\n"
     "                      wexur-cli plan 北京 乌鲁木齐 --depart 08:00\n"
+    "  tickets FROM TO   remaining tickets online (12306), with exit codes for no\n"
+    "                    answer (1) and refused (3) (wexur-cli tickets --help)\n"
+    "                      wexur-cli tickets 北京 上海 --date 12.20\n"
+    "  fares TRAIN FROM TO  the fares of one train online (wexur-cli fares --help)\n"
+    "                      wexur-cli fares G1 北京南 上海 --date 12.20\n"
     "  info              version, base date and table sizes of the timetable\n"
     "                      wexur-cli info\n"
     "  --version         the version of wexur-cli and of its built-in timetable\n"
@@ -127,50 +134,6 @@ SortOrder ReadSortOption(const std::string& arg) {
 void ApplySort(tt::ResultSet& results, const SortOrder& order) {
   const bool numeric = order.field == 9 || order.field >= 11;
   tt::SortResults(results, order.field, order.direction, numeric ? "Float" : "Str");
-}
-
-// Rows of GBK cells: TAB-separated lines, or an aligned table under its
-// captions followed by `lastLine`. Columns from `rightFrom` on are aligned
-// to the right. GBK byte length is the width on a terminal: two columns for
-// a Chinese character.
-void PrintTable(const std::vector<const char*>& captionsUtf8, const std::vector<std::vector<std::string>>& cells,
-                bool text, cli::Output& out, const std::string& lastLineUtf8, std::size_t rightFrom) {
-  const std::size_t n = captionsUtf8.size();
-  if (!text) {
-    for (const auto& row : cells) {
-      for (std::size_t f = 0; f < n; ++f) {
-        if (f) std::cout << '\t';
-        out.Gbk(row[f]);
-      }
-      std::cout << '\n';
-    }
-    return;
-  }
-  std::vector<std::string> captions;
-  std::vector<std::size_t> width(n);
-  for (std::size_t f = 0; f < n; ++f) {
-    captions.push_back(tt::Utf8ToGbkLossy(captionsUtf8[f]));
-    width[f] = captions.back().size();
-  }
-  for (const auto& row : cells)
-    for (std::size_t f = 0; f < n; ++f) width[f] = std::max(width[f], row[f].size());
-  auto line = [&](const std::vector<std::string>& row) {
-    std::string s;
-    for (std::size_t f = 0; f < n; ++f) {
-      const std::string pad(width[f] - row[f].size(), ' ');
-      if (f >= rightFrom) {
-        s += "  " + pad + row[f];
-      } else {
-        s += row[f];
-        if (f + 1 < n) s += pad + "  ";
-      }
-    }
-    out.Gbk(s);
-    std::cout << '\n';
-  };
-  line(captions);
-  for (const auto& row : cells) line(row);
-  out.Utf8(lastLineUtf8);
 }
 
 void PrintRows(const tt::ResultSet& results, bool text, cli::Output& out) {
@@ -427,6 +390,8 @@ const std::vector<CommandSpec>& Commands() {
       {"records", 1, 1, "one mode, 1 to 7", {}, &RunRecords, {}},
       {"transfer", 2, 2, "two stations: FROM TO", transferOptions, &RunTransfer, {}},
       cli::PlanCommand(),
+      cli::TicketsCommand(),
+      cli::FaresCommand(),
       {"info", 0, 0, "no argument", {}, &RunInfo, {}},
   };
   return commands;

@@ -1,6 +1,7 @@
 #include "plan_cmd.h"
 
 #include "command_line.h"
+#include "table_output.h"
 #include "timetable_file.h"
 
 #include <unistd.h>

@@ -31,16 +31,4 @@ bool LoadTimetable(tt::TimetableDb& db, const std::optional<std::string>& file) 
   return true;
 }
 
-Output& Output::Gbk(std::string_view s) {
-  if (gbk_) std::cout << s;
-  else std::cout << tt::GbkToUtf8(s);
-  return *this;
-}
-
-Output& Output::Utf8(std::string_view s) {
-  if (gbk_) std::cout << tt::Utf8ToGbkLossy(s);
-  else std::cout << s;
-  return *this;
-}
-
 }  // namespace cli

@@ -1,5 +1,5 @@
-// What the terminal commands share: the timetable they answer from, how
-// they quote a user's argument in a message and how they write texts.
+// What the terminal commands share: the timetable they answer from and how
+// they quote a user's argument in a message.
 #pragma once
 
 #include <optional>
@@ -18,18 +18,5 @@ std::string Quoted(std::string_view arg);
 // cannot be opened or a timetable that does not load is reported on
 // standard error, naming it; the result is then false.
 bool LoadTimetable(tt::TimetableDb& db, const std::optional<std::string>& file);
-
-// Standard output in the chosen encoding: UTF-8, or GBK with --gbk.
-class Output {
- public:
-  explicit Output(bool gbk) : gbk_(gbk) {}
-  // Writes a GBK text.
-  Output& Gbk(std::string_view s);
-  // Writes a UTF-8 text.
-  Output& Utf8(std::string_view s);
-
- private:
-  bool gbk_;
-};
 
 }  // namespace cli

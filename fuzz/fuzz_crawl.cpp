@@ -7,13 +7,13 @@
 
 #include "tools/ttpack/archive.h"
 #include "tools/ttpack/crawl.h"
-#include "tools/ttpack/json.h"
+#include "timetable/json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
-    ttpack::ParseJson(bytes);
-  } catch (const ttpack::JsonError&) {
+    tt::ParseJson(bytes);
+  } catch (const tt::JsonError&) {
   }
   try {
     ttpack::CrawlReport report;

@@ -13,6 +13,7 @@ seeds_of() {
     fuzz_update) echo "$root/fuzz/corpus/update" ;;
     fuzz_notice) echo "$root/fuzz/corpus/notice" ;;
     fuzz_crawl) echo "$root/tests/fixtures/crawl" ;;
+    fuzz_tickets) echo "$root/tests/fixtures/online-current $root/tests/fixtures/online" ;;
   esac
 }
 for f in "$build"/fuzz/fuzz_*; do

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "cookie_jar.h"
+
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -48,13 +50,19 @@ struct HandleCloser {
   void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
 
+struct HeaderListFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
 int OnCancelCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
   return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
-// The request every fetch and download makes. False when an option cannot be
-// set; the request is then not sent.
-bool Configure(CURL* h, const std::string& url, const FetchOptions& options) {
+// The request every fetch and download makes; `headers` holds the caller's
+// headers for the transfer. False when an option cannot be set; the request
+// is then not sent.
+bool Configure(CURL* h, const std::string& url, const FetchOptions& options, HeaderList& headers) {
   bool ok = true;
   auto set = [&](CURLcode rc) { ok = ok && rc == CURLE_OK; };
   set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
@@ -81,6 +89,15 @@ bool Configure(CURL* h, const std::string& url, const FetchOptions& options) {
     set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnCancelCheck));
     set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, options.cancel));
   }
+  for (const std::string& header : options.headers) {
+    curl_slist* more = curl_slist_append(headers.get(), header.c_str());
+    if (!more) return false;
+    if (!headers) headers.reset(more);
+  }
+  if (headers) set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+  if (options.cookies) ok = ok && options.cookies->Attach(h);
+  if (!options.followRedirects) set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+  if (options.postFields) set(curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, options.postFields->c_str()));
   return ok;
 }
 
@@ -161,7 +178,8 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) try {
   CURL* h = handle.get();
   Body body;
   body.limit = options.maxBodyBytes;
-  bool ok = Configure(h, url, options);
+  HeaderList headers;
+  bool ok = Configure(h, url, options, headers);
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Append) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
   if (!ok) return result;
@@ -170,6 +188,9 @@ FetchResult FetchUrl(const std::string& url, const FetchOptions& options) try {
   result.end = EndOf(rc, result.status, body.overLimit);
   result.complete = result.end == FetchEnd::kComplete;
   result.body = std::move(body.bytes);
+  char* redirect = nullptr;
+  if (!options.followRedirects && curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect)
+    result.redirect = redirect;
   return result;
 } catch (...) {
   return {};
@@ -191,7 +212,8 @@ DownloadOutcome DownloadToFile(const std::string& url, const std::string& path, 
   sink.file = std::fopen(part.c_str(), "wb");
   if (!sink.file) return out;
 
-  bool ok = Configure(h, url, options);
+  HeaderList headers;
+  bool ok = Configure(h, url, options, headers);
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteFile) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
   // An error status ends the transfer before its body is written; a body

@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tt {
+
+class CookieJar;
 
 // Sent with every request.
 inline constexpr std::string_view kFetchUserAgent =
@@ -40,6 +44,16 @@ struct FetchOptions {
   // (several times a second while data flows, about once a second at the
   // latest) and closes its connection, like a failure. Not owned.
   const std::atomic<bool>* cancel = nullptr;
+
+  // For a session with a site (the ticketing service), none of them set by
+  // default: request headers of the caller's own ("Name: value"); a jar whose
+  // cookies are sent and which keeps the answer's cookies (not owned); a
+  // redirect left unfollowed (its target comes back in FetchResult); a POST
+  // of these form fields instead of the GET.
+  std::vector<std::string> headers;
+  CookieJar* cookies = nullptr;
+  bool followRedirects = true;
+  std::optional<std::string> postFields;
 };
 
 // How a request ended.
@@ -82,6 +96,7 @@ Fetcher HttpFetcher(FetchOptions options = {});
 struct FetchResult {
   bool complete = false;  // connected, answered with a status below 400, body whole
   long status = 0;        // HTTP status of the last answer, 0 without one
+  std::string redirect;   // the target of a redirect that was not followed
   std::string body;       // what arrived, also when incomplete
   FetchEnd end = FetchEnd::kFailed;
 };

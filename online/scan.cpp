@@ -152,53 +152,30 @@ std::string NormalisedCount(std::string_view count) {
 
 void WriteTicketRow(const std::array<std::string_view, kTicketKeyCount>& v, const std::string& note,
                     ResultRow& row) {
-  row[kFieldTrain] = "0";
-  row[kFieldNumber] = v[kTrainCode];
-  row[kFieldOrigin] = v[kStartStation];
-  row[kFieldTerminus] = v[kEndStation];
-  row[kFieldType] = TrimBlanks(v[kClassName]).empty() ? TrainClassFromCode(v[kTrainCode]) : std::string(v[kClassName]);
-  row[kFieldFrom] = v[kFromStation];
-  row[kFieldDeparture] = v[kStartTime];
-  row[kFieldTo] = v[kToStation];
-  row[kFieldArrival] = v[kArriveTime];
-  row[kFieldDistance] = "-";
-  row[kFieldTravelTime] = v[kLishi];
-
-  const std::string wz = NormalisedCount(v[kWz]);
-  const std::string yz = NormalisedCount(v[kYz]);
-  const std::string yw = NormalisedCount(v[kYw]);
-  const std::string rz = NormalisedCount(v[kRz]);
-  const std::string rw = NormalisedCount(v[kRw]);
-  const std::string ze = NormalisedCount(v[kZe]);
-  const std::string zy = NormalisedCount(v[kZy]);
-  // Second and first class where the train has either, else hard and soft seat.
-  const bool classes = ze != "-" || zy != "-";
-  const std::string& first = classes ? ze : yz;
-  const std::string& second = classes ? zy : rz;
-
-  if (first == "*") row[kFieldHardSeat] = note;
-  else if (first == kSoldOut) row[kFieldHardSeat] = Cat({kStanding, wz});
-  else if (first == "-" || first.empty()) row[kFieldHardSeat] = first;
-  else row[kFieldHardSeat] = Cat({first, kTickets});
-
-  row[kFieldSoftSeat] = second == "*" ? note : second;
-
-  if (yw == "*") row[kFieldHardSleeper] = note;
-  else if (yw == "-" || yw == kSoldOut || yw.empty()) row[kFieldHardSleeper] = yw;
-  else row[kFieldHardSleeper] = Cat({yw, kTickets});
-
-  row[kFieldSoftSleeper] = rw == "*" ? note : rw;
-
-  row[kFieldMarker].clear();
-  row[kFieldStopCount].clear();
-  row[kFieldOnline1] = v[kTrainNo];
-  // The arguments of the next requests: the answer's values go into them
-  // percent-encoded, so none can add a key or leave its value.
-  const std::string trainNo = UrlEncode(v[kTrainNo]);
-  row[kFieldOnline2] = Cat({"train_no=", trainNo, "&from_station_no=", UrlEncode(v[kFromNo]),
-                            "&to_station_no=", UrlEncode(v[kToNo]), "&seat_types=", UrlEncode(v[kSeatTypes])});
-  row[kFieldOnline3] = Cat({"train_no=", trainNo, "&from_station_telecode=", UrlEncode(v[kFromTelecode]),
-                            "&to_station_telecode=", UrlEncode(v[kToTelecode])});
+  WriteOnlineRow({.trainNo = v[kTrainNo],
+                  .number = v[kTrainCode],
+                  .origin = v[kStartStation],
+                  .terminus = v[kEndStation],
+                  .className = v[kClassName],
+                  .from = v[kFromStation],
+                  .departure = v[kStartTime],
+                  .to = v[kToStation],
+                  .arrival = v[kArriveTime],
+                  .duration = v[kLishi],
+                  .fromNo = v[kFromNo],
+                  .toNo = v[kToNo],
+                  .seatTypes = v[kSeatTypes],
+                  .fromCode = v[kFromTelecode],
+                  .toCode = v[kToTelecode],
+                  .counts = {.standing = v[kWz],
+                             .hardSeat = v[kYz],
+                             .softSeat = v[kRz],
+                             .hardSleeper = v[kYw],
+                             .softSleeper = v[kRw],
+                             .second = v[kZe],
+                             .first = v[kZy]},
+                  .note = note},
+                 row);
 }
 
 // ---------------------------------------------------------------- stop lists
@@ -217,6 +194,16 @@ constexpr std::array<Key, kStopKeyCount> kStopKeys = {{
 }};
 
 // ---------------------------------------------------------------- fares
+
+constexpr std::string_view kWaitingList = "\xBA\xF2\xB2\xB9";  // 候补
+
+// A fare with a label: "商务:2337"; a count with one: "商务:1".
+template <std::size_t N>
+const StandInClass* FirstStandIn(const StandInClass (&classes)[N], const SeatPrices& prices) {
+  for (const StandInClass& c : classes)
+    if (prices.contains(c.code)) return &c;
+  return nullptr;
+}
 
 enum FareKey : int { kA1, kA2, kA3, kA4, kO, kM, kFareKeyCount };
 
@@ -324,13 +311,7 @@ int ScanTrainStops(std::string_view answerUtf8, StopTable& stops) {
       continue;
     }
     if (scan.At() == '}' && !values[kStationName].empty()) {
-      stops.Cell(n, kStopStation) = values[kStationName];
-      stops.Cell(n, kStopArrival) = ReplaceAll(values[kStopArrive], "----", "-");
-      stops.Cell(n, kStopDeparture) = ReplaceAll(values[kStopStart], "----", "-");
-      stops.Cell(n, kStopDistance) = "-";
-      stops.Cell(n, kStopDayField) = "-";
-      stops.Cell(n, kStopTravelledField).clear();
-      stops.Cell(n, kStopNumberField) = std::to_string(n + 1);
+      WriteOnlineStop(stops, n, values[kStationName], values[kStopArrive], values[kStopStart]);
       ++n;
       values[kStationName] = {};
     }
@@ -356,17 +337,108 @@ bool ScanRowFares(std::string_view answerUtf8, ResultRow& row) {
       continue;
     }
     if (scan.At() == '}' && anyFare()) {
-      std::array<std::string, kFareKeyCount> fare;
-      for (std::size_t i = 0; i < kFareKeyCount; ++i) fare[i] = values[i].empty() ? "-" : std::string(values[i]);
-      row[kFieldHardSeat] = EncodeStoredText(fare[kO] != "-" ? fare[kO] : fare[kA1]);
-      row[kFieldSoftSeat] = EncodeStoredText(fare[kM] != "-" ? fare[kM] : fare[kA2]);
-      row[kFieldHardSleeper] = EncodeStoredText(fare[kA3] != "-" ? Cat({fare[kA3], kYuan}) : std::string("-"));
-      row[kFieldSoftSleeper] = EncodeStoredText(fare[kA4] != "-" ? Cat({fare[kA4], kYuan}) : std::string("-"));
-      return true;
+      static constexpr char kCodes[kFareKeyCount] = {'1', '2', '3', '4', 'O', 'M'};
+      SeatPrices prices;
+      for (std::size_t i = 0; i < kFareKeyCount; ++i)
+        if (!values[i].empty()) prices[kCodes[i]] = values[i];
+      return WriteFareCells(prices, row);
     }
     scan.Step();
   }
   return false;
+}
+
+void WriteOnlineRow(const OnlineTrain& t, ResultRow& row) {
+  row[kFieldTrain] = "0";
+  row[kFieldNumber] = t.number;
+  row[kFieldOrigin] = t.origin;
+  row[kFieldTerminus] = t.terminus;
+  row[kFieldType] = TrimBlanks(t.className).empty() ? TrainClassFromCode(t.number) : std::string(t.className);
+  row[kFieldFrom] = t.from;
+  row[kFieldDeparture] = t.departure;
+  row[kFieldTo] = t.to;
+  row[kFieldArrival] = t.arrival;
+  row[kFieldDistance] = "-";
+  row[kFieldTravelTime] = t.duration;
+  WriteSeatCountCells(t.counts, t.note, row);
+  row[kFieldMarker].clear();
+  row[kFieldStopCount].clear();
+  row[kFieldOnline1] = t.trainNo;
+  // The arguments of the next requests: the answer's values go into them
+  // percent-encoded, so none can add a key or leave its value.
+  const std::string trainNo = UrlEncode(t.trainNo);
+  row[kFieldOnline2] = Cat({"train_no=", trainNo, "&from_station_no=", UrlEncode(t.fromNo), "&to_station_no=",
+                            UrlEncode(t.toNo), "&seat_types=", UrlEncode(t.seatTypes)});
+  row[kFieldOnline3] = Cat({"train_no=", trainNo, "&from_station_telecode=", UrlEncode(t.fromCode),
+                            "&to_station_telecode=", UrlEncode(t.toCode)});
+}
+
+void WriteSeatCountCells(const SeatCounts& counts, std::string_view note, ResultRow& row) {
+  const std::string wz = NormalisedCount(counts.standing);
+  const std::string yz = NormalisedCount(counts.hardSeat);
+  const std::string yw = NormalisedCount(counts.hardSleeper);
+  const std::string rz = NormalisedCount(counts.softSeat);
+  const std::string rw = NormalisedCount(counts.softSleeper);
+  const std::string ze = NormalisedCount(counts.second);
+  const std::string zy = NormalisedCount(counts.first);
+  // Second and first class where the train has either, else hard and soft seat.
+  const bool classes = ze != "-" || zy != "-";
+  const std::string& first = classes ? ze : yz;
+  const std::string& second = classes ? zy : rz;
+  // A count, not a state, is counted in tickets.
+  auto stays = [](const std::string& c) { return c == "-" || c.empty() || c == kWaitingList; };
+
+  if (first == "*") row[kFieldHardSeat] = note;
+  else if (first == kSoldOut) row[kFieldHardSeat] = Cat({kStanding, wz});
+  else if (stays(first)) row[kFieldHardSeat] = first;
+  else row[kFieldHardSeat] = Cat({first, kTickets});
+
+  row[kFieldSoftSeat] = second == "*" ? std::string(note) : second;
+
+  if (yw == "*") row[kFieldHardSleeper] = note;
+  else if (yw == kSoldOut || stays(yw)) row[kFieldHardSleeper] = yw;
+  else row[kFieldHardSleeper] = Cat({yw, kTickets});
+
+  row[kFieldSoftSleeper] = rw == "*" ? std::string(note) : rw;
+}
+
+bool WriteFareCells(const SeatPrices& prices, ResultRow& row) {
+  auto fare = [&prices](char code) -> const std::string* {
+    auto it = prices.find(code);
+    return it == prices.end() || it->second.empty() ? nullptr : &it->second;
+  };
+  auto either = [&fare](char a, char b) {
+    const std::string* f = fare(a);
+    return f ? f : fare(b);
+  };
+  auto sleeper = [&](char a, char b, const auto& standIns) -> std::string {
+    if (const std::string* f = either(a, b)) return Cat({*f, kYuan});
+    if (const StandInClass* c = FirstStandIn(standIns, prices)) return Cat({c->label, ":", prices.at(c->code)});
+    return "-";
+  };
+  const std::string* seat = either('O', '1');
+  const std::string* upper = either('M', '2');
+  const std::string hardSleeper = sleeper('3', 'J', kHardSleeperStandIns);
+  const std::string softSleeper = sleeper('4', 'I', kSoftSleeperStandIns);
+  if (!seat && !upper && hardSleeper == "-" && softSleeper == "-") return false;
+  row[kFieldHardSeat] = EncodeStoredText(seat ? *seat : std::string("-"));
+  row[kFieldSoftSeat] = EncodeStoredText(upper ? *upper : std::string("-"));
+  row[kFieldHardSleeper] = EncodeStoredText(hardSleeper);
+  row[kFieldSoftSleeper] = EncodeStoredText(softSleeper);
+  return true;
+}
+
+std::string FareValueText(std::string_view valueUtf8) { return FareAnswerText(valueUtf8); }
+
+void WriteOnlineStop(StopTable& stops, std::size_t n, std::string_view station, std::string_view arrival,
+                     std::string_view departure) {
+  stops.Cell(n, kStopStation) = station;
+  stops.Cell(n, kStopArrival) = ReplaceAll(arrival, "----", "-");
+  stops.Cell(n, kStopDeparture) = ReplaceAll(departure, "----", "-");
+  stops.Cell(n, kStopDistance) = "-";
+  stops.Cell(n, kStopDayField) = "-";
+  stops.Cell(n, kStopTravelledField).clear();
+  stops.Cell(n, kStopNumberField) = std::to_string(n + 1);
 }
 
 }  // namespace tt

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,5 +77,99 @@ int ScanTrainStops(std::string_view answerUtf8, StopTable& stops);
 // At the first "}" after at least one of A1, A2, A3, A4, O, M: 11 = O, else
 // A1; 12 = M, else A2; 13 = A3 + "元"; 14 = A4 + "元"; a missing fare is "-".
 bool ScanRowFares(std::string_view answerUtf8, ResultRow& row);
+
+// ---------------------------------------------------------------- shared by the readers of every answer shape
+
+// The remaining-ticket counts of one train as an answer gives them: "有", a
+// number, "无", "--" or an empty text for a class the train lacks, "*" for
+// one not on sale yet.
+struct SeatCounts {
+  std::string_view standing;     // 无座
+  std::string_view hardSeat;     // 硬座
+  std::string_view softSeat;     // 软座
+  std::string_view hardSleeper;  // 硬卧 (or 二等卧)
+  std::string_view softSleeper;  // 软卧 (or 一等卧)
+  std::string_view second;       // 二等座
+  std::string_view first;        // 一等座
+};
+
+// Fields 11 to 14 of `row`, in plain form, from the counts. Each count is
+// normalised first ("--" becomes "-", "无" becomes "售完"). The first two
+// columns take second and first class when the train has either, else hard
+// and soft seat. Field 11: "*" gives `note`, "售完" gives "站票:" and the
+// standing count, "-", "候补" and the empty text stay, anything else gets
+// "张". Field 12: "*" gives the note, anything else stays. Field 13 as field
+// 11 without the standing rule; field 14 as field 12.
+void WriteSeatCountCells(const SeatCounts& counts, std::string_view note, ResultRow& row);
+
+// One train of a remaining-ticket answer, whatever the answer's shape, as
+// GBK texts.
+struct OnlineTrain {
+  std::string_view trainNo;    // internal number
+  std::string_view number;     // train code
+  std::string_view origin;     // the train's first station
+  std::string_view terminus;   // its last station
+  std::string_view className;  // blank: from the train code
+  std::string_view from;       // boarding station
+  std::string_view departure;
+  std::string_view to;         // alighting station
+  std::string_view arrival;
+  std::string_view duration;
+  std::string_view fromNo;     // stop numbers of the boarding and alighting stations
+  std::string_view toNo;
+  std::string_view seatTypes;  // seat codes, for the fare query
+  std::string_view fromCode;   // telegraph codes of the boarding and alighting stations
+  std::string_view toCode;
+  SeatCounts counts;
+  std::string_view note;       // shown for a count "*"
+};
+
+// The 20 fields of an online row, in plain form: 0 "0", 1 train code, 2
+// origin, 3 terminus, 4 class (TrainClassFromCode when blank), 5 boarding
+// station, 6 departure, 7 alighting station, 8 arrival, 9 "-", 10 duration,
+// 11 to 14 the counts (WriteSeatCountCells), 15 and 16 empty, 17 internal
+// number, 18 the fare query's arguments, 19 the stop list's (their values
+// percent-encoded, UrlEncode).
+void WriteOnlineRow(const OnlineTrain& train, ResultRow& row);
+
+// Fares of one train by seat code, as yuan texts without yen sign or zero
+// fraction ("669", "210.5"). Codes as the service writes them: '1' 硬座,
+// '2' 软座, '3' 硬卧, '4' 软卧, '6' 高级软卧, '9' 商务座, 'P' 特等座, 'M' 一等座,
+// 'D' 优选一等座, 'O' 二等座, 'I' 一等卧, 'J' 二等卧, 'F' 动卧, 'W' 无座.
+using SeatPrices = std::map<char, std::string>;
+
+// Seat classes the four columns have no place of their own for. On a train
+// without the sleeper of a column, the column shows the first of its stand-ins
+// the train has, after a short label: "商务:1" (a count), "商务:2337" (a fare).
+struct StandInClass {
+  char code;
+  std::string_view label;  // GBK
+};
+inline constexpr StandInClass kHardSleeperStandIns[] = {
+    {'F', "\xB6\xAF\xCE\xD4"},  // 动卧
+    {'D', "\xD3\xC5\xD1\xA1"},  // 优选 (优选一等座)
+};
+inline constexpr StandInClass kSoftSleeperStandIns[] = {
+    {'6', "\xB8\xDF\xC8\xED"},  // 高软 (高级软卧)
+    {'9', "\xC9\xCC\xCE\xF1"},  // 商务 (商务座)
+    {'P', "\xCC\xD8\xB5\xC8"},  // 特等 (特等座)
+};
+
+// Fields 11 to 14 of `row`, each written in stored form, from the fares:
+// 11 = 二等座, else 硬座; 12 = 一等座, else 软座; 13 = 硬卧 (else 二等卧) + "元",
+// else a stand-in; 14 = 软卧 (else 一等卧) + "元", else a stand-in; "-" where
+// the train has none. Returns false and leaves the row alone when no fare of
+// these classes is there.
+bool WriteFareCells(const SeatPrices& prices, ResultRow& row);
+
+// A fare value of an answer (UTF-8) as the cells show it (GBK): yen signs
+// removed, a fraction of only zeros removed ("¥54.0" reads 54).
+std::string FareValueText(std::string_view valueUtf8);
+
+// Writes stop `n` of an online stop list in plain form: the station, arrival
+// and departure (each with "----" replaced by "-"), fields 3 and 5 "-",
+// field 6 empty, field 7 the stop number from 1.
+void WriteOnlineStop(StopTable& stops, std::size_t n, std::string_view station, std::string_view arrival,
+                     std::string_view departure);
 
 }  // namespace tt

@@ -14,7 +14,7 @@
 #include "tools/ttpack/crawl.h"
 #include "tools/ttpack/distances.h"
 #include "tools/ttpack/importer.h"
-#include "tools/ttpack/json.h"
+#include "timetable/json.h"
 #include "tools/ttpack/pinyin.h"
 
 namespace {
@@ -30,16 +30,16 @@ std::string FileBytes(const std::string& path) {
 // JSON
 
 TEST(Json, ReadsTheAnswersValues) {
-  const ttpack::JsonValue v = ttpack::ParseJson(
+  const tt::JsonValue v = tt::ParseJson(
       "\xEF\xBB\xBF {\"a\": [1, -2.5e3, true, null, \"x\\u00e9\\ud83d\\ude00\\\"\\n\"], \"b\": {}, \"a\": 0}");
   ASSERT_TRUE(v.IsObject());
-  const ttpack::JsonValue* a = v.Find("a");
+  const tt::JsonValue* a = v.Find("a");
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(a->Items().size(), 5u);
   EXPECT_EQ(a->Items()[0].Text(), "1");
   EXPECT_EQ(a->Items()[1].Text(), "-2.5e3");
   EXPECT_EQ(a->Items()[2].Text(), "true");
-  EXPECT_EQ(a->Items()[3].kind(), ttpack::JsonValue::Kind::kNull);
+  EXPECT_EQ(a->Items()[3].kind(), tt::JsonValue::Kind::kNull);
   EXPECT_EQ(a->Items()[4].Text(), "x\xC3\xA9\xF0\x9F\x98\x80\"\n");
   EXPECT_TRUE(v.Find("b")->IsObject());
   EXPECT_EQ(v.Find("c"), nullptr);
@@ -51,9 +51,9 @@ TEST(Json, RefusesWhatIsNotJson) {
       "\"\\x\"",    "\"\\ud800\"", "\"\\udc00\"",  "tru",          "01",          "1.",
       "{} x",       "\"\t\"",    "\"\xff\"",       "\"\xc0\xaf\"", "-",           "[\"\\u12\"]",
   };
-  for (const char* c : cases) EXPECT_THROW(ttpack::ParseJson(c), ttpack::JsonError) << c;
-  EXPECT_THROW(ttpack::ParseJson(std::string(100, '[') + std::string(100, ']')), ttpack::JsonError) << "depth";
-  EXPECT_NO_THROW(ttpack::ParseJson(std::string(60, '[') + std::string(60, ']')));
+  for (const char* c : cases) EXPECT_THROW(tt::ParseJson(c), tt::JsonError) << c;
+  EXPECT_THROW(tt::ParseJson(std::string(100, '[') + std::string(100, ']')), tt::JsonError) << "depth";
+  EXPECT_NO_THROW(tt::ParseJson(std::string(60, '[') + std::string(60, ']')));
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -110,10 +111,20 @@ class TlsStream final : public Stream {
 
 // Serves `routes` on 127.0.0.1, one connection at a time, until it is
 // destroyed or a minute has passed. A request is answered by the route of
-// its whole target, else of its path, else by a 404 page.
+// its whole target, else of its path, else by a 404 page; or, for a server
+// made with a responder, by what the responder makes of the request.
 class LoopbackServer {
  public:
   using Wrap = std::function<std::unique_ptr<Stream>(int fd)>;
+  using Responder = std::function<Reply(const Request&)>;
+
+  // (A template, so that a braced list of routes still means the routes.)
+  template <typename F>
+    requires std::is_invocable_r_v<Reply, F, const Request&>
+  explicit LoopbackServer(F responder) : LoopbackServer(std::map<std::string, Reply>{}) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    responder_ = Responder(std::move(responder));
+  }
 
   explicit LoopbackServer(std::map<std::string, Reply> routes, Wrap wrap = {}, bool tls = false)
       : routes_(std::move(routes)), wrap_(std::move(wrap)), tls_(tls) {
@@ -186,13 +197,18 @@ class LoopbackServer {
     const std::size_t sp2 = sp1 == std::string::npos ? sp1 : head.find(' ', sp1 + 1);
     if (sp2 == std::string::npos) return;
     const std::string target = head.substr(sp1 + 1, sp2 - sp1 - 1);
+    const Request request{target, head.substr(0, head.find("\r\n\r\n") + 2)};
+    Responder responder;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      requests_.push_back({target, head.substr(0, head.find("\r\n\r\n") + 2)});
+      requests_.push_back(request);
+      responder = responder_;
     }
     auto it = routes_.find(target);
     if (it == routes_.end()) it = routes_.find(target.substr(0, target.find('?')));
-    const Reply reply = it != routes_.end() ? it->second : Page("<html>no such page</html>", 404, "Not Found");
+    const Reply reply = responder                ? responder(request)
+                        : it != routes_.end() ? it->second
+                                              : Page("<html>no such page</html>", 404, "Not Found");
     for (const Piece& piece : reply) {
       if (!Pause(piece.pauseBefore) || !stream->Write(piece.bytes)) return;
     }
@@ -206,6 +222,7 @@ class LoopbackServer {
   }
 
   std::map<std::string, Reply> routes_;
+  Responder responder_;
   Wrap wrap_;
   bool tls_;
   int listen_ = -1;

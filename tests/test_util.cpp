@@ -43,9 +43,13 @@ std::string SampleTimetableOfVersion(const std::string& version) {
 }
 
 std::string Recorded(const std::string& name) {
-  const std::string path = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/online/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("missing fixture " + path);
+  return FixtureFile("online/" + name);
+}
+
+std::string FixtureFile(const std::string& path) {
+  const std::string full = std::string(WEXUR_SOURCE_DIR) + "/tests/fixtures/" + path;
+  std::ifstream in(full, std::ios::binary);
+  if (!in) throw std::runtime_error("missing fixture " + full);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

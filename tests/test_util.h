@@ -22,6 +22,9 @@ std::string SampleTimetableOfVersion(const std::string& version);
 // A recorded answer of the ticketing service from tests/fixtures/online.
 std::string Recorded(const std::string& name);
 
+// The bytes of a file under tests/fixtures ("online/price-02.json").
+std::string FixtureFile(const std::string& path);
+
 // UTF-8 literal to GBK bytes, and back.
 std::string G(std::string_view utf8);
 std::string U(std::string_view gbk);

@@ -4,10 +4,14 @@
 #include <set>
 #include <tuple>
 
-#include "json.h"
+#include "timetable/json.h"
 
 namespace ttpack {
 namespace {
+
+using tt::JsonError;
+using tt::JsonValue;
+using tt::ParseJson;
 
 bool IsDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

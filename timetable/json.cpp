@@ -1,8 +1,8 @@
-#include "json.h"
+#include "timetable/json.h"
 
 #include "timetable/gbk.h"
 
-namespace ttpack {
+namespace tt {
 
 const JsonValue* JsonValue::Find(std::string_view name) const {
   for (const auto& [key, value] : members_)
@@ -233,4 +233,4 @@ class JsonParser {
 
 JsonValue ParseJson(std::string_view text) { return JsonParser(text).Document(); }
 
-}  // namespace ttpack
+}  // namespace tt

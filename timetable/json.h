@@ -1,6 +1,7 @@
-// A small JSON reader for the ticketing service's answers: objects, arrays,
-// strings (with \u escapes, surrogate pairs joined), numbers kept as their
-// text, true, false and null.
+// A small JSON reader for the ticketing service's answers (the online
+// queries and the importer of a crawl): objects, arrays, strings (with \u
+// escapes, surrogate pairs joined), numbers kept as their text, true, false
+// and null.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace ttpack {
+namespace tt {
 
 class JsonError : public std::runtime_error {
  public:
@@ -47,4 +48,4 @@ class JsonValue {
 // than 64 levels, or anything after the value.
 JsonValue ParseJson(std::string_view text);
 
-}  // namespace ttpack
+}  // namespace tt
