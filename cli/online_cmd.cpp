@@ -174,6 +174,7 @@ int RunOnlineQuery(const CommandLine& line, bool fares) {
   // As long as the desktop program waits for a connection.
   options.fetch.connectSeconds = 10;
   options.fetch.stallSeconds = 30;
+  options.fetch.deadlineSeconds = 30;
   tt::TicketingSession session(options);
 
   tt::TicketingOutcome failure;
