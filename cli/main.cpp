@@ -22,7 +22,7 @@
 #include "query/transfer.h"
 #include "timetable/gbk.h"
 #include "timetable/results.h"
-#include "timetable/stations.h"
+#include "timetable/places.h"
 
 namespace {
 
@@ -232,12 +232,12 @@ void PrintTable(const std::vector<const char*>& captionsUtf8, const std::vector<
   out.Utf8(lastLineUtf8);
 }
 
-void PrintRows(const tt::ResultSet& results, bool text, Output& out) {
+void PrintRows(const tt::TimetableDb& db, const tt::ResultSet& results, bool text, Output& out) {
   const int n = results.resultCount;
   std::vector<std::vector<std::string>> cells;
   for (int r = 0; r < n; ++r) {
     std::vector<std::string> row;
-    for (int f = 1; f <= 14; ++f) row.push_back(tt::ReadableField(results.rows[static_cast<std::size_t>(r)], f));
+    for (int f = 1; f <= 14; ++f) row.push_back(tt::ReadableField(db, results.rows[static_cast<std::size_t>(r)], f));
     cells.push_back(std::move(row));
   }
   PrintTable(std::vector<const char*>(std::begin(kCaptions), std::end(kCaptions)), cells, text, out,
@@ -251,11 +251,12 @@ const char* const kTransferCaptions[tt::kTransferFields] = {"中转站",     "�
 
 // The change stations as the transfer list shows them: the station through
 // DisplayStationName, the figures as they are.
-void PrintCandidates(const std::vector<tt::TransferCandidate>& candidates, bool text, Output& out) {
+void PrintCandidates(const tt::TimetableDb& db, const std::vector<tt::TransferCandidate>& candidates, bool text,
+                     Output& out) {
   std::vector<std::vector<std::string>> cells;
   for (const auto& c : candidates) {
     cells.emplace_back(c.texts.begin(), c.texts.end());
-    cells.back()[tt::kTransferStation] = tt::DisplayStationName(c.texts[tt::kTransferStation]);
+    cells.back()[tt::kTransferStation] = tt::DisplayStationName(db, c.texts[tt::kTransferStation]);
   }
   // The station left-aligned, the figures right-aligned.
   PrintTable(std::vector<const char*>(std::begin(kTransferCaptions), std::end(kTransferCaptions)), cells, text, out,
@@ -276,7 +277,7 @@ void PrintStops(const tt::TimetableDb& db, tt::ResultSet& results, tt::StopTable
     std::vector<std::vector<std::string>> cells;
     for (int i = 0; i <= d.lastStop; ++i) {
       std::vector<std::string> line;
-      for (int c = 0; c < tt::kStopColumns; ++c) line.push_back(tt::StopColumnText(stops, i, c));
+      for (int c = 0; c < tt::kStopColumns; ++c) line.push_back(tt::StopColumnText(db, stops, i, c));
       cells.push_back(std::move(line));
     }
     if (text) {
@@ -330,7 +331,7 @@ int RunTransfer(const tt::TimetableDb& db, const Options& o, bool text, Output& 
       return 0;
     }
     tt::SortTransferCandidates(found.candidates, tt::kTransferTimeTotal);
-    PrintCandidates(found.candidates, text, out);
+    PrintCandidates(db, found.candidates, text, out);
     return 0;
   }
   // The change station is taken as the list shows it, not checked against
@@ -344,7 +345,7 @@ int RunTransfer(const tt::TimetableDb& db, const Options& o, bool text, Output& 
   // to TO, and the display filter works on them as on any answer.
   if (results.resultCount > 0) tt::CopyToSavedResults(results);
   FilterAndSort(db, results, o, tt::PanelMode::kBetweenStations, q.from, q.to);
-  PrintRows(results, text, out);
+  PrintRows(db, results, text, out);
   return 0;
 }
 
@@ -395,7 +396,7 @@ int Run(int argc, char** argv) {
     if (o.args.size() != 1 || o.args[0].size() != 1 || o.args[0][0] < '1' || o.args[0][0] > '7')
       throw UsageError("records takes one mode, 1 to 7");
     tt::RunRecordsQuery(db, results, stops, o.args[0]);
-    PrintRows(results, text, out);
+    PrintRows(db, results, text, out);
     return 0;
   }
 
@@ -433,7 +434,7 @@ int Run(int argc, char** argv) {
   const std::string& from = q.mode == tt::PanelMode::kStation ? q.station : q.from;
   const std::string& to = q.mode == tt::PanelMode::kStation ? q.station : q.to;
   FilterAndSort(db, results, o, q.mode, from, to);
-  PrintRows(results, text, out);
+  PrintRows(db, results, text, out);
   return 0;
 }
 

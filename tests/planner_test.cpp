@@ -36,8 +36,11 @@ int At(int day, int h, int m) { return day * kDay + h * 60 + m; }
 //     across the city, K7 from 武汉西 (汉口) at 13:59 is missed by one minute.
 //   - Z1 runs overnight, T69 over two nights (乌鲁木齐 on the third day).
 //   - Y1 runs only on 10.18 and 10.19 (base date 10.17, pattern 0110).
-//   - L1 links the three 武汉 stations by a few km of rails, so they are one
-//     city; 福海 (far west) and 福海西 (far south) only share a name.
+//   - The places: the three 武汉 stations are one city (L1 links them); so
+//     are 深圳 and 福海西, while 福海 (far west) only shares a name with it.
+const char kLinesPlaces[] =
+    "北京 BJ 北京 北京西 北京南\n郑州 ZZ 郑州 郑州东\n武汉 WH 武汉 汉口 武昌\n广州 GZ 广州 广州南\n"
+    "兰州 LZ 兰州 兰州西\n深圳 SZ 深圳 福海西";
 const std::string kLines = qtest::Readable(
     "北京 BJ\n北京西 BJX\n北京南 BJN\n郑州 ZZ\n郑州东 ZZD\n武汉 WH\n汉口 HK\n武昌 WC\n广州 GZ\n广州南 GZN\n"
     "西安 XA\n长沙 CS\n兰州 LZ\n兰州西 LZX\n哈密 HM\n乌鲁木齐 WLMQ\n深圳 SZ\n福海 FH\n福海西 FHX",
@@ -60,7 +63,7 @@ const std::string kLines = qtest::Readable(
     "L1|普客|Q|武汉 05:00 05:00 0 武汉南 05:20 05:22 12 武汉西 05:45 05:45 25|000000000000000\n"
     "C1|城际|Q|深圳 08:00 08:00 0 福海西 08:30 08:30 40|00000\n"
     "X1|快速|Q|福海 10:00 10:00 0 乌鲁木齐 18:00 18:00 500|00000",
-    "100|200|||" "300.5|||400|" "|||55|");
+    "100|200|||" "300.5|||400|" "|||55|", "2019-10-17", kLinesPlaces);
 
 // One line per leg: "G1 北京西 08:00 > 武汉 12:30", change legs as
 // "换乘 武汉 > 武汉南 12:30-14:00"; a day after the travel day as "+1".
@@ -137,11 +140,21 @@ TEST_F(PlannerTest, AChangeBetweenTwoStationsOfACityIsALegOfItsOwn) {
             (std::vector<std::string>{"G1 北京西 08:00 > 武汉 12:30 | 换乘 武汉 > 武汉西 12:30-13:59 | K7 武汉西 13:59 > 长沙 16:00"}));
 }
 
-TEST_F(PlannerTest, StationsOfOneNameFarApartAreNoCity) {
-  // 福海西 and 福海 share a name but no rails within 600 km: no change
-  // between them, so 深圳 has no way to 乌鲁木齐.
+TEST_F(PlannerTest, StationsThatOnlyShareANameAreNoPlace) {
+  // 福海西 is a station of 深圳, 福海 of no place: no change between them,
+  // so 深圳 has no way to 乌鲁木齐. 福海 as a name still reaches 福海西 by
+  // its compass form, as the station-to-station query takes it.
   EXPECT_TRUE(Earliest("深圳", "乌鲁木齐", At(0, 7, 0)).empty());
   EXPECT_EQ(Texts(Earliest("深圳", "福海", At(0, 7, 0))), (std::vector<std::string>{"C1 深圳 08:00 > 福海西 08:30"}));
+  // A timetable without places knows places by their names only: 福海西
+  // and 福海 are one.
+  tt::TimetableDb byNames;
+  testutil::LoadReadable(kLines.substr(0, kLines.rfind("#\n")), byNames);
+  ASSERT_TRUE(byNames.places.Empty());
+  tt::JourneyPlanner planner(byNames);
+  EXPECT_EQ(Texts(planner.Earliest(G("深圳"), G("乌鲁木齐"), At(0, 7, 0), {})),
+            (std::vector<std::string>{
+                "C1 深圳 08:00 > 福海西 08:30 | 换乘 福海西 > 福海 08:30-10:00 | X1 福海 10:00 > 乌鲁木齐 18:00"}));
 }
 
 TEST_F(PlannerTest, RunsOverOneAndTwoNightsCountTheirDays) {

@@ -52,7 +52,7 @@ class QueryTest : public ::testing::Test {
 
 TEST_F(QueryTest, BetweenStationsListsTrainsInTableOrder) {
   Load(kLines);
-  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 3);
+  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 4);
   const std::vector<std::string> want = {
       // 北京南 and 上海东 stand for the cities; the train starts at 北京南.
       "0|G1|北京南|上海东|高速|北京南|09:00|上海东|13:28|1318|04:28|553|933|-|1748|Y|2",
@@ -60,9 +60,12 @@ TEST_F(QueryTest, BetweenStationsListsTrainsInTableOrder) {
       "2|Z3|天津|上海|直达|北京|22:10|上海|06:05|1326|07:55|12|22|32|42||1",
       // Distances falling along the run: the absolute difference.
       "3|D4|北京|上海|动车|北京|07:00|上海|12:00|900|05:00|13|23|33|43|Y|1",
+      // K6 comes back to 上海: the arrival is looked for after 北京, and the
+      // travel time runs from the departure there, not from 上海.
+      "5|K6|上海|上海|快速|北京|18:10|上海|23:00|1400|04:50|100|200|300|400||1",
   };
-  EXPECT_EQ(Rows(3), want);
-  EXPECT_EQ(results.rows[3][0], "");
+  EXPECT_EQ(Rows(4), want);
+  EXPECT_EQ(results.rows[4][0], "");
   // Shown names: 上海东 is 上海虹桥.
   EXPECT_EQ(U(tt::ReadableField(results.rows[0], tt::kFieldTo)), "上海虹桥");
   EXPECT_EQ(U(tt::ReadableField(results.rows[0], tt::kFieldTerminus)), "上海虹桥");
@@ -70,8 +73,7 @@ TEST_F(QueryTest, BetweenStationsListsTrainsInTableOrder) {
 
 TEST_F(QueryTest, BetweenStationsOtherDirectionAndFirstOccurrences) {
   Load(kLines);
-  // K2 runs 上海 -> 北京; K6 visits 上海 again after 北京, but its first
-  // 上海 comes first, so it is listed only from 上海 to 北京.
+  // K2 runs 上海 -> 北京; K6 leaves from its first 上海, before 北京.
   ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("上海"), G("北京")), 2);
   EXPECT_EQ(Rows(2), (std::vector<std::string>{
                          "1|K2|上海|北京|快速|上海|20:00|北京|08:00|1463|12:00|11|21|31|41|Y|1",
@@ -100,7 +102,7 @@ TEST_F(QueryTest, BetweenStationsSkipsACompassFormThatOnlyBeginsAName) {
   Load(kLines);
   // On K5, 上海 resolves to 上海南 through 上海南翔, but no stop is 上海南.
   tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海"));
-  for (int r = 0; r < 3; ++r) EXPECT_NE(tt::DecodeStoredText(results.rows[static_cast<std::size_t>(r)][1]), "K5");
+  for (int r = 0; r < 4; ++r) EXPECT_NE(tt::DecodeStoredText(results.rows[static_cast<std::size_t>(r)][1]), "K5");
   EXPECT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海南")), 0);
 }
 
@@ -118,7 +120,7 @@ TEST_F(QueryTest, NoAnswerLeavesEverythingEmpty) {
 
 TEST_F(QueryTest, RowsAreStoredExceptTheTrainIndex) {
   Load(kLines);
-  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 3);
+  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 4);
   const auto& row = results.rows[1];
   EXPECT_EQ(row[0], "2");
   EXPECT_NE(row[1], "Z3");

@@ -13,12 +13,14 @@
 #include "distances.h"
 #include "fares.h"
 #include "pinyin.h"
+#include "place_list.h"
 #include "station_order.h"
 #include "text_rules.h"
 #include "timetable/gbk.h"
 #include "timetable/parser.h"
 #include "timetable/stations.h"
 #include "trains_tsv.h"
+#include "tsv.h"
 
 namespace ttpack {
 
@@ -94,7 +96,80 @@ class FareSets {
   std::vector<std::string> fares_;
 };
 
+// A place on the stations of one timetable (UTF-8 names as the station
+// table holds them).
+struct TimetablePlace {
+  std::string name;
+  std::vector<std::string> stations;
+};
+
+// The place list with its overrides applied, each listed station taken as
+// the timetable names it: itself, else the station shown for an internal
+// name (咸阳西 is 咸阳秦都 in 2019), else the name it had before a renaming
+// (临平南 was 余杭); stations the timetable lacks are left out, and so are
+// places left without a station. A station in two places is an error.
+std::vector<TimetablePlace> PlacesOfTimetable(const SourceData& source,
+                                              const std::unordered_map<std::string, std::string>& firstSeen,
+                                              const std::unordered_map<std::string_view, std::string_view>& displayOf,
+                                              ImportReport& report) {
+  std::vector<TimetablePlace> out;
+  if (source.places.empty()) return out;
+  std::vector<ListedPlace> listed = ReadPlaceList(source.places, source.placesFile);
+  report.placeOverrides = ApplyPlaceOverrides(listed, source.placeOverrides, source.placeOverridesFile);
+  std::unordered_map<std::string, std::string> formerName;
+  if (!source.renamed.empty()) {
+    TsvTable t(source.renamed, source.renamedFile);
+    const std::size_t cOld = t.Column("old_name_in_trains"), cNew = t.Column("name_in_2026_list");
+    for (std::size_t r = 0; r < t.Rows(); ++r) formerName.emplace(t.Cell(r, cNew), t.Cell(r, cOld));
+  }
+  std::unordered_map<std::string, std::string> placeOfStation;
+  for (const ListedPlace& lp : listed) {
+    TimetablePlace p{lp.name, {}};
+    for (const ListedStation& s : lp.stations) {
+      std::string name = s.name;
+      if (!firstSeen.count(name)) {
+        if (auto d = displayOf.find(name); d != displayOf.end() && firstSeen.count(std::string(d->second)))
+          name = d->second;
+        else if (auto f = formerName.find(name); f != formerName.end() && firstSeen.count(f->second))
+          name = f->second;
+        else
+          continue;
+      }
+      auto [it, fresh] = placeOfStation.try_emplace(name, lp.name);
+      if (!fresh) {
+        if (it->second == lp.name) continue;
+        throw ImportError(source.placesFile + ": station " + name + " is in two places, " + it->second + " and " +
+                          lp.name);
+      }
+      p.stations.push_back(name);
+    }
+    if (!p.stations.empty()) out.push_back(std::move(p));
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<SourceTrain> ReadSourceTrains(const SourceData& source, const ImportLimits& limits, ImportReport& report) {
+  std::vector<SourceTrain> trains;
+  if (!source.crawl.empty()) {
+    report.crawl = true;
+    trains = ReadCrawl(source.crawl, report.crawlReport);
+    report.sourceTrains = report.crawlReport.answers;
+    report.sourceStops = report.crawlReport.stops;
+    for (SourceTrain& tr : trains) {
+      if (tr.stops.size() > limits.maxStops)
+        throw ImportError("train " + tr.key + ": " + std::to_string(tr.stops.size()) + " stops, more than " +
+                          std::to_string(limits.maxStops) + ", the stop table holds no more");
+      for (std::size_t k = 0; k < tr.stops.size(); ++k)
+        CheckStopName(tr.stops[k], [&] { return TrainStop(tr.key, k + 1, tr.stops[k].name); }, report);
+    }
+  } else {
+    trains = ReadTrains(source.trains, source.trainsFile, limits, report);
+  }
+  if (trains.empty()) throw ImportError(source.trainsFile + ": no trains");
+  return trains;
+}
 
 ImportResult ImportTimetable(const SourceData& source, const ImportOptions& options) {
   ImportResult result;
@@ -119,33 +194,21 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
   }
 
   // Read the source into the model.
-  std::vector<SourceTrain> trains;
-  if (!source.crawl.empty()) {
-    report.crawl = true;
-    trains = ReadCrawl(source.crawl, report.crawlReport);
-    report.sourceTrains = report.crawlReport.answers;
-    report.sourceStops = report.crawlReport.stops;
-    for (SourceTrain& tr : trains) {
-      if (tr.stops.size() > options.limits.maxStops)
-        throw ImportError("train " + tr.key + ": " + std::to_string(tr.stops.size()) + " stops, more than " +
-                          std::to_string(options.limits.maxStops) + ", the stop table holds no more");
-      for (std::size_t k = 0; k < tr.stops.size(); ++k)
-        CheckStopName(tr.stops[k], [&] { return TrainStop(tr.key, k + 1, tr.stops[k].name); }, report);
-    }
-  } else {
-    trains = ReadTrains(source.trains, source.trainsFile, options.limits, report);
-  }
-  if (trains.empty()) throw ImportError(source.trainsFile + ": no trains");
+  std::vector<SourceTrain> trains = ReadSourceTrains(source, options.limits, report);
+  const StationSource current = ReadStationList(source.stationOrder, source.stationOrderFile);
 
   // A station the source calls by one of the internal names is the station
-  // the program shows under its display name (咸阳西 was 咸阳秦都).
+  // the program shows under its display name (咸阳秦都 of 2019) unless
+  // today's station list carries the name: then it is that station, shown
+  // and typed as it is (咸阳西 of 2023).
   for (SourceTrain& tr : trains)
     for (SourceStop& s : tr.stops)
       if (auto d = displayOf.find(s.name); d != displayOf.end()) {
-        const std::string note = s.name + " (shown as " + std::string(d->second) + ")";
-        if (std::find(report.internalNamed.begin(), report.internalNamed.end(), note) == report.internalNamed.end())
-          report.internalNamed.push_back(note);
-        s.name = d->second;
+        const bool own = current.initials.count(s.name) > 0;
+        std::vector<std::string>& list = own ? report.ownNamed : report.internalNamed;
+        const std::string note = own ? s.name : s.name + " (shown as " + std::string(d->second) + ")";
+        if (std::find(list.begin(), list.end(), note) == list.end()) list.push_back(note);
+        if (!own) s.name = d->second;
       }
 
   // Distances: derived for trains that have none, filled where some are unknown.
@@ -209,10 +272,23 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
     }
   }
 
+  // Places: the place list with its overrides, on the stations of this
+  // timetable.
+  const StationSource all = ReadStationList(source.stations, source.stationsFile);
+  auto initialsOf = [&](const std::string& name) -> std::string {
+    if (auto listed = current.initials.find(name); listed != current.initials.end() && !listed->second.empty())
+      return UpperAscii(listed->second);
+    if (const std::optional<std::string> made = MakeInitials(name)) return *made;
+    if (auto it = all.initials.find(name); it != all.initials.end()) return UpperAscii(it->second);
+    return {};
+  };
+  std::vector<TimetablePlace> places = PlacesOfTimetable(source, firstSeen, displayOf, report);
+  std::unordered_map<std::string, std::string> placeOf;
+  for (const TimetablePlace& p : places)
+    for (const std::string& s : p.stations) placeOf.emplace(s, p.name);
+
   // Station table: pinyin initials from the current list, else made by the
   // importer; ordered for the typing lists.
-  const StationSource current = ReadStationList(source.stationOrder, source.stationOrderFile);
-  const StationSource all = ReadStationList(source.stations, source.stationsFile);
   {
     std::unordered_set<std::string> placed;
     std::vector<std::string> ordered;  // the former order: the current list's, the station table's, first seen
@@ -223,7 +299,7 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
     place(current.order);
     place(all.order);
     place(usedInOrder);
-    for (const std::string& name : OrderStations(ordered, internalOf, stationsOfRows)) {
+    for (const std::string& name : OrderStations(ordered, internalOf, stationsOfRows, placeOf)) {
       std::string code;
       auto listed = current.initials.find(name);
       if (listed != current.initials.end()) code = UpperAscii(listed->second);
@@ -248,6 +324,24 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
                           std::to_string(kMaxCodeBytes) + " letters A-Z");
       out.stations.push_back({gbkNames.Convert(name, firstSeen[name]), code});
     }
+  }
+  {
+    std::unordered_map<std::string, std::size_t> row;
+    for (std::size_t i = 0; i < out.stations.size(); ++i) row.emplace(out.stations[i].name, i);
+    for (TimetablePlace& p : places) {
+      BuiltPlace b;
+      b.name = ToGbk(p.name, "place");
+      b.code = initialsOf(p.name);
+      if (!IsStationCode(b.code))
+        throw ImportError("place " + p.name + " has no pinyin initials (" + Quoted(b.code) +
+                          "); add its pinyin to tools/ttpack/pinyin.cpp");
+      for (const std::string& s : p.stations) b.stations.push_back(gbkNames.Convert(s, firstSeen[s]));
+      std::sort(b.stations.begin(), b.stations.end(),
+                [&](const std::string& x, const std::string& y) { return row.at(x) < row.at(y); });
+      report.placeStations += b.stations.size();
+      out.places.push_back(std::move(b));
+    }
+    report.places = out.places.size();
   }
 
   // Train rows with stop lists and fare keys.
@@ -351,6 +445,13 @@ std::string TimetableText(const BuiltTimetable& t) {
   }
   out += tt::EncodeFareStream(stream);
   out += "\r\n";
+  if (t.places.empty()) return out;
+  out += "#\r\n";
+  for (const BuiltPlace& p : t.places) {
+    out += p.name + ' ' + p.code;
+    for (const std::string& s : p.stations) out += ' ' + s;
+    out += "\r\n";
+  }
   return out;
 }
 

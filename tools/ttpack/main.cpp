@@ -11,9 +11,13 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "distance_files.h"
 #include "importer.h"
+#include "place_list.h"
 #include "timetable/gbk.h"
 #include "timetable/resource.h"
 #include "timetable/textform.h"
@@ -39,6 +43,12 @@ const char kUsage[] =
     "                                           and base date: given, else VERSION's line\n"
     "                                           of the source, else a date in its name\n"
     "                                           (crawl-2023-12-15 gives 2023.12.15)\n"
+    "  ttpack places DATA_DIR [OUT]               write the place list (places.tsv: the\n"
+    "                                           cities and towns a name stands for) from\n"
+    "                                           DATA_DIR's stations.tsv, coordinates and\n"
+    "                                           the trains of the first source VERSION\n"
+    "                                           lists; the import applies places-\n"
+    "                                           overrides.tsv to it\n"
     "  ttpack update-data SOURCE DATA_DIR [--version TEXT] [--base-date YYYY-MM-DD]\n"
     "                                           import SOURCE with DATA_DIR's reference\n"
     "                                           files and, when it passes, copy it into\n"
@@ -232,6 +242,29 @@ int UpdateData(const ImportArgs& args) {
   return 0;
 }
 
+// The place list of a data folder, from the traffic of the source the
+// programs embed.
+int MakePlaces(const std::vector<std::string>& a) {
+  if (a.size() < 2 || a.size() > 3) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::filesystem::path dir = a[1];
+  const std::vector<VersionLine> lines = ReadVersionFile(dir);
+  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(dir, lines.empty() ? std::string() : lines.front().source);
+  const ttpack::SourceData data = ttpack::ReadSourceData(paths);
+  ttpack::ImportReport scratch;
+  std::unordered_map<std::string, std::size_t> trainsAt;
+  for (const ttpack::SourceTrain& t : ttpack::ReadSourceTrains(data, {}, scratch)) {
+    std::unordered_set<std::string> seen;
+    for (const ttpack::SourceStop& s : t.stops)
+      if (seen.insert(s.name).second) ++trainsAt[s.name];
+  }
+  const auto places = ttpack::MakePlaceList(data.stations, data.stationsFile, ttpack::ReadCoordinates(data), trainsAt);
+  WriteFile(a.size() > 2 ? a[2] : "-", ttpack::PlaceListText(places));
+  return 0;
+}
+
 int Run(const std::vector<std::string>& a) {
   if (a.empty() || a[0] == "--help" || a[0] == "-h") {
     std::cout << kUsage;
@@ -265,6 +298,7 @@ int Run(const std::vector<std::string>& a) {
     }
     return cmd == "import" ? Import(args) : UpdateData(args);
   }
+  if (cmd == "places") return MakePlaces(a);
   if (cmd == "gbk" && a.size() == 3) {
     std::string gbk;
     if (!tt::Utf8ToGbk(ReadFile(a[1]), gbk)) throw std::runtime_error(a[1] + ": not writable in GBK");

@@ -43,6 +43,9 @@ std::string FormatReport(const ImportResult& result) {
     for (const std::string& k : c.skipped) s += "  " + k + "\n";
     s += "station names with blanks inside, repaired: " + std::to_string(c.repairedNames.size()) + "\n";
     s += Lines(c.repairedNames, 4);
+    s += "runs the crawl cuts short (their stops do not reach the ends the answer names): " +
+         std::to_string(c.cutShort.size()) + "\n";
+    for (const std::string& k : c.cutShort) s += "  " + k + "\n";
   } else {
     s += "source: " + std::to_string(r.sourceTrains) + " trains, " + std::to_string(r.sourceStops) + " stops\n";
   }
@@ -58,6 +61,15 @@ std::string FormatReport(const ImportResult& result) {
        " fare entries) for " + std::to_string(r.stopPairs) + " stop pairs\n";
   for (const std::string& n : r.internalNamed)
     s += "station named by an internal name, stored as the station of that name: " + n + "\n";
+  for (const std::string& n : r.ownNamed)
+    s += "station named by an internal name that today's station list carries, shown and typed as it is: " + n +
+         "\n";
+  if (r.places > 0 || !r.placeOverrides.empty()) {
+    s += "places (cities and towns a name stands for): " + std::to_string(r.places) + " with " +
+         std::to_string(r.placeStations) + " stations of this timetable; hand-made overrides: " +
+         std::to_string(r.placeOverrides.size()) + "\n";
+    for (const std::string& o : r.placeOverrides) s += "  " + o + "\n";
+  }
   for (const std::string& sub : r.substituted) s += "station name not storable in GBK, substituted: " + sub + "\n";
   if (!r.unknownClasses.empty()) {
     s += "train classes without a train type, typed by the number: ";

@@ -32,6 +32,10 @@ SourcePaths FindSourceFiles(const std::filesystem::path& dir, const std::filesys
   p.stationOrder = single(lists, "stations-*.tsv");
   p.stations = dir / "stations.tsv";
   p.segments = dir / "segments_km.tsv";
+  p.renamed = atMostOne(renamed, "renamed-since-*.tsv");
+  p.coordinates = atMostOne(coords, "station-coords-*.csv");
+  if (fs::exists(dir / "places.tsv")) p.places = dir / "places.tsv";
+  if (fs::exists(dir / "places-overrides.tsv")) p.placeOverrides = dir / "places-overrides.tsv";
   if (source.empty()) {
     p.trains = single(trains, "trains-*.tsv");
     return p;
@@ -43,8 +47,6 @@ SourcePaths FindSourceFiles(const std::filesystem::path& dir, const std::filesys
   p.crawl = !(fs::is_regular_file(p.trains) && name.size() > 4 && name.compare(name.size() - 4, 4, ".tsv") == 0);
   if (p.crawl) {
     p.referenceTrains = single(trains, "trains-*.tsv (the reference distances)");
-    p.coordinates = atMostOne(coords, "station-coords-*.csv");
-    p.renamed = atMostOne(renamed, "renamed-since-*.tsv");
   }
   return p;
 }
@@ -62,6 +64,8 @@ SourceData ReadSourceData(const SourcePaths& paths) {
   if (!paths.referenceTrains.empty()) d.referenceTrains = ReadWholeFile(paths.referenceTrains);
   if (!paths.coordinates.empty()) d.coordinates = ReadWholeFile(paths.coordinates);
   if (!paths.renamed.empty()) d.renamed = ReadWholeFile(paths.renamed);
+  if (!paths.places.empty()) d.places = ReadWholeFile(paths.places);
+  if (!paths.placeOverrides.empty()) d.placeOverrides = ReadWholeFile(paths.placeOverrides);
   d.trainsFile = paths.trains.filename().string();
   d.stationsFile = paths.stations.filename().string();
   d.stationOrderFile = paths.stationOrder.filename().string();
@@ -69,6 +73,8 @@ SourceData ReadSourceData(const SourcePaths& paths) {
   d.referenceTrainsFile = paths.referenceTrains.filename().string();
   d.coordinatesFile = paths.coordinates.filename().string();
   d.renamedFile = paths.renamed.filename().string();
+  d.placesFile = paths.places.filename().string();
+  d.placeOverridesFile = paths.placeOverrides.filename().string();
   return d;
 }
 

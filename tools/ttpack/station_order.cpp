@@ -38,26 +38,19 @@ namespace {
 // UTF-8 compass suffixes, in the order the queries try them.
 constexpr std::string_view kCompass[] = {"东", "西", "南", "北"};
 
-// `names` in their former order (UTF-8 display names); `internalOf` maps a
-// display name to the name the stop lists hold; `trainsAt` counts the trains
-// calling at each station, `groupTrains` the trains calling anywhere in a
-// group (by its head). A city's plain name X (a station) heads the group of
-// the stations whose stored name begins with X + 东, 西, 南 or 北, the
-// stations the queries widen X to; every other station is a group of its own.
-struct StationGroups {
-  std::vector<std::string> headOf;  // per station of `names`: its group's head
-};
-
-StationGroups GroupStations(const std::vector<std::string>& names,
-                            const std::unordered_map<std::string_view, std::string_view>& internalOf) {
+// The head of each station's group (per station of `names`): the name of
+// its place when `placeOf` has one, else the longest other station X such
+// that its stored name is X + 东, 西, 南 or 北 + the rest (the stations the
+// queries widen X to), followed to the end of such a chain; else itself.
+std::vector<std::string> GroupHeads(const std::vector<std::string>& names,
+                                    const std::unordered_map<std::string_view, std::string_view>& internalOf,
+                                    const std::unordered_map<std::string, std::string>& placeOf) {
   std::unordered_set<std::string> isStation(names.begin(), names.end());
-  StationGroups g;
-  g.headOf.resize(names.size());
   std::unordered_map<std::string, std::string> parent;
   for (std::size_t i = 0; i < names.size(); ++i) {
+    if (placeOf.count(names[i])) continue;
     auto in = internalOf.find(names[i]);
     const std::string stored = in != internalOf.end() ? std::string(in->second) : names[i];
-    // The longest X: a station, X != the station, stored name = X + compass + rest.
     std::string best;
     for (std::size_t cut = 1; cut < stored.size(); ++cut) {
       const std::string x = stored.substr(0, cut);
@@ -67,25 +60,29 @@ StationGroups GroupStations(const std::vector<std::string>& names,
     }
     if (!best.empty()) parent[names[i]] = best;
   }
+  std::vector<std::string> heads(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string head = names[i];
     for (int hops = 0; hops < 8 && parent.count(head); ++hops) head = parent[head];
-    g.headOf[i] = head;
+    auto place = placeOf.find(head);
+    heads[i] = place != placeOf.end() ? place->second : head;
   }
-  return g;
+  return heads;
 }
 
 }  // namespace
 
 std::vector<std::string> OrderStations(const std::vector<std::string>& names,
                                        const std::unordered_map<std::string_view, std::string_view>& internalOf,
-                                       const std::vector<std::vector<std::string>>& stationsOfTrains) {
-  const StationGroups g = GroupStations(names, internalOf);
-  std::unordered_map<std::string, std::size_t> position, trainsAt, groupTrains;
+                                       const std::vector<std::vector<std::string>>& stationsOfTrains,
+                                       const std::unordered_map<std::string, std::string>& placeOf) {
+  const std::vector<std::string> heads = GroupHeads(names, internalOf, placeOf);
+  std::unordered_map<std::string, std::size_t> position, trainsAt, groupTrains, groupPosition;
   std::unordered_map<std::string, std::string> headOf;
   for (std::size_t i = 0; i < names.size(); ++i) {
     position[names[i]] = i;
-    headOf[names[i]] = g.headOf[i];
+    headOf[names[i]] = heads[i];
+    groupPosition.try_emplace(heads[i], i);
   }
   for (const auto& stations : stationsOfTrains) {
     std::unordered_set<std::string> seen, groups;
@@ -100,7 +97,7 @@ std::vector<std::string> OrderStations(const std::vector<std::string>& names,
     const std::string &ha = headOf[a], &hb = headOf[b];
     if (ha != hb) {
       if (groupTrains[ha] != groupTrains[hb]) return groupTrains[ha] > groupTrains[hb];
-      return position[ha] < position[hb];
+      return groupPosition[ha] < groupPosition[hb];
     }
     if ((a == ha) != (b == hb)) return a == ha;  // the plain name first
     if (trainsAt[a] != trainsAt[b]) return trainsAt[a] > trainsAt[b];

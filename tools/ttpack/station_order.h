@@ -25,15 +25,18 @@ std::string UpperAscii(std::string s);
 bool IsStationCode(std::string_view code);
 
 // `names` in their former order (UTF-8 display names), reordered for the
-// typing lists: a city's plain name X (a station) heads the group of the
-// stations whose stored name begins with X + 东, 西, 南 or 北, the stations
-// the queries widen X to; every other station is a group of its own. Groups
-// by the trains calling anywhere in the group, most first; in a group the
-// plain name first, then its stations by the trains calling there; ties keep
-// the former order. `internalOf` maps a display name to the name the stop
+// typing lists, what a traveller most likely means first: the stations in
+// groups, a group by the trains calling anywhere in it, most first; in a
+// group the station carrying the group's name first, then the others by the
+// trains calling there; ties keep the former order. A group is a place
+// (`placeOf`: station -> its place's name; 北京 with 北京南, 北京朝阳, 清河 ...);
+// a station of no place joins the station X when its stored name begins
+// with X + 东, 西, 南 or 北 (the stations the queries widen X to), else it is
+// a group of its own. `internalOf` maps a display name to the name the stop
 // lists hold; `stationsOfTrains` holds each train's stations.
 std::vector<std::string> OrderStations(const std::vector<std::string>& names,
                                        const std::unordered_map<std::string_view, std::string_view>& internalOf,
-                                       const std::vector<std::vector<std::string>>& stationsOfTrains);
+                                       const std::vector<std::vector<std::string>>& stationsOfTrains,
+                                       const std::unordered_map<std::string, std::string>& placeOf);
 
 }  // namespace ttpack

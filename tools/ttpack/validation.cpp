@@ -60,9 +60,12 @@ void ValidateTimetable(const BuiltTimetable& t, const ImportLimits& limits) {
       throw ImportError(what + " holds a character of the fare stream's digit code");
   }
 
+  // The internal names in force: those the station table does not carry as
+  // a station of their own (the loader decides the same way).
   std::unordered_map<std::string, std::string> displayOf;
   for (const tt::StationNamePair& p : tt::StationNamePairs())
-    displayOf.emplace(std::string(p.internal), std::string(p.display));
+    if (!stationNames.count(std::string(p.internal)))
+      displayOf.emplace(std::string(p.internal), std::string(p.display));
 
   for (const tt::TrainRow& r : t.trains) {
     const std::string train = "train " + (r.number.empty() ? std::string("(no number)") : U(r.number));
@@ -128,6 +131,29 @@ void ValidateTimetable(const BuiltTimetable& t, const ImportLimits& limits) {
                             std::to_string(sets) + " fare sets)");
       }
   }
+
+  std::unordered_set<std::string> placeNames, inPlace;
+  for (const BuiltPlace& p : t.places) {
+    const std::string what = "place " + Quoted(U(p.name));
+    if (p.name.empty()) throw ImportError("a place without a name");
+    if (char c = ForbiddenByte(p.name)) throw ImportError(what + ": name holds " + DescribeByte(c));
+    if (!IsWellFormedGbk(p.name)) throw ImportError(what + ": name is not GBK text");
+    if (p.name.size() > kMaxNameBytes)
+      throw ImportError(what + ": name is " + std::to_string(p.name.size()) + " bytes, at most " +
+                        std::to_string(kMaxNameBytes) + " fit");
+    if (!IsStationCode(p.code))
+      throw ImportError(what + ": pinyin code " + Quoted(p.code) + " is not 1 to " + std::to_string(kMaxCodeBytes) +
+                        " letters A-Z");
+    if (!placeNames.insert(p.name).second) throw ImportError(what + ": two places of this name");
+    if (p.stations.empty()) throw ImportError(what + ": no station");
+    for (const std::string& s : p.stations) {
+      if (!stationNames.count(s)) throw ImportError(what + ": the station table lacks its station " + U(s));
+      if (!inPlace.insert(s).second) throw ImportError(what + ": station " + U(s) + " is in another place too");
+    }
+  }
+  if (t.places.size() > tt::kMaxPlaces)
+    throw ImportError(std::to_string(t.places.size()) + " places, the place table holds " +
+                      std::to_string(tt::kMaxPlaces));
 }
 
 }  // namespace ttpack

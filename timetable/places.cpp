@@ -1,0 +1,206 @@
+#include "places.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "gbk.h"
+#include "parser.h"
+
+namespace tt {
+
+class PlaceTableBuilder {
+ public:
+  static void Clear(PlaceTable& t) { t = PlaceTable(); }
+  static void Add(PlaceTable& t, Place p) { t.places_.push_back(std::move(p)); }
+
+  static void Finish(TimetableDb& db) {
+    PlaceTable& t = db.places;
+    std::unordered_set<std::string_view> stationNames;
+    stationNames.reserve(db.stations.size());
+    for (const StationRow& s : db.stations) stationNames.insert(s.name);
+
+    const auto pairs = StationNamePairs();
+    for (std::size_t i = 0; i < pairs.size() && i < kStationNamePairCount; ++i)
+      t.usesPair_[i] = !stationNames.count(pairs[i].internal);
+
+    t.byName_.clear();
+    t.byStopName_.clear();
+    for (std::size_t i = 0; i < t.places_.size(); ++i) {
+      Place& p = t.places_[i];
+      const int index = static_cast<int>(i);
+      p.nameIsStation = stationNames.count(p.name) > 0;
+      p.stopNames.clear();
+      for (const std::string& s : p.stations) {
+        p.stopNames.push_back(InternalStationName(db, s));
+        t.byStopName_.emplace(p.stopNames.back(), index);  // a station of two places: the first
+      }
+      t.byName_.emplace(p.name, index);
+    }
+    t.placeOfRow_.assign(db.stations.size(), -1);
+    if (t.places_.empty()) return;
+    for (std::size_t r = 0; r < db.stations.size(); ++r)
+      if (const Place* p = t.OfStopName(InternalStationName(db, db.stations[r].name)))
+        t.placeOfRow_[r] = static_cast<int>(p - t.places_.data());
+  }
+};
+
+const Place* PlaceTable::Find(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : &places_[static_cast<std::size_t>(it->second)];
+}
+
+const Place* PlaceTable::OfStopName(std::string_view stopName) const {
+  auto it = byStopName_.find(stopName);
+  return it == byStopName_.end() ? nullptr : &places_[static_cast<std::size_t>(it->second)];
+}
+
+std::string DisplayStationName(const TimetableDb& db, std::string_view name) {
+  const auto pairs = StationNamePairs();
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    if (pairs[i].internal == name && db.places.UsesNamePair(i)) return std::string(pairs[i].display);
+  return std::string(name);
+}
+
+std::string InternalStationName(const TimetableDb& db, std::string_view name) {
+  const auto pairs = StationNamePairs();
+  for (std::size_t i = 0; i < pairs.size(); ++i)
+    if (pairs[i].display == name && db.places.UsesNamePair(i)) return std::string(pairs[i].internal);
+  return std::string(name);
+}
+
+namespace {
+
+constexpr std::string_view kStationSuffix = "\xD5\xBE";  // 站
+
+bool IsQueryName(const TimetableDb& db, std::string_view name) {
+  if (name.empty()) return false;
+  for (const StationRow& s : db.stations)
+    if (s.name == name) return true;
+  return db.places.Find(name) != nullptr;
+}
+
+// Whether `name` ends with the GBK character `c` (on a character boundary).
+bool EndsWithCharacter(std::string_view name, std::string_view c) {
+  std::size_t i = 0, last = 0;
+  while (i < name.size()) {
+    last = i;
+    i += static_cast<unsigned char>(name[i]) >= 0x81 && i + 1 < name.size() ? 2 : 1;
+  }
+  return !name.empty() && name.substr(last) == c;
+}
+
+}  // namespace
+
+std::string QueryNameOf(const TimetableDb& db, std::string_view typed) {
+  if (IsQueryName(db, typed)) return std::string(typed);
+  // A timetable built before timetables carried places takes the names of
+  // its stations only, as it always did.
+  if (db.places.Empty()) return {};
+  if (EndsWithCharacter(typed, kStationSuffix)) {
+    const std::string_view shorter = typed.substr(0, typed.size() - kStationSuffix.size());
+    if (IsQueryName(db, shorter)) return std::string(shorter);
+  }
+  return {};
+}
+
+bool StationExists(const TimetableDb& db, std::string_view name) { return !QueryNameOf(db, name).empty(); }
+
+TypedPlace::TypedPlace(const TimetableDb& db, std::string_view typed) : stopName_(InternalStationName(db, typed)) {
+  const Place* p = db.places.Find(typed);
+  if (!p) return;
+  for (const std::string& s : p->stopNames) {
+    bool stem = s == stopName_;
+    for (std::string_view c : kCompassSuffixes)
+      stem = stem || (s.size() == stopName_.size() + c.size() && s.compare(0, stopName_.size(), stopName_) == 0 &&
+                      s.compare(stopName_.size(), c.size(), c) == 0);
+    if (!stem) others_.push_back(s);
+  }
+}
+
+bool TypedPlace::Contains(std::string_view stopName) const {
+  if (stopName.empty() || stopName_.empty()) return false;
+  if (stopName == stopName_) return true;
+  if (stopName.size() > stopName_.size() && stopName.substr(0, stopName_.size()) == stopName_)
+    for (std::string_view c : kCompassSuffixes)
+      if (stopName.substr(stopName_.size()) == c) return true;
+  return std::find(others_.begin(), others_.end(), stopName) != others_.end();
+}
+
+bool StationInPlace(const TimetableDb& db, std::string_view typed, std::string_view station) {
+  if (db.places.Empty()) return !typed.empty() && station.substr(0, typed.size()) == typed;
+  return TypedPlace(db, typed).Contains(InternalStationName(db, station));
+}
+
+std::string_view PlaceNameOfStation(const TimetableDb& db, std::string_view stopName) {
+  const Place* p = db.places.OfStopName(stopName);
+  return p ? std::string_view(p->name) : std::string_view();
+}
+
+PlaceOnTrain::PlaceOnTrain(const TypedPlace& place, bool storedForm)
+    : stem_(place.StopName(), storedForm), otherPlain_(place.OtherStations()), blank_(' ') {
+  for (const std::string& s : otherPlain_) otherKeys_.push_back(storedForm ? EncodeStoredText(s) : s);
+  if (storedForm) blank_ = EncodeStoredText(" ")[0];
+}
+
+// The first occurrence of `key` as a whole stop token in stops[from, end).
+std::size_t PlaceOnTrain::FindToken(std::string_view stops, const std::string& key, std::size_t from,
+                                    std::size_t end) const {
+  const std::size_t n = key.size();
+  for (std::size_t q = stops.find(key, from); q != std::string_view::npos && q < end; q = stops.find(key, q + 1)) {
+    if (q != 0 && stops[q - 1] != blank_) continue;
+    if (q + n == stops.size() || stops[q + n] == blank_) return q;
+  }
+  return std::string_view::npos;
+}
+
+PlaceOnTrain::Hit PlaceOnTrain::Find(std::string_view stops, std::size_t from) const {
+  if (from > stops.size()) return {};
+  const auto stem = stem_.Find(stops.substr(from));
+  if (stem.position > 0) return {stem.position + from, stem.form};
+  Hit best;
+  std::size_t end = stops.size();
+  for (std::size_t i = 0; i < otherKeys_.size(); ++i) {
+    const std::size_t q = FindToken(stops, otherKeys_[i], from, end);
+    if (q == std::string_view::npos) continue;
+    best = {q + 1, static_cast<int>(5 + i)};
+    end = q;
+  }
+  return best;
+}
+
+std::string PlaceOnTrain::NameOf(const Hit& hit) const {
+  if (hit.form >= 5) return otherPlain_[static_cast<std::size_t>(hit.form - 5)];
+  return stem_.NameOf(hit.form);
+}
+
+std::size_t PlaceOnTrain::NameLength(const Hit& hit) const {
+  if (hit.form >= 5) return otherPlain_[static_cast<std::size_t>(hit.form - 5)].size();
+  return stem_.NameOf(hit.form).size();
+}
+
+void ParsePlaceRecord(std::string_view record, TimetableDb& db) {
+  Place p;
+  std::size_t start = 0, piece = 0;
+  while (start < record.size()) {
+    std::size_t blank = record.find(' ', start);
+    if (blank == std::string_view::npos) blank = record.size();
+    const std::string_view token = record.substr(start, blank - start);
+    start = blank + 1;
+    if (token.empty()) continue;
+    if (piece == 0) p.name.assign(token);
+    else if (piece == 1) p.code.assign(token);
+    else p.stations.emplace_back(token);
+    ++piece;
+  }
+  if (p.stations.empty())
+    throw ParseError("place record " + std::to_string(db.places.Places().size() + 1) +
+                     " without a station: " + QuoteGbkForMessage(record));
+  if (db.places.Places().size() >= kMaxPlaces) throw ParseError("more places than the table holds");
+  PlaceTableBuilder::Add(db.places, std::move(p));
+}
+
+void FinishPlaces(TimetableDb& db) { PlaceTableBuilder::Finish(db); }
+
+void ClearPlaces(TimetableDb& db) { PlaceTableBuilder::Clear(db.places); }
+
+}  // namespace tt
