@@ -97,11 +97,10 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
     // Without the boarding station only the alighting stop is marked, and
     // the section runs from the first stop.
     int board = -1, alight = -1;
-    for (int i = 0; i <= last && alight < 0; ++i) {
-      const std::string& name = at(i, kStopStation);
-      if (board < 0 && name == from) board = i;
-      else if (name == to) alight = i;
-    }
+    for (int i = 0; i <= last && board < 0; ++i)
+      if (at(i, kStopStation) == from) board = i;
+    for (int i = board + 1; i <= last && alight < 0; ++i)
+      if (at(i, kStopStation) == to) alight = i;
     if (alight >= 0) set(alight, kStopTravelled, "Y");
     if (board >= 0)
       for (int i = board; i <= (alight < 0 ? last : alight); ++i) set(i, kStopTravelled, "Y");

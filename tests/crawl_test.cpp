@@ -178,6 +178,25 @@ TEST(CrawlReader, ReportsTimesGoingBackwardsAndRefusesBrokenAnswers) {
   }
 }
 
+// The answer names the run's ends on its first stop; a stop list that does
+// not reach them is a run the crawl cut short (G7568 runs from 苍南, its
+// stops begin at 杭州东).
+TEST(CrawlReader, ReportsRunsTheCrawlCutsShort) {
+  auto first = [](const std::string& name, const std::string& origin, const std::string& terminus) {
+    return "{\"station_name\":\"" + name + "\",\"station_train_code\":\"G7568\",\"arrive_time\":\"----\","
+           "\"start_time\":\"08:00\",\"arrive_day_diff\":\"0\",\"start_station_name\":\"" + origin +
+           "\",\"end_station_name\":\"" + terminus + "\"}";
+  };
+  ttpack::CrawlReport report;
+  ttpack::ReadCrawl({Answer("utf8/G/g1.json", first("杭州东", "苍南", "南京南") + "," +
+                                                  Stop("南京南", "G7568", "09:30", "09:30", "0")),
+                     Answer("utf8/G/g2.json", first("杭州东", "杭  州东", "南京南") + "," +
+                                                  Stop("南京南", "G7570", "09:30", "09:30", "0"))},
+                    report);
+  EXPECT_EQ(report.cutShort,
+            std::vector<std::string>{"G7568 (utf8/G/g1.json): runs 苍南 -> 南京南, its stops 杭州东 -> 南京南"});
+}
+
 // ---------------------------------------------------------------------------
 // Distances on a tiny network. Stations on a line of latitude 30, one degree
 // of longitude apart (96.5 km on the great circle); the reference trains

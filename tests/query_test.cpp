@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "query/detail.h"
 #include "query/queries.h"
 #include "query_test_util.h"
 #include "test_util.h"
@@ -210,6 +211,50 @@ const NumberCase kNumberCases[] = {
     // A later occurrence can match when an earlier one does not.
     {"X1231/1231", "1231", true}, {"X11/K11", "11", true}, {"K111", "11", false},
 };
+
+// A train that comes back to its first station: C6 济南 06:37, 晏城
+// 07:02-07:05, 泰山 13:25-13:37, 济南 14:42.
+const std::string kLoop = qtest::Readable(
+    "济南 JN\n晏城 YC\n泰山 TS",
+    "C6|城际|Q|济南 06:37 06:37 0 晏城 07:02 07:05 32 泰山 13:25 13:37 502 济南 14:42 14:42 575|"
+    "000000000000000000000000000000",
+    "1|2|3|4|");
+
+TEST_F(QueryTest, ALoopTrainServesItsSecondVisitAndTakesItsWholeTime) {
+  Load(kLoop);
+  struct Case {
+    const char* kind;
+    const char* a;
+    const char* b;
+    const char* row;  // fields 1 to 16
+  } cases[] = {
+      // The arrival after the departure: 泰山 to the 济南 of 14:42.
+      {"zz", "泰山", "济南", "C6|济南|济南|城际|泰山|13:37|济南|14:42|73|01:05|1|2|3|4||1"},
+      {"zz", "济南", "晏城", "C6|济南|济南|城际|济南|06:37|晏城|07:02|32|00:25|1|2|3|4|Y|1"},
+      // The whole run, 济南 to 济南: 8 hours 5 minutes, not nothing.
+      {"cc", "C6", "", "C6|济南|济南|城际|济南|06:37|济南|14:42|575|08:05|1|2|3|4||3"},
+      {"cz", "济南", "", "C6|济南|济南|城际|济南|06:37|济南|14:42|575|08:05|1|2|3|4|Y|3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.a + " " + c.b);
+    const std::string k = c.kind;
+    const int n = k == "zz"   ? tt::QueryBetweenStations(db, results, stops, G(c.a), G(c.b))
+                  : k == "cc" ? tt::QueryTrainNumber(db, results, stops, c.a)
+                              : tt::QueryStation(db, results, stops, G(c.a));
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(RowText(results.rows[0]).substr(2), c.row);
+  }
+  // The station window's section of the whole run and of 泰山 to 济南.
+  tt::QueryTrainNumber(db, results, stops, "C6");
+  tt::TrainDetail d = tt::FillOfflineDetail(db, stops, results.rows[0]);
+  EXPECT_EQ(d.section, G("08小时05分钟"));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(stops.At(static_cast<std::size_t>(i), tt::kStopTravelled), "Y") << i;
+  tt::QueryBetweenStations(db, results, stops, G("泰山"), G("济南"));
+  d = tt::FillOfflineDetail(db, stops, results.rows[0]);
+  EXPECT_EQ(d.section, G("01小时05分钟"));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(stops.At(static_cast<std::size_t>(i), tt::kStopTravelled), i >= 2 ? "Y" : "") << i;
+}
 
 TEST(MatchesTrainNumber, TwentySearchTexts) {
   for (const auto& c : kNumberCases) {
