@@ -703,7 +703,10 @@ TEST(ImporterRealData, BuildsThe2023TimetableFromTheCrawl) {
   // Initials: the importer's agree with the current list for 99 % or more.
   EXPECT_GE(r.report.initialsChecked - r.report.initialsMismatches.size(), r.report.initialsChecked * 99 / 100);
   EXPECT_GT(r.report.initialsMade.size(), 400u);
-  EXPECT_TRUE(r.report.fastSegments.empty());
+  // Every segment keeps the rules of distances.
+  const ttpack::DistanceFigures& f = r.report.distanceFigures;
+  EXPECT_EQ(f.zero + f.belowStraightLine + f.tooFast + f.tooSlow, 0u) << ttpack::FormatFigures(f, true);
+  EXPECT_EQ(f.severalLengths.size(), d.twoLines.size());
 
   // Typing bj offers 北京 first, then 北京南.
   std::vector<std::string> bj;

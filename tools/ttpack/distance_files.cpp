@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "text_rules.h"
+#include "timetable/gbk.h"
+#include "timetable/stations.h"
 #include "trains_tsv.h"
 #include "tsv.h"
 
@@ -111,6 +113,12 @@ std::unordered_map<std::string, Coordinates> ReadCoordinates(const SourceData& s
     TsvTable t(source.stations, source.stationsFile);
     const std::size_t cLon = t.FindColumn("lon"), cLat = t.FindColumn("lat");
     if (cLon != TsvTable::kNoColumn && cLat != TsvTable::kNoColumn) add(t, t.Column("name"), cLon, cLat);
+  }
+  // The eleven stations stored under an internal name are known by their
+  // display names too.
+  for (const tt::StationNamePair& p : tt::StationNamePairs()) {
+    const std::string display = tt::GbkToUtf8(p.display), internal = tt::GbkToUtf8(p.internal);
+    if (!out.count(display) && out.count(internal)) out.emplace(display, out.at(internal));
   }
   return out;
 }

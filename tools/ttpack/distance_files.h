@@ -34,7 +34,8 @@ class Segments {
 void FillDistances(SourceTrain& tr, const Segments& segments, ImportReport& report);
 
 // Coordinates by station name: the coordinates file first, then the lon and
-// lat columns of the station table where it has them.
+// lat columns of the station table where it has them; the eleven stations
+// stored under an internal name by their display names too.
 std::unordered_map<std::string, Coordinates> ReadCoordinates(const SourceData& source);
 
 // The network of the reference trains' neighbouring-stop distances and the

@@ -10,6 +10,7 @@
 
 #include "crawl.h"
 #include "distance_files.h"
+#include "distance_rules.h"
 #include "distances.h"
 #include "fares.h"
 #include "pinyin.h"
@@ -217,11 +218,9 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
       })) {
     report.derived = true;
     DistanceInputs inputs = ReadDistanceInputs(source, trains, options.limits);
-    // Stations known by their display name in the coordinates.
-    for (const auto& [display, internal] : utf8Pairs)
-      if (!inputs.coordinates.count(display) && inputs.coordinates.count(internal))
-        inputs.coordinates.emplace(display, inputs.coordinates.at(internal));
-    DeriveDistances(trains, inputs, report.distances);
+    std::vector<int> topKmh;
+    for (const SourceTrain& t : trains) topKmh.push_back(TopSpeedOfTrain(t));
+    DeriveDistances(trains, topKmh, inputs, report.distances);
     report.distances.referenceRefused = inputs.referenceRefused;
   }
   {
@@ -345,6 +344,7 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
   }
 
   // Train rows with stop lists and fare keys.
+  std::vector<MeasuredTrain> measured;
   std::unordered_map<std::string, std::string> typeGbk;
   std::set<std::string> unknownClasses;
   FareSets fareSets(options.limits.maxFareSets);
@@ -395,19 +395,17 @@ ImportResult ImportTimetable(const SourceData& source, const ImportOptions& opti
         ++report.stopPairs;
       }
 
-    // Segments faster than a train can run, flagged for the report.
-    bool fast = false;
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-      const int km = std::abs(tr.stops[k + 1].km - tr.stops[k].km);
-      const int minutes = RunningMinutes(tr.stops[k], tr.stops[k + 1]);
-      if (km > 0 && static_cast<long>(km) * 60 > static_cast<long>(kFastKmh) * minutes) {
-        report.fastSegments.push_back({number, tr.stops[k].name, tr.stops[k + 1].name, km, minutes});
-        fast = true;
-      }
+    // The segments as the rules of distances measure them.
+    MeasuredTrain& m = measured.emplace_back();
+    m.numbers = number;
+    m.topKmh = TopSpeedKmh(kind.typeText, row.numbers.front());
+    for (std::size_t k = 0; k < n; ++k) {
+      m.stops.push_back({tr.stops[k].name, tr.stops[k].km});
+      if (k + 1 < n) m.legMinutes.push_back(RunningMinutes(tr.stops[k], tr.stops[k + 1]));
     }
-    if (fast) ++report.fastTrains;
     out.trains.push_back(std::move(t));
   }
+  report.distanceFigures = MeasureDistances(measured, ReadCoordinates(source));
   report.numbers = allNumbers.size();
   report.unknownClasses.assign(unknownClasses.begin(), unknownClasses.end());
   out.fares = fareSets.Take();

@@ -29,6 +29,7 @@
 
 #include "archive.h"
 #include "crawl.h"
+#include "distance_rules.h"
 #include "distances.h"
 #include "source.h"
 #include "timetable/model.h"
@@ -122,12 +123,6 @@ struct FilledDistance {
   int km;
   std::string how;
 };
-struct FastSegment {
-  std::string train;  // number field of the timetable row
-  std::string from, to;
-  int km;
-  int minutes;
-};
 struct InitialsMismatch {
   std::string station;  // UTF-8
   std::string listed;   // the current list's initials
@@ -154,11 +149,9 @@ struct ImportReport {
   std::vector<std::string> initialsMade;       // "NAME CODE" of stations the current list lacks
   std::size_t initialsChecked = 0;             // stations of the list the importer made initials for too
   std::vector<InitialsMismatch> initialsMismatches;
-  std::vector<FastSegment> fastSegments;       // faster than kFastKmh
-  std::size_t fastTrains = 0;
+  DistanceFigures distanceFigures;             // every train's segments against the rules of distances
   std::vector<std::string> unknownClasses;     // train classes typed by the number instead
 };
-inline constexpr int kFastKmh = 380;
 
 struct ImportResult {
   BuiltTimetable timetable;
@@ -183,8 +176,9 @@ std::string TimetableText(const BuiltTimetable& timetable);
 
 // The validation report (UTF-8): counts, what was filled, derived or
 // estimated with the measured error of the estimate and the runs concerned,
-// the initials made and their check against the current list, segments
-// faster than kFastKmh, times that go backwards.
+// the initials made and their check against the current list, the segments
+// against the rules of distances (every one that breaks a rule), times that
+// go backwards.
 std::string FormatReport(const ImportResult& result);
 
 }  // namespace ttpack

@@ -83,8 +83,15 @@ std::vector<ListedPlace> MakePlaceList(const std::string& stationsTsv, const std
     const Code& c = codes.at(code);
     std::unordered_set<std::string> inCity;
     if (!c.city.empty() && FitsStationName(c.city)) {
-      std::string busiest = c.stations.front();
+      // The city's busiest station: of those its name begins, when there
+      // are any (a code covers a whole prefecture, whose busiest station may
+      // lie in another town).
+      std::vector<std::string> named;
       for (const std::string& s : c.stations)
+        if (s == c.city || BeginsWith(s, c.city)) named.push_back(s);
+      const std::vector<std::string>& candidates = named.empty() ? c.stations : named;
+      std::string busiest = candidates.front();
+      for (const std::string& s : candidates)
         if (trains(s) > trains(busiest)) busiest = s;
       const Coordinates* centre = coordinatesOf(busiest);
       ListedPlace city{c.city, "city", code, {}};

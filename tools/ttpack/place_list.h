@@ -9,8 +9,11 @@
 //         stations.tsv): the stations of that code whose name begins with
 //         the city's name (北京朝阳, 成都东), and the stations of the code
 //         within kCityRadiusKm of the city's busiest station (清河 for 北京,
-//         沙坪坝 for 重庆); never a station of another code. Names longer than
-//         a station name may be (kMaxNameBytes of GBK) are left out.
+//         沙坪坝 for 重庆) - the busiest of those its name begins, or of the
+//         code when no station's name begins with it (a code covers a whole
+//         prefecture: 北安 is 黑河's busiest, 200 km from 黑河); never a
+//         station of another code. Names longer than a station name may be
+//         (kMaxNameBytes of GBK) are left out.
 //   town  the other stations of one code that share a name apart from a
 //         compass character (常平, 常平东, 常平南), named by that name; the
 //         name is a station of the town, or no station at all.

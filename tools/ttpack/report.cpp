@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "importer.h"
+#include "distance_rules.h"
 #include "text_rules.h"
 
 namespace ttpack {
@@ -80,23 +81,28 @@ std::string FormatReport(const ImportResult& result) {
   if (r.derived) {
     const DistanceReport& d = r.distances;
     s += "\ndistances derived for " + std::to_string(d.trains) + " trains, " + std::to_string(d.segments) +
-         " stop-to-stop segments:\n";
-    s += "  reference trains' neighbouring stops left out of the network (over " + std::to_string(kFastKmh) +
-         " km/h at the reference's times): " + std::to_string(d.referenceRefused) + "\n";
+         " stop-to-stop segments between " + std::to_string(d.pairs) +
+         " pairs of neighbouring stations (one length for every run between two stations, within what their "
+         "running times allow):\n";
+    s += "  reference trains' neighbouring stops left out of the network (0 km, or not within the reference "
+         "train's own top speed and 5 km/h): " +
+         std::to_string(d.referenceRefused) + "\n";
+    s += "  reference pairs left out as shorter than the straight line: " + std::to_string(d.referenceShort) + "\n";
     s += "  neighbouring stops of the reference trains: " + std::to_string(d.direct) + " (" +
          Percent(d.direct, d.segments) + ")\n";
-    s += "    refused (over " + std::to_string(kFastKmh) +
-         " km/h at the run's times, or under 0.8 / over 2.5 x the great-circle distance): " +
+    s += "    references left out of the network as not within what the runs between the two stations allow: " +
          std::to_string(d.directRefused) + "\n";
-    s += "  shortest path through the reference network: " + std::to_string(d.shortestPath) + " (" +
-         Percent(d.shortestPath, d.segments) + "; together " + Percent(d.direct + d.shortestPath, d.segments) + ")\n";
+    s += "  shortest path through the reference network and the lengths derived before: " +
+         std::to_string(d.shortestPath) + " (" + Percent(d.shortestPath, d.segments) + "; together " +
+         Percent(d.direct + d.shortestPath, d.segments) + ")\n";
     s += "    refused as longer than " + Fixed(d.maxDetour, 3) +
-         " x the great-circle distance (the 99th percentile of the known segments): " + std::to_string(d.pathsRefused) +
-         "\n";
+         " x the great-circle distance (the 99th percentile of the known segments) or not within what the runs "
+         "allow: " +
+         std::to_string(d.pathsRefused) + "\n";
     s += "  estimated from the coordinates: " + std::to_string(d.fromCoordinates) + " (" +
          Percent(d.fromCoordinates, d.segments) + ")\n";
-    s += "  estimated from the running time (no coordinates, or too far apart for the run's time): " +
-         std::to_string(d.fromRunningTime) + " (" + Percent(d.fromRunningTime, d.segments) + ")\n";
+    s += "  estimated from the running time (a station without coordinates): " + std::to_string(d.fromRunningTime) +
+         " (" + Percent(d.fromRunningTime, d.segments) + ")\n";
     s += "  trains with every distance from the reference: " + std::to_string(d.trainsKnown) +
          ", with estimated ones: " + std::to_string(d.estimatedRuns.size()) + "\n";
     s += "detour factor (km / great-circle km, median of " +
@@ -118,12 +124,17 @@ std::string FormatReport(const ImportResult& result) {
          Fixed(d.p95ErrorGlobal, 1) + " %\n";
     s += "  factor per class: median " + Fixed(d.medianErrorPerClass, 1) + " %, 95th percentile " +
          Fixed(d.p95ErrorPerClass, 1) + " %\n";
+    s += "coordinates dropped as another station's (a neighbour farther away than the run could go): " +
+         std::to_string(d.droppedCoordinates.size()) + "\n";
+    for (const std::string& x : d.droppedCoordinates) s += "  " + x + "\n";
     if (!d.withoutCoordinates.empty()) {
-      s += "stations of the segments estimated from the running time (no coordinates, or coordinates too far apart "
-           "for the run's time): " +
+      s += "stations of the segments estimated from the running time (without coordinates): " +
            std::to_string(d.withoutCoordinates.size()) + "\n";
       s += Lines(d.withoutCoordinates, 5);
     }
+    s += "pairs of stations whose runs' times show two lines (no one length fits them all): " +
+         std::to_string(d.twoLines.size()) + "\n";
+    for (const std::string& x : d.twoLines) s += "  " + x + "\n";
     s += "runs with estimated distances: " + std::to_string(d.estimatedRuns.size()) +
          " (estimated segments of all; estimated km of all)\n";
     std::vector<std::string> runs;
@@ -150,14 +161,9 @@ std::string FormatReport(const ImportResult& result) {
     mismatches.push_back(m.station + " " + m.listed + "/" + m.made);
   s += Lines(mismatches, 6);
 
-  s += "\nsegments faster than " + std::to_string(kFastKmh) + " km/h: " + std::to_string(r.fastSegments.size()) +
-       " on " + std::to_string(r.fastTrains) + " trains\n";
-  for (const FastSegment& f : r.fastSegments) {
-    s += "  " + f.train + " " + f.from + " -> " + f.to + ": " + std::to_string(f.km) + " km in " +
-         std::to_string(f.minutes) + " min";
-    if (f.minutes > 0) s += " (" + std::to_string(f.km * 60 / f.minutes) + " km/h)";
-    s += "\n";
-  }
+  s += "\ndistances against the rules (every segment that breaks one is listed)" +
+       std::string(r.derived ? "" : "; the source's own distances are kept as they are") + ":\n";
+  s += FormatFigures(r.distanceFigures, true);
   if (r.crawl) {
     s += "\ntimes that go backwards (an arrival before the previous departure, by the days of the source): " +
          std::to_string(r.crawlReport.backwards.size()) + "\n";
