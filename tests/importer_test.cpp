@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "test_util.h"
 #include "timetable/embedded.h"
 #include "timetable/parser.h"
@@ -720,6 +721,38 @@ TEST(ImporterRealData, BuildsThe2023TimetableFromTheCrawl) {
   const std::string unpacked = tt::UnpackResource(tt::EmbeddedResource("TXT", "DUV"));
   if (unpacked.rfind("2023.12.15\r\n", 0) != 0) GTEST_SKIP() << "this build embeds the sample timetable";
   EXPECT_EQ(unpacked, text);
+}
+
+// data/places.tsv is what `ttpack places data` makes of the data folder:
+// the reviewed file and its making agree.
+TEST(ImporterRealData, ThePlaceListIsWhatTtpackMakes) {
+  const testutil::CliRun r = testutil::RunProgram(WEXUR_TTPACK, std::string("places '") + WEXUR_SOURCE_DIR + "/data'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(WEXUR_SOURCE_DIR "/data/places.tsv", std::ios::binary);
+  EXPECT_EQ(r.out, std::string(std::istreambuf_iterator<char>(in), {}))
+      << "run: ttpack places data data/places.tsv";
+}
+
+// The check anyone can run: the built-in timetable keeps every rule of
+// distances; the 2019 timetable keeps its source's distances, which do not.
+TEST(ImporterRealData, CheckDistancesOfTheTimetables) {
+  const std::string embedded = ::testing::TempDir() + "wexur_check_" + std::to_string(getpid()) + ".res";
+  std::ofstream(embedded, std::ios::binary) << tt::EmbeddedResource("TXT", "DUV");
+  const std::string data = std::string(" '") + WEXUR_SOURCE_DIR + "/data' ";
+  const testutil::CliRun now = testutil::RunProgram(WEXUR_TTPACK, "check-distances" + data + "'" + embedded + "'");
+  std::remove(embedded.c_str());
+  ASSERT_EQ(now.code, 0) << now.err;
+  if (!Holds(now.out, "timetable 2023.12.15")) GTEST_SKIP() << "this build embeds the sample timetable";
+  for (const char* line : {"segments at 0 km: 0\n", "(less 2 km): 0\n", "one minute's margin): 0\n",
+                           "slower than 5 km/h: 0\n", "with more than one length: 0\n"})
+    EXPECT_TRUE(Holds(now.out, line));
+  const testutil::CliRun before = testutil::RunProgram(WEXUR_TTPACK, "check-distances" + data + "'" + WEXUR_2019_RES + "' --list");
+  ASSERT_EQ(before.code, 0) << before.err;
+  EXPECT_FALSE(Holds(before.out, "segments at 0 km: 0\n"));
+  EXPECT_TRUE(Holds(before.out, ": 0 km between two stations\n"));
+  const testutil::CliRun bad = testutil::RunProgram(WEXUR_TTPACK, "check-distances" + data + "/nonexistent.res");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_TRUE(Holds(bad.err, "/nonexistent.res"));
 }
 
 }  // namespace
