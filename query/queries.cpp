@@ -120,11 +120,11 @@ int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& s
   int r = 0;
   for (int n = 0; n < limit && r < kMaxRows; ++n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
-    const auto hf = fromOnTrain.Find(list);
+    const auto hf = fromOnTrain.Find(list, 0, n);
     if (hf.position == 0) continue;
     // The arrival is looked for after the departure, so that a train that
     // comes back (济南 ... 泰山 ... 济南) serves its second visit.
-    const auto ht = toOnTrain.Find(list, hf.position - 1 + fromOnTrain.NameLength(hf));
+    const auto ht = toOnTrain.Find(list, hf.position - 1 + fromOnTrain.NameLength(hf), n);
     if (ht.position == 0) continue;
 
     ResultRow& row = results.rows[static_cast<std::size_t>(r)];
@@ -181,7 +181,7 @@ int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, st
   const int limit = db.TrainsToScan();
   int r = 0;
   for (int n = 0; n < limit && r < kMaxRows; ++n) {
-    const auto hit = onTrain.Find(db.trains[static_cast<std::size_t>(n)].stops);
+    const auto hit = onTrain.Find(db.trains[static_cast<std::size_t>(n)].stops, 0, n);
     if (hit.position == 0) continue;
     const std::string name = onTrain.NameOf(hit);
 

@@ -249,11 +249,11 @@ TransferStations FindTransferStations(const TimetableDb& db, std::string_view fr
     const int limit = db.TrainsToScan();
     for (int n = 0; n < limit; ++n) {
       const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
-      if (const auto ha = aOnTrain.Find(list); ha.position > 0) {
+      if (const auto ha = aOnTrain.Find(list, 0, n); ha.position > 0) {
         WalkFromDeparture(db, PlainPiece(list.substr(ha.position - 1), stored, buffer), departures);
         continue;  // a train through the departure station never serves the second half
       }
-      const auto hb = bOnTrain.Find(list);
+      const auto hb = bOnTrain.Find(list, 0, n);
       if (hb.position == 0) continue;
       const std::size_t q = hb.position - 1;  // offset of the arrival station's name
       const std::string_view plain = PlainPiece(list.substr(0, q + 30), stored, buffer);
@@ -291,9 +291,9 @@ int BuildTransferLegs(const TimetableDb& db, ResultSet& results, StopTable& stop
   // Each half as the station-to-station query finds a journey: the second
   // place after the first.
   auto half = [&](const PlaceOnTrain& x, const PlaceOnTrain& y, std::string_view list, int n, std::vector<Leg>& legs) {
-    const auto hx = x.Find(list);
+    const auto hx = x.Find(list, 0, n);
     if (hx.position == 0) return;
-    const auto hy = y.Find(list, hx.position - 1 + x.NameLength(hx));
+    const auto hy = y.Find(list, hx.position - 1 + x.NameLength(hx), n);
     if (hy.position > 0) legs.push_back({n, x.NameOf(hx), y.NameOf(hy)});
   };
   for (int n = 0; n < limit; ++n) {

@@ -124,6 +124,17 @@ TEST_F(PlacesTest, WhatANameStandsFor) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.place->Contains(G(c.station)), c.in) << c.station;
   EXPECT_EQ(chengdu.OtherStations(), (V{G("犀浦")}));
+  // The trains that call at them (G2, C3, K4), found once when the
+  // timetable is read, spare the search on the others.
+  ASSERT_NE(chengdu.Trains(), nullptr);
+  EXPECT_EQ(*chengdu.Trains(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(chengduEast.Trains(), nullptr);
+  const tt::PlaceOnTrain onTrain(chengdu, false);
+  const std::string list = G("遂宁 07:30 07:30 0 犀浦 07:50 07:52 20");
+  const std::size_t xipu = G("遂宁 07:30 07:30 0 ").size() + 1;
+  EXPECT_EQ(onTrain.Find(list, 0, 2).position, xipu);
+  EXPECT_EQ(onTrain.Find(list, 0, 0).position, 0u) << "train 0 calls at none of them";
+  EXPECT_EQ(onTrain.Find(list).position, xipu);
   EXPECT_EQ(tt::PlaceNameOfStation(db, G("沙坪坝")), G("重庆"));
   EXPECT_EQ(tt::PlaceNameOfStation(db, G("遂宁")), "");
   // The display filters: the place, or before places the name's beginning.

@@ -31,6 +31,10 @@ struct Place {
   std::vector<std::string> stations;   // as the station table names them
   std::vector<std::string> stopNames;  // the same stations as the stop lists name them
   bool nameIsStation = false;          // a station of the station table carries the name
+  // The stations beyond the name and its compass forms (the stop lists'
+  // names), and the trains calling at one of them, ascending.
+  std::vector<std::string> others;
+  std::vector<int> trains;
 };
 
 class PlaceTable {

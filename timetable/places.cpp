@@ -1,12 +1,26 @@
 #include "places.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "gbk.h"
 #include "parser.h"
 
 namespace tt {
+
+namespace {
+
+// Whether `name` is `stem` or `stem` followed by one compass character.
+bool IsNameOrCompassForm(std::string_view stem, std::string_view name) {
+  if (name == stem) return true;
+  if (name.size() <= stem.size() || name.substr(0, stem.size()) != stem) return false;
+  for (std::string_view c : kCompassSuffixes)
+    if (name.substr(stem.size()) == c) return true;
+  return false;
+}
+
+}  // namespace
 
 class PlaceTableBuilder {
  public:
@@ -30,9 +44,13 @@ class PlaceTableBuilder {
       const int index = static_cast<int>(i);
       p.nameIsStation = stationNames.count(p.name) > 0;
       p.stopNames.clear();
+      p.others.clear();
+      p.trains.clear();
+      const std::string stem = InternalStationName(db, p.name);
       for (const std::string& s : p.stations) {
         p.stopNames.push_back(InternalStationName(db, s));
         t.byStopName_.emplace(p.stopNames.back(), index);  // a station of two places: the first
+        if (!IsNameOrCompassForm(stem, p.stopNames.back())) p.others.push_back(p.stopNames.back());
       }
       t.byName_.emplace(p.name, index);
     }
@@ -41,6 +59,55 @@ class PlaceTableBuilder {
     for (std::size_t r = 0; r < db.stations.size(); ++r)
       if (const Place* p = t.OfStopName(InternalStationName(db, db.stations[r].name)))
         t.placeOfRow_[r] = static_cast<int>(p - t.places_.data());
+    FindTrains(db);
+  }
+
+ private:
+  // The trains of each place, so that a search for a place's other stations
+  // looks only at the trains that call there. A bit per hash of a name's
+  // first four bytes spares the look-up of most stop names.
+  static std::size_t Mark(std::string_view name) {
+    std::uint32_t h = static_cast<std::uint32_t>(name.size()) * 0x9E3779B1u;
+    for (std::size_t i = 0; i < name.size() && i < 4; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 0x01000193u;
+    return h >> 16;
+  }
+
+  static void FindTrains(TimetableDb& db) {
+    PlaceTable& t = db.places;
+    std::vector<unsigned char> marked(1 << 16, 0);
+    std::unordered_map<std::string_view, int> placeOf;
+    for (std::size_t i = 0; i < t.places_.size(); ++i)
+      for (const std::string& s : t.places_[i].others) {
+        marked[Mark(s)] = 1;
+        placeOf.emplace(s, static_cast<int>(i));
+      }
+    std::string plain;
+    std::vector<int> seen(t.places_.size(), -1);
+    for (std::size_t n = 0; n < db.trains.size(); ++n) {
+      std::string_view list = db.trains[n].stops;
+      if (!db.StopListsArePlain()) {
+        plain.assign(list);
+        DecodeStoredInPlace(plain);
+        list = plain;
+      }
+      // Every fourth token is a station: the text up to the next blank
+      // after every fourth blank.
+      std::size_t start = 0, blanks = 0;
+      for (std::size_t i = 0; i <= list.size(); ++i) {
+        if (i < list.size() && list[i] != ' ') continue;
+        if (blanks++ % 4 != 0) {
+          start = i + 1;
+          continue;
+        }
+        const std::string_view name = list.substr(start, i - start);
+        start = i + 1;
+        if (!marked[Mark(name)]) continue;
+        auto it = placeOf.find(name);
+        if (it == placeOf.end() || seen[static_cast<std::size_t>(it->second)] == static_cast<int>(n)) continue;
+        seen[static_cast<std::size_t>(it->second)] = static_cast<int>(n);
+        t.places_[static_cast<std::size_t>(it->second)].trains.push_back(static_cast<int>(n));
+      }
+    }
   }
 };
 
@@ -105,25 +172,21 @@ std::string QueryNameOf(const TimetableDb& db, std::string_view typed) {
 
 bool StationExists(const TimetableDb& db, std::string_view name) { return !QueryNameOf(db, name).empty(); }
 
-TypedPlace::TypedPlace(const TimetableDb& db, std::string_view typed) : stopName_(InternalStationName(db, typed)) {
-  const Place* p = db.places.Find(typed);
-  if (!p) return;
-  for (const std::string& s : p->stopNames) {
-    bool stem = s == stopName_;
-    for (std::string_view c : kCompassSuffixes)
-      stem = stem || (s.size() == stopName_.size() + c.size() && s.compare(0, stopName_.size(), stopName_) == 0 &&
-                      s.compare(stopName_.size(), c.size(), c) == 0);
-    if (!stem) others_.push_back(s);
-  }
+TypedPlace::TypedPlace(const TimetableDb& db, std::string_view typed)
+    : stopName_(InternalStationName(db, typed)), place_(db.places.Find(typed)) {}
+
+const std::vector<std::string>& TypedPlace::OtherStations() const {
+  static const std::vector<std::string> kNone;
+  return place_ ? place_->others : kNone;
 }
+
+const std::vector<int>* TypedPlace::Trains() const { return place_ ? &place_->trains : nullptr; }
 
 bool TypedPlace::Contains(std::string_view stopName) const {
   if (stopName.empty() || stopName_.empty()) return false;
-  if (stopName == stopName_) return true;
-  if (stopName.size() > stopName_.size() && stopName.substr(0, stopName_.size()) == stopName_)
-    for (std::string_view c : kCompassSuffixes)
-      if (stopName.substr(stopName_.size()) == c) return true;
-  return std::find(others_.begin(), others_.end(), stopName) != others_.end();
+  if (IsNameOrCompassForm(stopName_, stopName)) return true;
+  const std::vector<std::string>& others = OtherStations();
+  return std::find(others.begin(), others.end(), stopName) != others.end();
 }
 
 bool StationInPlace(const TimetableDb& db, std::string_view typed, std::string_view station) {
@@ -140,6 +203,12 @@ PlaceOnTrain::PlaceOnTrain(const TypedPlace& place, bool storedForm)
     : stem_(place.StopName(), storedForm), otherPlain_(place.OtherStations()), blank_(' ') {
   for (const std::string& s : otherPlain_) otherKeys_.push_back(storedForm ? EncodeStoredText(s) : s);
   if (storedForm) blank_ = EncodeStoredText(" ")[0];
+  if (!otherPlain_.empty() && place.Trains()) {
+    const std::vector<int>& trains = *place.Trains();
+    callsThere_.assign(trains.empty() ? 0 : static_cast<std::size_t>(trains.back()) + 1, 0);
+    for (int n : trains) callsThere_[static_cast<std::size_t>(n)] = 1;
+    knowsTrains_ = true;
+  }
 }
 
 // The first occurrence of `key` as a whole stop token in stops[from, end).
@@ -153,10 +222,13 @@ std::size_t PlaceOnTrain::FindToken(std::string_view stops, const std::string& k
   return std::string_view::npos;
 }
 
-PlaceOnTrain::Hit PlaceOnTrain::Find(std::string_view stops, std::size_t from) const {
+PlaceOnTrain::Hit PlaceOnTrain::Find(std::string_view stops, std::size_t from, int train) const {
   if (from > stops.size()) return {};
   const auto stem = stem_.Find(stops.substr(from));
   if (stem.position > 0) return {stem.position + from, stem.form};
+  if (knowsTrains_ && train >= 0 &&
+      (static_cast<std::size_t>(train) >= callsThere_.size() || !callsThere_[static_cast<std::size_t>(train)]))
+    return {};
   Hit best;
   std::size_t end = stops.size();
   for (std::size_t i = 0; i < otherKeys_.size(); ++i) {

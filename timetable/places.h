@@ -47,11 +47,14 @@ class TypedPlace {
   bool Contains(std::string_view stopName) const;
   // The place's stations other than the name and its compass forms, as the
   // stop lists name them; empty when the name is no place of the table.
-  const std::vector<std::string>& OtherStations() const { return others_; }
+  const std::vector<std::string>& OtherStations() const;
+  // The trains calling at one of those other stations, ascending; nullptr
+  // when the name is no place of the table.
+  const std::vector<int>* Trains() const;
 
  private:
   std::string stopName_;
-  std::vector<std::string> others_;
+  const Place* place_;
 };
 
 // Whether `station` (a name as shown, GBK) is in the place `typed` names.
@@ -77,8 +80,10 @@ class PlaceOnTrain {
   // The first form the train whose stop list is `stops` calls at, looking
   // only at the stops that begin at byte `from` or later (0, or the offset
   // of a blank): the name, else the first compass form that begins a stop's
-  // name, else the place's other station that comes first.
-  Hit Find(std::string_view stops, std::size_t from = 0) const;
+  // name, else the place's other station that comes first. `train`, the
+  // train's index in the timetable, spares the search for the other
+  // stations on trains that do not call at the place; -1: look anyway.
+  Hit Find(std::string_view stops, std::size_t from = 0, int train = -1) const;
   // The plain station name of a hit's form.
   std::string NameOf(const Hit& hit) const;
   // Bytes of the name of a hit's form (the same in either form of the text).
@@ -91,6 +96,8 @@ class PlaceOnTrain {
   std::vector<std::string> otherPlain_;
   std::vector<std::string> otherKeys_;
   char blank_;
+  bool knowsTrains_ = false;
+  std::vector<unsigned char> callsThere_;  // by train index
 };
 
 // Building the place table while a timetable text is parsed: one record of
