@@ -289,17 +289,17 @@ int BuildTransferLegs(const TimetableDb& db, ResultSet& results, StopTable& stop
   std::vector<Leg> firstHalf, secondHalf;
   const int limit = db.TrainsToScan();
   // Each half as the station-to-station query finds a journey: the second
-  // place after the first.
-  auto half = [&](const PlaceOnTrain& x, const PlaceOnTrain& y, std::string_view list, int n, std::vector<Leg>& legs) {
-    const auto hx = x.Find(list, 0, n);
-    if (hx.position == 0) return;
-    const auto hy = y.Find(list, hx.position - 1 + x.NameLength(hx), n);
-    if (hy.position > 0) legs.push_back({n, x.NameOf(hx), y.NameOf(hy)});
-  };
+  // place after the first. Only a train through the change station has a
+  // half.
   for (int n = 0; n < limit; ++n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
-    half(aOnTrain, sOnTrain, list, n, firstHalf);
-    half(sOnTrain, bOnTrain, list, n, secondHalf);
+    const auto hs = sOnTrain.Find(list, 0, n);
+    if (hs.position == 0) continue;
+    if (const auto ha = aOnTrain.Find(list, 0, n); ha.position > 0)
+      if (const auto hsAfter = sOnTrain.Find(list, ha.position - 1 + aOnTrain.NameLength(ha), n); hsAfter.position > 0)
+        firstHalf.push_back({n, aOnTrain.NameOf(ha), sOnTrain.NameOf(hsAfter)});
+    if (const auto hb = bOnTrain.Find(list, hs.position - 1 + sOnTrain.NameLength(hs), n); hb.position > 0)
+      secondHalf.push_back({n, sOnTrain.NameOf(hs), bOnTrain.NameOf(hb)});
   }
 
   int r = 0;
