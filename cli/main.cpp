@@ -26,7 +26,7 @@
 #include "query/transfer.h"
 #include "timetable/gbk.h"
 #include "timetable/results.h"
-#include "timetable/stations.h"
+#include "timetable/places.h"
 
 namespace {
 
@@ -136,12 +136,12 @@ void ApplySort(tt::ResultSet& results, const SortOrder& order) {
   tt::SortResults(results, order.field, order.direction, numeric ? "Float" : "Str");
 }
 
-void PrintRows(const tt::ResultSet& results, bool text, cli::Output& out) {
+void PrintRows(const tt::TimetableDb& db, const tt::ResultSet& results, bool text, cli::Output& out) {
   const int n = results.resultCount;
   std::vector<std::vector<std::string>> cells;
   for (int r = 0; r < n; ++r) {
     std::vector<std::string> row;
-    for (int f = 1; f <= 14; ++f) row.push_back(tt::ReadableField(results.rows[static_cast<std::size_t>(r)], f));
+    for (int f = 1; f <= 14; ++f) row.push_back(tt::ReadableField(db, results.rows[static_cast<std::size_t>(r)], f));
     cells.push_back(std::move(row));
   }
   PrintTable(std::vector<const char*>(std::begin(kCaptions), std::end(kCaptions)), cells, text, out,
@@ -155,11 +155,12 @@ const char* const kTransferCaptions[tt::kTransferFields] = {"中转站",     "�
 
 // The change stations as the transfer list shows them: the station through
 // DisplayStationName, the figures as they are.
-void PrintCandidates(const std::vector<tt::TransferCandidate>& candidates, bool text, cli::Output& out) {
+void PrintCandidates(const tt::TimetableDb& db, const std::vector<tt::TransferCandidate>& candidates, bool text,
+                     cli::Output& out) {
   std::vector<std::vector<std::string>> cells;
   for (const auto& c : candidates) {
     cells.emplace_back(c.texts.begin(), c.texts.end());
-    cells.back()[tt::kTransferStation] = tt::DisplayStationName(c.texts[tt::kTransferStation]);
+    cells.back()[tt::kTransferStation] = tt::DisplayStationName(db, c.texts[tt::kTransferStation]);
   }
   // The station left-aligned, the figures right-aligned.
   PrintTable(std::vector<const char*>(std::begin(kTransferCaptions), std::end(kTransferCaptions)), cells, text, out,
@@ -180,7 +181,7 @@ void PrintStops(const tt::TimetableDb& db, tt::ResultSet& results, tt::StopTable
     std::vector<std::vector<std::string>> cells;
     for (int i = 0; i <= d.lastStop; ++i) {
       std::vector<std::string> line;
-      for (int c = 0; c < tt::kStopColumns; ++c) line.push_back(tt::StopColumnText(stops, i, c));
+      for (int c = 0; c < tt::kStopColumns; ++c) line.push_back(tt::StopColumnText(db, stops, i, c));
       cells.push_back(std::move(line));
     }
     if (text) {
@@ -240,17 +241,6 @@ void FilterAndSort(const tt::TimetableDb& db, tt::ResultSet& results, const RowO
   if (o.sort) ApplySort(results, *o.sort);
 }
 
-// Whether two station names are one place: the same name, or one is the
-// other with a compass suffix (北京 and 北京西).
-bool SamePlace(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  for (std::string_view suffix : tt::kCompassSuffixes) {
-    if (a.size() == b.size() + suffix.size() && a.substr(0, b.size()) == b && a.substr(b.size()) == suffix) return true;
-    if (b.size() == a.size() + suffix.size() && b.substr(0, a.size()) == a && b.substr(a.size()) == suffix) return true;
-  }
-  return false;
-}
-
 // The change station of --via, as the list of change stations names it:
 // one of them, else a usage error that says why.
 std::string ChangeStation(const tt::TimetableDb& db, const std::string& viaUtf8, const tt::PanelQuery& q,
@@ -261,10 +251,10 @@ std::string ChangeStation(const tt::TimetableDb& db, const std::string& viaUtf8,
   // display names.
   for (const auto& c : candidates) {
     const std::string& name = c.texts[tt::kTransferStation];
-    if (via == name || via == tt::DisplayStationName(name)) return name;
+    if (via == name || via == tt::DisplayStationName(db, name)) return name;
   }
-  const std::string internal = tt::InternalStationName(via);
-  if (SamePlace(internal, tt::InternalStationName(q.from)) || SamePlace(internal, tt::InternalStationName(q.to)))
+  const std::string internal = tt::InternalStationName(db, via);
+  if (tt::TypedPlace(db, q.from).Contains(internal) || tt::TypedPlace(db, q.to).Contains(internal))
     throw UsageError("--via takes a change station other than both ends, not " + Quoted(viaUtf8));
   if (!tt::StationExists(db, internal)) throw UsageError("--via: no station " + Quoted(viaUtf8));
   throw UsageError("--via: " + Quoted(viaUtf8) + " is no change station of this journey (wexur-cli transfer " +
@@ -295,7 +285,7 @@ int RunTransfer(const CommandLine& line) {
       return 0;
     }
     tt::SortTransferCandidates(found.candidates, tt::kTransferTimeTotal);
-    PrintCandidates(found.candidates, line.TextOutput(), out);
+    PrintCandidates(db, found.candidates, line.TextOutput(), out);
     return 0;
   }
   const std::string via = ChangeStation(db, *viaUtf8, q, found.candidates);
@@ -306,7 +296,7 @@ int RunTransfer(const CommandLine& line) {
   // to TO, and the display filter works on them as on any answer.
   if (results.resultCount > 0) tt::CopyToSavedResults(results);
   FilterAndSort(db, results, rowOptions, tt::PanelMode::kBetweenStations, q.from, q.to);
-  PrintRows(results, line.TextOutput(), out);
+  PrintRows(db, results, line.TextOutput(), out);
   return 0;
 }
 
@@ -332,7 +322,7 @@ int RunRecords(const CommandLine& line) {
   tt::ResultSet results;
   tt::StopTable stops;
   tt::RunRecordsQuery(db, results, stops, mode);
-  PrintRows(results, line.TextOutput(), out);
+  PrintRows(db, results, line.TextOutput(), out);
   return 0;
 }
 
@@ -368,7 +358,7 @@ int RunPanelCommand(const CommandLine& line, tt::PanelMode mode, bool stopList) 
   const std::string& from = q.mode == tt::PanelMode::kStation ? q.station : q.from;
   const std::string& to = q.mode == tt::PanelMode::kStation ? q.station : q.to;
   FilterAndSort(db, results, rowOptions, q.mode, from, to);
-  PrintRows(results, line.TextOutput(), out);
+  PrintRows(db, results, line.TextOutput(), out);
   return 0;
 }
 

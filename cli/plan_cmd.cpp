@@ -19,7 +19,7 @@
 #include "query/dispatch.h"
 #include "query/planner.h"
 #include "timetable/gbk.h"
-#include "timetable/stations.h"
+#include "timetable/places.h"
 
 namespace cli {
 namespace {
@@ -35,8 +35,9 @@ const char kPlanHelp[] =
     "fewer changes, with the latest departure that still reaches it.\n"
     "Without --depart: every journey whose first train leaves that day and no\n"
     "other journey beats (none leaves later, arrives earlier and changes less).\n"
-    "A city name takes all its stations (北京: 北京, 北京西, 北京南 ...); a change\n"
-    "between two stations of one city is a leg of its own (换乘).\n"
+    "A city name takes all its stations (北京: 北京, 北京西, 北京南, 北京朝阳 ...);\n"
+    "a change between two stations of one city is a leg of its own (换乘). No\n"
+    "journey comes back to its departure city or passes its arrival city.\n"
     "\n"
     "Options:\n"
     "  --depart HH:MM      leave at or after this time (default: the whole day)\n"
@@ -88,9 +89,9 @@ std::string TimeText(int minutes) {
 }
 
 // GBK, padded with blanks to `width` bytes (two per Chinese character, the
-// width on a terminal).
+// width on a terminal); a longer text keeps one blank after it.
 std::string Pad(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
+  s.append(s.size() < width ? width - s.size() : 1, ' ');
   return s;
 }
 
@@ -106,9 +107,9 @@ void PrintText(const tt::TimetableDb& db, const std::vector<tt::Journey>& journe
              "\n");
     for (const tt::JourneyLeg& l : j.legs) {
       const std::string train = l.train >= 0 ? db.trains[static_cast<std::size_t>(l.train)].number : change;
-      std::string line = "  " + Pad(train, 12) + Pad(tt::DisplayStationName(l.from), 12) +
+      std::string line = "  " + Pad(train, 12) + Pad(tt::DisplayStationName(db, l.from), 12) +
                          Pad(TimeText(l.depart), 9) + tt::Utf8ToGbkLossy("→  ") +
-                         Pad(tt::DisplayStationName(l.to), 12) + TimeText(l.arrive);
+                         Pad(tt::DisplayStationName(db, l.to), 12) + TimeText(l.arrive);
       while (!line.empty() && line.back() == ' ') line.pop_back();
       out.Gbk(line);
       std::cout << '\n';
@@ -130,9 +131,9 @@ void PrintTsv(const tt::TimetableDb& db, const std::vector<tt::Journey>& journey
       std::cout << "L\t" << index << '\t';
       out.Gbk(l.train >= 0 ? db.trains[static_cast<std::size_t>(l.train)].number : change);
       std::cout << '\t';
-      out.Gbk(tt::DisplayStationName(l.from));
+      out.Gbk(tt::DisplayStationName(db, l.from));
       std::cout << '\t' << tt::PlanClock(l.depart) << '\t' << tt::PlanDay(l.depart) << '\t';
-      out.Gbk(tt::DisplayStationName(l.to));
+      out.Gbk(tt::DisplayStationName(db, l.to));
       std::cout << '\t' << tt::PlanClock(l.arrive) << '\t' << tt::PlanDay(l.arrive) << '\n';
     }
   }

@@ -1,10 +1,12 @@
 #include "detail.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "timetable/places.h"
 #include "timetable/stations.h"
 
 namespace tt {
@@ -88,18 +90,20 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
   auto set = [&](int r, int f, std::string v) { stops.Cell(static_cast<std::size_t>(r), static_cast<std::size_t>(f)) = std::move(v); };
 
   try {
-    // The travelled section: from the boarding stop to the alighting stop.
-    bool on = false;
-    for (int i = 0; i <= last; ++i) {
-      const std::string& name = at(i, kStopStation);
-      if (name == from) {
-        on = true;
-      } else if (name == to) {
-        set(i, kStopTravelled, "Y");
-        break;
-      }
-      if (on) set(i, kStopTravelled, "Y");
-    }
+    // The travelled section: from the boarding stop (the first stop of that
+    // name) to the alighting stop (the first of its name after it), as the
+    // queries find them; a train that comes back to its first station
+    // travels from it to its second visit.
+    // Without the boarding station only the alighting stop is marked, and
+    // the section runs from the first stop.
+    int board = -1, alight = -1;
+    for (int i = 0; i <= last && board < 0; ++i)
+      if (at(i, kStopStation) == from) board = i;
+    for (int i = board + 1; i <= last && alight < 0; ++i)
+      if (at(i, kStopStation) == to) alight = i;
+    if (alight >= 0) set(alight, kStopTravelled, "Y");
+    if (board >= 0)
+      for (int i = board; i <= (alight < 0 ? last : alight); ++i) set(i, kStopTravelled, "Y");
 
     // Day labels: a new day when the clock goes back between two departures
     // (or between the last departure and the terminal's arrival).
@@ -121,7 +125,7 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
     whole += std::to_string(last + 1);
     whole += kStations;
     out.whole = std::move(whole);
-    out.section = TravelTime(stops, from, to, last, kTravelHours);
+    out.section = TravelTimeBetween(stops, std::max(board, 0), alight, kTravelHours);
 
     set(0, kStopNumber, "1");
     for (int f : {kStopRunningTime, kStopLegSpeed, kStopLegTime, kStopLegLength}) set(0, f, "-");
@@ -164,7 +168,10 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
   return out;
 }
 
-std::string StopColumnText(const StopTable& stops, int row, int column) {
+namespace {
+
+template <class Display>
+std::string ColumnText(const StopTable& stops, int row, int column, const Display& display) {
   // Stop-table field shown by each column.
   static constexpr int kColumnField[kStopColumns] = {kStopNumber,    kStopStation,     kStopArrival,   kStopDeparture,
                                                      kStopDay,       kStopRunningTime, kStopDistance,  kStopLegTime,
@@ -176,7 +183,17 @@ std::string StopColumnText(const StopTable& stops, int row, int column) {
   const std::string& text = stops.At(r, static_cast<std::size_t>(field));
   if (field > kStopDistance) return text;
   std::string plain = DecodeStoredText(text);
-  return field == kStopStation ? DisplayStationName(plain) : plain;
+  return field == kStopStation ? display(plain) : plain;
+}
+
+}  // namespace
+
+std::string StopColumnText(const StopTable& stops, int row, int column) {
+  return ColumnText(stops, row, column, [](std::string_view name) { return DisplayStationName(name); });
+}
+
+std::string StopColumnText(const TimetableDb& db, const StopTable& stops, int row, int column) {
+  return ColumnText(stops, row, column, [&db](std::string_view name) { return DisplayStationName(db, name); });
 }
 
 bool TrainNearStop(const StopTable& stops, int b, std::string_view now) {

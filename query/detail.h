@@ -46,6 +46,9 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
 // stop) or a column outside 0 to 9.
 inline constexpr int kStopColumns = 10;
 std::string StopColumnText(const StopTable& stops, int row, int column);
+// The same with the station names as this timetable shows them
+// (DisplayStationName of timetable/places.h).
+std::string StopColumnText(const TimetableDb& db, const StopTable& stops, int row, int column);
 
 // Whether the train of `stops` is at stop `b` or running next to it at clock
 // time `now` ("hh:mm"): standing there, running towards it from the

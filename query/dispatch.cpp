@@ -1,6 +1,7 @@
 #include "dispatch.h"
 
 #include "sort.h"
+#include "timetable/places.h"
 
 namespace tt {
 namespace {
@@ -40,6 +41,15 @@ std::string UpperAscii(std::string_view s) {
   return out;
 }
 
+// A typed station or place name as the queries take it (北京西站 is 北京西);
+// false, leaving it alone, when the queries take no such name.
+bool Normalise(const TimetableDb& db, std::string& name) {
+  std::string taken = QueryNameOf(db, name);
+  if (taken.empty()) return false;
+  name = std::move(taken);
+  return true;
+}
+
 }  // namespace
 
 std::string TrimPanelText(std::string_view text) { return std::string(TrimBlanks(text)); }
@@ -51,8 +61,8 @@ PanelInputCheck CheckPanelInput(const TimetableDb& db, PanelQuery& query) {
       query.to = TrimPanelText(query.to);
       if (query.from.empty()) return Fail(PanelInputError::kFromEmpty, kMsgFromEmpty);
       if (query.to.empty()) return Fail(PanelInputError::kToEmpty, kMsgToEmpty);
-      if (!StationExists(db, query.from)) return Fail(PanelInputError::kFromUnknown, kMsgFromUnknown);
-      if (!StationExists(db, query.to)) return Fail(PanelInputError::kToUnknown, kMsgToUnknown);
+      if (!Normalise(db, query.from)) return Fail(PanelInputError::kFromUnknown, kMsgFromUnknown);
+      if (!Normalise(db, query.to)) return Fail(PanelInputError::kToUnknown, kMsgToUnknown);
       if (query.from == query.to) return Fail(PanelInputError::kSameStations, kMsgSameStations);
       break;
     case PanelMode::kTrainNumber:
@@ -62,7 +72,7 @@ PanelInputCheck CheckPanelInput(const TimetableDb& db, PanelQuery& query) {
     case PanelMode::kStation:
       query.station = TrimPanelText(query.station);
       if (query.station.empty()) return Fail(PanelInputError::kStationEmpty, kMsgStationEmpty);
-      if (!StationExists(db, query.station)) return Fail(PanelInputError::kStationUnknown, kMsgStationUnknown);
+      if (!Normalise(db, query.station)) return Fail(PanelInputError::kStationUnknown, kMsgStationUnknown);
       break;
   }
   return {};

@@ -60,9 +60,11 @@ struct PanelInputCheck {
 std::string TrimPanelText(std::string_view text);
 
 // Normalises the fields of the query's mode as the panel does (trims them;
-// upper-cases the ASCII letters of a train number) and validates them, first
-// failure wins: empty names, names that are no station (StationExists), the
-// same text in both station boxes, an empty train number.
+// upper-cases the ASCII letters of a train number; a station name ending in
+// 站 loses it when no station carries the longer name, QueryNameOf) and
+// validates them, first failure wins: empty names, names the queries do not
+// take (StationExists: no station and no place), the same text in both
+// station boxes, an empty train number.
 PanelInputCheck CheckPanelInput(const TimetableDb& db, PanelQuery& query);
 
 struct PanelOutcome {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "timetable/places.h"
 #include "timetable/records.h"
-#include "timetable/stations.h"
 
 namespace tt {
 namespace {
@@ -21,16 +21,17 @@ std::string Padded(std::string_view text) {
   return out;
 }
 
-// "Begins with" of the filters: the name occurs at the field's first byte.
-bool BeginsWith(std::string_view field, std::string_view name) {
-  return !name.empty() && field.substr(0, name.size()) == name;
+// Whether a station field of the row (a name as shown) is in the place the
+// query's station names.
+bool InPlace(const TimetableDb& db, const ResultRow& row, int field, std::string_view place) {
+  return !place.empty() && StationInPlace(db, place, ReadableField(db, row, field));
 }
 
-bool PassesCode(std::string_view code, const ResultRow& row, const ResultFilterOptions& o) {
+bool PassesCode(const TimetableDb& db, std::string_view code, const ResultRow& row, const ResultFilterOptions& o) {
   if (code == "All") return true;
   if (code == "SF" || code == "ZD" || code == "SFZD" || code == "GLC") {
-    const bool sf = BeginsWith(ReadableField(row, kFieldOrigin), o.fromStation);
-    const bool zd = BeginsWith(ReadableField(row, kFieldTerminus), o.toStation);
+    const bool sf = InPlace(db, row, kFieldOrigin, o.fromStation);
+    const bool zd = InPlace(db, row, kFieldTerminus, o.toStation);
     if (code == "SF") return sf;
     if (code == "ZD") return zd;
     if (code == "SFZD") return sf && zd;
@@ -43,16 +44,17 @@ bool PassesCode(std::string_view code, const ResultRow& row, const ResultFilterO
   if (code == "G") return c == 'G';
   if (code == "DG") return c == 'G' || c == 'D' || c == 'C';
   if (code == "Z") return c == 'Z';
-  if (code == "TK") return std::string_view("TKY123456789").find(c) != std::string_view::npos;
+  // Every train no other class filter takes: T, K, Y, digits, S ...
+  if (code == "TK") return c != 'G' && c != 'D' && c != 'C' && c != 'Z';
   return false;
 }
 
-bool PassesExact(const ResultRow& row, const ResultFilterOptions& o) {
+bool PassesExact(const TimetableDb& db, const ResultRow& row, const ResultFilterOptions& o) {
   switch (o.mode) {
     case PanelMode::kBetweenStations:
-      return ReadableField(row, kFieldFrom) == o.fromStation && ReadableField(row, kFieldTo) == o.toStation;
+      return ReadableField(db, row, kFieldFrom) == o.fromStation && ReadableField(db, row, kFieldTo) == o.toStation;
     case PanelMode::kStation:
-      return ReadableField(row, kFieldFrom) == o.fromStation || ReadableField(row, kFieldTo) == o.toStation;
+      return ReadableField(db, row, kFieldFrom) == o.fromStation || ReadableField(db, row, kFieldTo) == o.toStation;
     case PanelMode::kTrainNumber:
       break;
   }
@@ -103,8 +105,8 @@ int ApplyResultFilter(const TimetableDb& db, ResultSet& results, const ResultFil
   for (std::size_t r = 0; r < n; ++r) {
     const ResultRow& row = results.savedResults[r];
     if (row[kFieldNumber].empty()) break;
-    bool keep = PassesCode(options.code, row, options);
-    if (keep && options.exact) keep = PassesExact(row, options);
+    bool keep = PassesCode(db, options.code, row, options);
+    if (keep && options.exact) keep = PassesExact(db, row, options);
     if (keep && !options.runningDay.empty()) {
       const auto train = ReadDigits(row[kFieldTrain]);
       if (train && static_cast<std::size_t>(*train) < db.trains.size()) {

@@ -15,20 +15,20 @@ namespace tt {
 // The query panel's three modes (the checked mode radio button).
 enum class PanelMode { kBetweenStations, kTrainNumber, kStation };
 
-// Filter codes and the rows they keep ("begins with" is a byte prefix test;
-// an empty station name begins nothing):
+// Filter codes and the rows they keep:
 //   All   every row
-//   SF    origin (field 2, display name) begins with fromStation
-//   ZD    terminus (field 3, display name) begins with toStation
+//   SF    the origin (field 2) is in the place fromStation names
+//   ZD    the terminus (field 3) is in the place toStation names
 //   SFZD  both SF and ZD
-//   GLC   neither: origin does not begin with fromStation and terminus does
-//         not begin with toStation
+//   GLC   neither: the origin is not in the first place and the terminus not
+//         in the second
 //   D     train number (field 1) begins with D or C
 //   G     ... with G
 //   DG    ... with G, D or C
 //   Z     ... with Z
-//   TK    ... with T, K, Y or a digit 1 to 9
-// Any other code keeps nothing.
+//   TK    ... with anything else: T, K, Y, a digit, S ...
+// Any other code keeps nothing. "In the place" is StationInPlace of
+// timetable/places.h; an empty station name has no place.
 inline constexpr std::array<std::string_view, 10> kFilterCodes = {"All", "SF", "ZD", "SFZD", "GLC",
                                                                   "D",   "G",  "DG", "Z",    "TK"};
 
@@ -37,7 +37,8 @@ struct ResultFilterOptions {
   // Exact station-name match (站名精确匹配): in station-to-station mode the
   // boarding station (field 5) must be fromStation and the alighting station
   // (field 7) toStation; in station mode either one suffices; in train-number
-  // mode it changes nothing. Display names, whole texts.
+  // mode it changes nothing. Names as this timetable shows them, whole
+  // texts: only the typed station itself, none of its place's others.
   bool exact = false;
   PanelMode mode = PanelMode::kBetweenStations;
   // The stations of the last station-to-station or station query, as typed

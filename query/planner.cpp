@@ -77,7 +77,7 @@ int ClampChanges(int n) { return std::clamp(n, 0, kMaxPlanChanges); }
 
 class JourneyPlanner::Impl {
  public:
-  explicit Impl(const TimetableDb& db) : ev_(db) {
+  explicit Impl(const TimetableDb& db) : db_(db), ev_(db) {
     const int n = ev_.StationCount();
     for (int k = 0; k < kRounds; ++k) {
       time_[k].assign(static_cast<std::size_t>(n), kInf);
@@ -135,6 +135,7 @@ class JourneyPlanner::Impl {
   JourneyLeg TrainLeg(const TripRef& r) const;
   JourneyLeg ChangeLeg(int fromStation, int toStation, int at) const;
 
+  const TimetableDb& db_;
   StopEvents ev_;
   PlanOptions opt_;
   int trips_ = kMaxTrips;
@@ -242,11 +243,21 @@ void JourneyPlanner::Impl::BoundToEnd() {
   }
 }
 
+// The arrival place's stations end a journey, the departure place's others
+// begin it. The departure station itself, when it is one of the arrival
+// place's stations, is taken as that station alone (汉口 to 武汉 leaves from
+// 汉口 for the other stations of 武汉), as the station-to-station query
+// takes it.
 bool JourneyPlanner::Impl::SetPlaces(std::string_view from, std::string_view to) {
   ClearPlaces();
-  ends_ = ev_.StationsOf(InternalStationName(to));
-  for (int s : ends_) isEnd_[static_cast<std::size_t>(s)] = 1;
-  for (int s : ev_.StationsOf(InternalStationName(from)))
+  const TypedPlace fromPlace(db_, from), toPlace(db_, to);
+  const int exactFrom = ev_.FindStation(fromPlace.StopName());
+  for (int s : ev_.StationsOf(toPlace))
+    if (s != exactFrom) {
+      ends_.push_back(s);
+      isEnd_[static_cast<std::size_t>(s)] = 1;
+    }
+  for (int s : ev_.StationsOf(fromPlace))
     if (!isEnd_[static_cast<std::size_t>(s)]) {
       starts_.push_back(s);
       isStart_[static_cast<std::size_t>(s)] = 1;
@@ -358,6 +369,7 @@ void JourneyPlanner::Impl::ScanForward(int k) {
   const int* ready = link_[k - 1].data();
   const int* toEnd = toEnd_.data();
   const unsigned char* isEnd = isEnd_.data();
+  const unsigned char* isStart = isStart_.data();
   const unsigned char* boardAt = marked_[k - 1].Flags();
   int* runAt = kCarried ? runAt_[k].data() : nullptr;
   int bound = best_[k] + slack_;
@@ -385,6 +397,10 @@ void JourneyPlanner::Impl::ScanForward(int k) {
         if (a >= bound) {
           // Every later stop is reached later still.
           day = kNoServiceDay;
+        } else if (isStart[p]) {
+          // No journey comes back to its departure place: a later train
+          // that calls there is left before; the first one is not left there.
+          if (k > 1) day = kNoServiceDay;
         } else if (a < arrival[p] && a + toEnd[p] < bound) {
           arrival[p] = a;
           ref[p] = TripRef{board, e, day, k};
@@ -396,6 +412,8 @@ void JourneyPlanner::Impl::ScanForward(int k) {
             bound = a + slack_;
           }
         }
+        // Nor does it pass its arrival place before its end.
+        if (isEnd[p]) day = kNoServiceDay;
       }
       if (day == kNoServiceDay && e > last) break;
       if (e + 1 == end || !boardAt[p]) continue;
@@ -426,6 +444,7 @@ void JourneyPlanner::Impl::ScanForwardFrom(int event, int day) {
     const auto p = static_cast<std::size_t>(x.station);
     const int a = day * kDay + x.arrival;
     if (a >= best_[1]) break;
+    if (isStart_[p]) continue;  // not left in the departure place
     if (a < arrival[p] && a + toEnd_[p] < best_[1]) {
       arrival[p] = a;
       tripRef_[1][p] = TripRef{event, e, day, 1};
@@ -436,14 +455,18 @@ void JourneyPlanner::Impl::ScanForwardFrom(int event, int day) {
         bestStation_[1] = x.station;
       }
     }
+    if (isEnd_[p]) break;  // nor ridden through the arrival place
   }
 }
 
 // The change labels of the stations a train reached in round k: the same
-// station after minChange, the other stations of its city after cityChange.
+// station after minChange, the other stations of its place after
+// cityChange. Nobody changes in the departure or the arrival place: a
+// journey that reaches the arrival place has ended.
 void JourneyPlanner::Impl::RelaxForward(int k) {
   auto offer = [&](int q, int at, int from) {
     const auto i = static_cast<std::size_t>(q);
+    if (isStart_[i] || isEnd_[i]) return;
     if (at >= link_[k][i] || at + toEnd_[i] >= best_[k] + slack_) return;
     link_[k][i] = at;
     linkRef_[k][i] = LinkRef{from, k};
@@ -452,6 +475,7 @@ void JourneyPlanner::Impl::RelaxForward(int k) {
   };
   for (int p : tripChanged_[k].Items()) {
     const int a = time_[k][static_cast<std::size_t>(p)];
+    if (isEnd_[static_cast<std::size_t>(p)]) continue;
     offer(p, a + opt_.minChange, p);
     for (int q : ev_.Siblings(p)) offer(q, a + opt_.cityChange, p);
   }
@@ -545,13 +569,17 @@ void JourneyPlanner::Impl::ScanBackward(int k) {
     queueFirst_[ti] = queueLast_[ti] = -1;
     const int first = ev_.FirstEvent(t);
     int day = kNoServiceDay, alight = -1;
+    // Whether the train has called at a station of the departure place
+    // since it was left: it can then be the first train only.
+    bool passedStart = false;
     for (; e >= first; --e) {
       const StopEvents::Event& x = ev[e];
       const auto p = static_cast<std::size_t>(x.station);
       if (day != kNoServiceDay) {
         const int d = day * kDay + x.departure;
-        if (d <= latest_) {
-          // Every earlier stop is left earlier still.
+        if (d <= latest_ || isEnd_[p]) {
+          // Every earlier stop is left earlier still; and no journey passes
+          // its arrival place before its end.
           day = kNoServiceDay;
         } else {
           if (isStart_[p]) {
@@ -565,12 +593,13 @@ void JourneyPlanner::Impl::ScanBackward(int k) {
               latestRef_ = TripRef{e, alight, s, k};
             }
           }
-          if (d > departure[p] && d > latest_ && d >= readyBefore[p]) {
+          if (!isStart_[p] && !passedStart && d > departure[p] && d > latest_ && d >= readyBefore[p]) {
             departure[p] = d;
             tripRef_[k][p] = TripRef{e, alight, day, k};
             timeChanged_[k].Add(x.station);
             tripChanged_[k].Add(x.station);
           }
+          if (isStart_[p]) passedStart = true;
         }
       }
       if (day == kNoServiceDay && e < firstMarked) break;
@@ -584,6 +613,7 @@ void JourneyPlanner::Impl::ScanBackward(int k) {
       if (s != kNoServiceDay) {
         day = s;
         alight = e;
+        passedStart = false;
       }
     }
   }
@@ -596,6 +626,7 @@ void JourneyPlanner::Impl::RelaxBackward(int k) {
   const std::vector<int>& reached = reachedBy_[backwardTrips_ - k];
   auto offer = [&](int q, int at, int from) {
     const auto i = static_cast<std::size_t>(q);
+    if (isStart_[i] || isEnd_[i]) return;  // no change in the departure or arrival place
     if (at <= link_[k][i] || at <= latest_ || at < reached[i]) return;
     link_[k][i] = at;
     linkRef_[k][i] = LinkRef{from, k};
@@ -862,7 +893,7 @@ int WriteJourneyLegs(const TimetableDb& db, ResultSet& results, StopTable& stops
   for (const JourneyLeg& l : journey.legs) {
     if (l.train < 0 || r >= static_cast<int>(kResultRows)) continue;
     ResultRow& row = results.rows[static_cast<std::size_t>(r)];
-    if (!WriteJourneyRow(db, stops, l.train, l.from, l.to, row)) continue;
+    if (!WriteJourneyRowAt(db, stops, l.train, l.boardStop, l.alightStop, row)) continue;
     if (r > 0) row[kFieldMarker].assign(1, 'C');
     ++r;
   }

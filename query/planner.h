@@ -3,13 +3,17 @@
 //
 // A journey is one to three train legs. The first leaves a station of the
 // departure place, the last arrives at a station of the arrival place (the
-// station itself and its compass siblings, as the station-to-station query
-// takes a name; stations of the arrival place are no departure stations).
+// places as the station-to-station query takes the names: TypedPlace of
+// timetable/places.h; the departure station itself, when it is one of the
+// arrival place's stations, is taken alone, and no station is of both).
 // Between two legs the traveller changes
 //   - at one station: the next train leaves at least minChange minutes after
 //     the previous one arrived;
-//   - between two stations of one city (StopEvents::Siblings): at least
-//     cityChange minutes, shown as a leg of its own (train -1).
+//   - between two stations of one place (StopEvents::Siblings): at least
+//     cityChange minutes, shown as a leg of its own (train -1);
+// never in the departure or the arrival place: no journey comes back to its
+// departure place (no train after the first calls there on the way) or
+// passes its arrival place before its end (no train calls there on the way).
 // Trains run on the days their running-day pattern names (every day when no
 // calendar is given); a train leaving its first stop on one day and calling
 // at a station days later is the same run, so journeys may span days. Times

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <queue>
 #include <utility>
 
 #include "timetable/records.h"
@@ -116,70 +115,26 @@ StopEvents::StopEvents(const TimetableDb& db) {
     }
   }
   boardingFirst_[static_cast<std::size_t>(n)] = static_cast<int>(boardings_.size());
-  FindSiblings();
+  FindSiblings(db);
 }
 
-void StopEvents::FindSiblings() {
+void StopEvents::FindSiblings(const TimetableDb& db) {
   const int n = StationCount();
-  // Stations by the city their names give them.
-  std::unordered_map<std::string, std::vector<int>, Hash, std::equal_to<>> byStem;
-  for (int s = 0; s < n; ++s)
-    byStem[std::string(CityStem(names_[static_cast<std::size_t>(s)], [this](std::string_view x) {
-      return FindStation(x) >= 0;
-    }))].push_back(s);
-  // The rails between neighbouring stops, both ways, shortest km per pair.
-  std::vector<std::vector<std::pair<int, int>>> rails(static_cast<std::size_t>(n));
-  for (int t = 0; t < TrainCount(); ++t)
-    for (int e = FirstEvent(t); e + 1 < EndEvent(t); ++e) {
-      const int a = At(e).station, b = At(e + 1).station;
-      const int km = std::abs(Km(e + 1) - Km(e));
-      rails[static_cast<std::size_t>(a)].push_back({b, km});
-      rails[static_cast<std::size_t>(b)].push_back({a, km});
+  // Stations by their place.
+  std::unordered_map<std::string, std::vector<int>, Hash, std::equal_to<>> byPlace;
+  for (int s = 0; s < n; ++s) {
+    const std::string& name = names_[static_cast<std::size_t>(s)];
+    if (db.places.Empty()) {
+      byPlace[std::string(CityStem(name, [this](std::string_view x) { return FindStation(x) >= 0; }))].push_back(s);
+    } else if (const std::string_view place = PlaceNameOfStation(db, name); !place.empty()) {
+      byPlace[std::string(place)].push_back(s);
     }
-  for (auto& r : rails) {
-    std::sort(r.begin(), r.end());  // by neighbour, the shortest first
-    r.erase(std::unique(r.begin(), r.end(), [](const auto& x, const auto& y) { return x.first == y.first; }), r.end());
   }
   std::vector<std::vector<int>> found(static_cast<std::size_t>(n));
-  std::vector<int> dist(static_cast<std::size_t>(n), INT32_MAX);
-  std::vector<int> touched;
-  for (const auto& entry : byStem) {
-    const std::vector<int>& members = entry.second;
-    // Rails are both ways: the search from a member decides its pairs with
-    // the members after it.
-    for (std::size_t m = 0; m + 1 < members.size(); ++m) {
-      const int from = members[m];
-      std::size_t open = members.size() - m - 1;  // members after it not yet reached
-      using Item = std::pair<int, int>;
-      std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
-      dist[static_cast<std::size_t>(from)] = 0;
-      touched.push_back(from);
-      heap.push({0, from});
-      while (!heap.empty() && open > 0) {
-        const auto [d, u] = heap.top();
-        heap.pop();
-        if (d > dist[static_cast<std::size_t>(u)]) continue;
-        for (std::size_t o = m + 1; o < members.size(); ++o)
-          if (members[o] == u) --open;
-        for (const auto& [v, km] : rails[static_cast<std::size_t>(u)]) {
-          const int nd = d + km;
-          auto& dv = dist[static_cast<std::size_t>(v)];
-          if (nd > kCityRailKm || nd >= dv) continue;
-          if (dv == INT32_MAX) touched.push_back(v);
-          dv = nd;
-          heap.push({nd, v});
-        }
-      }
-      for (std::size_t o = m + 1; o < members.size(); ++o) {
-        const int to = members[o];
-        if (dist[static_cast<std::size_t>(to)] > kCityRailKm) continue;
-        found[static_cast<std::size_t>(from)].push_back(to);
-        found[static_cast<std::size_t>(to)].push_back(from);
-      }
-      for (int v : touched) dist[static_cast<std::size_t>(v)] = INT32_MAX;
-      touched.clear();
-    }
-  }
+  for (const auto& entry : byPlace)
+    for (int a : entry.second)
+      for (int b : entry.second)
+        if (a != b) found[static_cast<std::size_t>(a)].push_back(b);
   for (auto& f : found) std::sort(f.begin(), f.end());
   siblingFirst_.assign(static_cast<std::size_t>(n) + 1, 0);
   for (int s = 0; s < n; ++s) {
@@ -238,8 +193,9 @@ int StopEvents::LastRunUpTo(int train, int day, int limit, const TravelCalendar&
   return kNoServiceDay;
 }
 
-std::vector<int> StopEvents::StationsOf(std::string_view name) const {
+std::vector<int> StopEvents::StationsOf(const TypedPlace& place) const {
   std::vector<int> out;
+  const std::string& name = place.StopName();
   if (name.empty()) return out;
   if (int s = FindStation(name); s >= 0) out.push_back(s);
   std::string key(name);
@@ -248,6 +204,8 @@ std::vector<int> StopEvents::StationsOf(std::string_view name) const {
     key += c;
     if (int s = FindStation(key); s >= 0) out.push_back(s);
   }
+  for (const std::string& other : place.OtherStations())
+    if (int s = FindStation(other); s >= 0) out.push_back(s);
   return out;
 }
 

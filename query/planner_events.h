@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "timetable/model.h"
+#include "timetable/places.h"
 #include "timetable/stations.h"
 
 namespace tt {
@@ -38,20 +39,14 @@ struct TravelCalendar {
 // not a date.
 std::optional<int> TravelDayOf(std::string_view baseDate, std::string_view monthDay);
 
-// The city a station's name gives it, by the naming rule of the station
-// queries: a name made of a stem and one compass character (东 西 南 北)
-// belongs to the stem's city when the stem is itself a station or at least
-// two characters long (北京西 and 北京南 are 北京; 淮南 and 淮北 are not one
-// city); any other name is its own city. Returns the city's name.
-// `isStation` tells whether a name is a station.
+// The town a station's name gives it, for timetables that carry no places:
+// a name made of a stem and one compass character (东 西 南 北) belongs to
+// the stem when the stem is itself a station or at least two characters
+// long (北京西 and 北京南 are 北京; 淮南 and 淮北 are not one town); any other
+// name is its own. Returns the town's name. `isStation` tells whether a name
+// is a station.
 template <class IsStation>
 std::string_view CityStem(std::string_view name, const IsStation& isStation);
-
-// Two stations whose names give them one city count as one city only when
-// the rails join them within this many km (the shortest way over
-// neighbouring stops of any trains, either direction). Names alone join
-// places far apart: 福海 (Xinjiang) and 福海西 (Shenzhen), 金山 and 金山北.
-inline constexpr int kCityRailKm = 600;
 
 class StopEvents {
  public:
@@ -62,6 +57,9 @@ class StopEvents {
   // later arrival and departure adds the piece from the previous time taken
   // modulo one day, as the travel times of the queries do. A time that does
   // not read adds 0.
+  // The stations of one place are those of one place of the timetable's
+  // place table; a timetable without places groups stations by their names
+  // (CityStem).
   explicit StopEvents(const TimetableDb& db);
 
   struct Event {
@@ -74,8 +72,8 @@ class StopEvents {
   int StationCount() const { return static_cast<int>(names_.size()); }
   int FindStation(std::string_view name) const;  // -1 when no stop list holds the name
   const std::string& StationName(int station) const { return names_[static_cast<std::size_t>(station)]; }
-  // The other stations of the station's city (CityStem and kCityRailKm),
-  // the stations a change between stations leads to.
+  // The other stations of the station's place, the stations a change
+  // between stations leads to.
   std::span<const int> Siblings(int station) const;
   // The events at a station, in train order.
   std::span<const int> Visits(int station) const;
@@ -116,10 +114,9 @@ class StopEvents {
   // The last day <= `day` (and >= `limit`) with a run, or kNoServiceDay.
   int LastRunUpTo(int train, int day, int limit, const TravelCalendar& calendar) const;
 
-  // The stations a user's name stands for (the name as the station queries
-  // take it, internal form): the station itself and the name followed by
-  // one compass character, as far as stop lists hold them.
-  std::vector<int> StationsOf(std::string_view name) const;
+  // The stations of a place as far as stop lists hold them: the name, its
+  // compass forms and the place's other stations.
+  std::vector<int> StationsOf(const TypedPlace& place) const;
 
  private:
   struct Hash {
@@ -132,7 +129,7 @@ class StopEvents {
 
   std::vector<std::string> names_;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> ids_;
-  void FindSiblings();
+  void FindSiblings(const TimetableDb& db);
   std::vector<int> siblingFirst_, siblings_;
   std::vector<int> visitFirst_, visitEvents_;
   std::vector<int> boardingFirst_;

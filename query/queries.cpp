@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "timetable/places.h"
 #include "timetable/stations.h"
 
 namespace tt {
@@ -60,7 +61,7 @@ void WriteWholeRun(const TimetableDb& db, StopTable& stops, int n, ResultRow& ro
   row[kFieldArrival] = Stop(stops, last, kStopArrival);
   row[kFieldDistance] = std::to_string(StopDistance(stops, last) - StopDistance(stops, 0));
   row[kFieldStopCount] = std::to_string(last);
-  row[kFieldTravelTime] = TravelTime(stops, row[kFieldFrom], row[kFieldTo], last, kTravelColon);
+  row[kFieldTravelTime] = TravelTimeBetween(stops, 0, last, kTravelColon);
   FillFares(db, n, last, 0, row, last);
 }
 
@@ -73,12 +74,10 @@ constexpr int kMaxRows = static_cast<int>(kResultRows);
 
 }  // namespace
 
-bool WriteJourneyRow(const TimetableDb& db, StopTable& stops, int n, std::string_view fromName,
-                     std::string_view toName, ResultRow& row) {
-  const int last = LoadTrainStops(db, n, stops);
-  const int i = FindStop(stops, 0, last, fromName);
-  const int k = i < 0 ? -1 : FindStop(stops, i + 1, last, toName);
-  if (k < 0) return false;
+namespace {
+
+// The row of train n between stops i < k; its stops are in `stops`.
+void FillJourneyRow(const TimetableDb& db, const StopTable& stops, int n, int last, int i, int k, ResultRow& row) {
   WriteTrainFields(db, n, row);
   row[kFieldOrigin] = Stop(stops, 0, kStopStation);
   row[kFieldTerminus] = Stop(stops, last, kStopStation);
@@ -88,31 +87,48 @@ bool WriteJourneyRow(const TimetableDb& db, StopTable& stops, int n, std::string
   row[kFieldArrival] = Stop(stops, k, kStopArrival);
   row[kFieldDistance] = std::to_string(std::llabs(StopDistance(stops, k) - StopDistance(stops, i)));
   row[kFieldStopCount] = std::to_string(k - i);
-  row[kFieldTravelTime] = TravelTime(stops, row[kFieldFrom], row[kFieldTo], last, kTravelColon);
+  row[kFieldTravelTime] = TravelTimeBetween(stops, i, k, kTravelColon);
   FillFares(db, n, last, i, row, k);
+}
+
+}  // namespace
+
+bool WriteJourneyRow(const TimetableDb& db, StopTable& stops, int n, std::string_view fromName,
+                     std::string_view toName, ResultRow& row) {
+  const int last = LoadTrainStops(db, n, stops);
+  const int i = FindStop(stops, 0, last, fromName);
+  const int k = i < 0 ? -1 : FindStop(stops, i + 1, last, toName);
+  if (k < 0) return false;
+  FillJourneyRow(db, stops, n, last, i, k, row);
+  return true;
+}
+
+bool WriteJourneyRowAt(const TimetableDb& db, StopTable& stops, int n, int from, int to, ResultRow& row) {
+  const int last = LoadTrainStops(db, n, stops);
+  if (from < 0 || from >= to || to > last) return false;
+  FillJourneyRow(db, stops, n, last, from, to, row);
   return true;
 }
 
 int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& stops,
                          std::string_view from, std::string_view to) {
   ClearResults(results);
-  const std::string f = InternalStationName(from);
-  const std::string t = InternalStationName(to);
   const bool stored = !db.StopListsArePlain();
-  const StationResolver fromOnTrain(f, stored), toOnTrain(t, stored);
+  const TypedPlace fromPlace(db, from), toPlace(db, to);
+  const PlaceOnTrain fromOnTrain(fromPlace, stored), toOnTrain(toPlace, stored);
   const int limit = db.TrainsToScan();
   int r = 0;
   for (int n = 0; n < limit && r < kMaxRows; ++n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
-    const auto hf = fromOnTrain.Find(list);
+    const auto hf = fromOnTrain.Find(list, 0, n);
     if (hf.position == 0) continue;
-    const auto ht = toOnTrain.Find(list);
-    if (ht.position == 0 || hf.position >= ht.position) continue;
-    const std::string fName = fromOnTrain.NameOf(hf.form);
-    const std::string tName = toOnTrain.NameOf(ht.form);
+    // The arrival is looked for after the departure, so that a train that
+    // comes back (济南 ... 泰山 ... 济南) serves its second visit.
+    const auto ht = toOnTrain.Find(list, hf.position - 1 + fromOnTrain.NameLength(hf), n);
+    if (ht.position == 0) continue;
 
     ResultRow& row = results.rows[static_cast<std::size_t>(r)];
-    if (!WriteJourneyRow(db, stops, n, fName, tName, row)) continue;
+    if (!WriteJourneyRow(db, stops, n, fromOnTrain.NameOf(hf), toOnTrain.NameOf(ht), row)) continue;
     if (row[kFieldFrom] == row[kFieldOrigin]) row[kFieldMarker].assign(1, 'Y');
     ++r;
   }
@@ -159,15 +175,15 @@ int QueryTrainNumber(const TimetableDb& db, ResultSet& results, StopTable& stops
 }
 
 int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, std::string_view station) {
-  const std::string s = InternalStationName(station);
   ClearResults(results);
-  const StationResolver onTrain(s, !db.StopListsArePlain());
+  const TypedPlace place(db, station);
+  const PlaceOnTrain onTrain(place, !db.StopListsArePlain());
   const int limit = db.TrainsToScan();
   int r = 0;
   for (int n = 0; n < limit && r < kMaxRows; ++n) {
-    const auto hit = onTrain.Find(db.trains[static_cast<std::size_t>(n)].stops);
+    const auto hit = onTrain.Find(db.trains[static_cast<std::size_t>(n)].stops, 0, n);
     if (hit.position == 0) continue;
-    const std::string name = onTrain.NameOf(hit.form);
+    const std::string name = onTrain.NameOf(hit);
 
     const int last = LoadTrainStops(db, n, stops);
     const int j = FindStop(stops, 0, last, name);
@@ -186,7 +202,7 @@ int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, st
     row[kFieldArrival] = Stop(stops, last, kStopArrival);
     row[kFieldDistance] = std::to_string(StopDistance(stops, last) - base);
     row[kFieldStopCount] = std::to_string(last - i);
-    row[kFieldTravelTime] = TravelTime(stops, row[kFieldFrom], row[kFieldTo], last, kTravelColon);
+    row[kFieldTravelTime] = TravelTimeBetween(stops, i, last, kTravelColon);
     if (row[kFieldFrom] == row[kFieldOrigin]) row[kFieldMarker].assign(1, 'Y');
     FillFares(db, n, last, i, row, last);
     ++r;

@@ -22,10 +22,12 @@
 
 namespace tt {
 
-// Trains from one station or city to another (names as the user entered
-// them, GBK). A train is listed when it serves the departure place before the
-// arrival place; on a train where a compass form only begins a longer station
-// name, so that no stop carries the name found, the train is not listed.
+// Trains from one place to another (names as the user entered them, GBK;
+// what a name stands for on a train: TypedPlace and PlaceOnTrain of
+// timetable/places.h). A train is listed when it serves the departure place
+// and, after that stop, the arrival place; on a train where a compass form
+// only begins a longer station name, so that no stop carries the name found,
+// the train is not listed.
 int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& stops,
                          std::string_view from, std::string_view to);
 
@@ -36,6 +38,9 @@ int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& s
 // compass form found on the train only begins a longer station name).
 bool WriteJourneyRow(const TimetableDb& db, StopTable& stops, int train, std::string_view fromName,
                      std::string_view toName, ResultRow& row);
+// The same between the stops of indices `from` < `to` of the train; false,
+// with the row untouched, when they are no such pair of its stops.
+bool WriteJourneyRowAt(const TimetableDb& db, StopTable& stops, int train, int from, int to, ResultRow& row);
 
 // Trains carrying the train number `number` (used unchanged; the panel trims
 // and upper-cases it), each with its whole run.
@@ -45,8 +50,9 @@ int QueryTrainNumber(const TimetableDb& db, ResultSet& results, StopTable& stops
 // made of a letter or "/" before `query` and "/", "A" or "B" after it.
 bool MatchesTrainNumber(std::string_view numberField, std::string_view query);
 
-// Trains serving one station or city, each from that station to its last
-// stop; a train ending there is listed with its whole run.
+// Trains serving one place, each from the station found (as the
+// station-to-station query finds the departure) to its last stop; a train
+// ending there is listed with its whole run.
 int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, std::string_view station);
 
 // The train records, mode "1" to "7": longest and shortest distance, longest

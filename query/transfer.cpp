@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "queries.h"
-#include "timetable/stations.h"
+#include "timetable/places.h"
 
 namespace tt {
 namespace {
@@ -18,9 +18,13 @@ namespace {
 constexpr std::string_view kBeijing = "\xB1\xB1\xBE\xA9";  // 北京
 constexpr int kMaxRows = static_cast<int>(kResultRows);
 
-// All stations of the capital are one change point.
-std::string_view MergeCity(std::string_view name) {
-  return name.find(kBeijing) != std::string_view::npos ? kBeijing : name;
+// All stations of a place are one change point, named by the place. A
+// timetable without places knows one city: every station whose name holds
+// 北京.
+std::string_view MergeCity(const TimetableDb& db, std::string_view name) {
+  if (db.places.Empty()) return name.find(kBeijing) != std::string_view::npos ? kBeijing : name;
+  const std::string_view place = PlaceNameOfStation(db, name);
+  return place.empty() ? name : place;
 }
 
 // A distance token: an optional sign and decimal digits within the range of
@@ -107,7 +111,7 @@ void KeepSmaller(std::int64_t& figure, std::int64_t value, bool isNew) {
 // that name; token k is a name, arrival, departure or distance by k mod 4.
 // Times run from the departure there, arrival to arrival; distances from
 // its distance.
-void WalkFromDeparture(std::string_view text, Side& side) {
+void WalkFromDeparture(const TimetableDb& db, std::string_view text, Side& side) {
   std::size_t k = 0, start = 0, current = 0;
   bool isNew = false;
   std::string_view previous;
@@ -118,7 +122,7 @@ void WalkFromDeparture(std::string_view text, Side& side) {
     const std::string_view token = text.substr(start, end - start);
     switch (k % 4) {
       case 0:
-        current = side.Visit(MergeCity(token), isNew);
+        current = side.Visit(MergeCity(db, token), isNew);
         break;
       case 1:
         if (k != 1) {
@@ -149,7 +153,8 @@ void WalkFromDeparture(std::string_view text, Side& side) {
 // a distance, departure, arrival or name by k mod 4. Times run to the
 // arrival at the arrival station, departure to departure; distances to its
 // distance.
-void WalkToArrival(std::string_view before, std::string_view arrival, std::int64_t arrivalDistance, Side& side) {
+void WalkToArrival(const TimetableDb& db, std::string_view before, std::string_view arrival,
+                   std::int64_t arrivalDistance, Side& side) {
   if (before.empty()) return;
   std::size_t k = 0, end = before.size();
   std::string_view previous = arrival, departure;
@@ -169,7 +174,7 @@ void WalkToArrival(std::string_view before, std::string_view arrival, std::int64
         break;
       default: {
         bool isNew = false;
-        Side::Record& r = side.At(side.Visit(MergeCity(token), isNew));
+        Side::Record& r = side.At(side.Visit(MergeCity(db, token), isNew));
         running += MinutesBetween(previous, departure);
         previous = departure;
         KeepSmaller(r.minutes, running, isNew);
@@ -235,26 +240,25 @@ struct Leg {
 
 TransferStations FindTransferStations(const TimetableDb& db, std::string_view from, std::string_view to) {
   TransferStations out;
-  const std::string a = InternalStationName(from);
-  const std::string b = InternalStationName(to);
-  if (!a.empty() && !b.empty()) {
+  const TypedPlace a(db, from), b(db, to);
+  if (!a.StopName().empty() && !b.StopName().empty()) {
     const bool stored = !db.StopListsArePlain();
-    const StationResolver aOnTrain(a, stored), bOnTrain(b, stored);
+    const PlaceOnTrain aOnTrain(a, stored), bOnTrain(b, stored);
     Side departures, arrivals;
     std::string buffer;
     const int limit = db.TrainsToScan();
     for (int n = 0; n < limit; ++n) {
       const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
-      if (const auto ha = aOnTrain.Find(list); ha.position > 0) {
-        WalkFromDeparture(PlainPiece(list.substr(ha.position - 1), stored, buffer), departures);
+      if (const auto ha = aOnTrain.Find(list, 0, n); ha.position > 0) {
+        WalkFromDeparture(db, PlainPiece(list.substr(ha.position - 1), stored, buffer), departures);
         continue;  // a train through the departure station never serves the second half
       }
-      const auto hb = bOnTrain.Find(list);
+      const auto hb = bOnTrain.Find(list, 0, n);
       if (hb.position == 0) continue;
       const std::size_t q = hb.position - 1;  // offset of the arrival station's name
       const std::string_view plain = PlainPiece(list.substr(0, q + 30), stored, buffer);
       const std::string_view entry = plain.substr(q);  // its first 30 characters
-      WalkToArrival(plain.substr(0, q == 0 ? 0 : q - 1), TokenAt(entry, 1), DistanceValue(TokenAt(entry, 3)),
+      WalkToArrival(db, plain.substr(0, q == 0 ? 0 : q - 1), TokenAt(entry, 1), DistanceValue(TokenAt(entry, 3)),
                     arrivals);
     }
     for (const auto& d : departures.Records())
@@ -277,23 +281,25 @@ int BuildTransferLegs(const TimetableDb& db, ResultSet& results, StopTable& stop
                       std::string_view to, std::string_view station) {
   ClearResults(results);
   results.resultCount = 0;
-  const std::string a = InternalStationName(from);
-  const std::string b = InternalStationName(to);
-  const std::string s = InternalStationName(station);
-  if (a.empty() || b.empty() || s.empty()) return 0;
+  const TypedPlace a(db, from), b(db, to), s(db, station);
+  if (a.StopName().empty() || b.StopName().empty() || s.StopName().empty()) return 0;
 
   const bool stored = !db.StopListsArePlain();
-  const StationResolver aOnTrain(a, stored), bOnTrain(b, stored), sOnTrain(s, stored);
+  const PlaceOnTrain aOnTrain(a, stored), bOnTrain(b, stored), sOnTrain(s, stored);
   std::vector<Leg> firstHalf, secondHalf;
   const int limit = db.TrainsToScan();
+  // Each half as the station-to-station query finds a journey: the second
+  // place after the first. Only a train through the change station has a
+  // half.
   for (int n = 0; n < limit; ++n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
-    const auto hs = sOnTrain.Find(list);
+    const auto hs = sOnTrain.Find(list, 0, n);
     if (hs.position == 0) continue;
-    if (const auto ha = aOnTrain.Find(list); ha.position > 0 && ha.position < hs.position)
-      firstHalf.push_back({n, aOnTrain.NameOf(ha.form), sOnTrain.NameOf(hs.form)});
-    if (const auto hb = bOnTrain.Find(list); hb.position > 0 && hs.position < hb.position)
-      secondHalf.push_back({n, sOnTrain.NameOf(hs.form), bOnTrain.NameOf(hb.form)});
+    if (const auto ha = aOnTrain.Find(list, 0, n); ha.position > 0)
+      if (const auto hsAfter = sOnTrain.Find(list, ha.position - 1 + aOnTrain.NameLength(ha), n); hsAfter.position > 0)
+        firstHalf.push_back({n, aOnTrain.NameOf(ha), sOnTrain.NameOf(hsAfter)});
+    if (const auto hb = bOnTrain.Find(list, hs.position - 1 + sOnTrain.NameLength(hs), n); hb.position > 0)
+      secondHalf.push_back({n, sOnTrain.NameOf(hs), bOnTrain.NameOf(hb)});
   }
 
   int r = 0;

@@ -27,7 +27,7 @@ inline constexpr std::size_t kTransferFields = 9;
 // list. Numbers are right-aligned in fixed widths, so that comparing two
 // texts of one column as text gives their numeric order.
 enum TransferField : int {
-  kTransferStation = 0,         // 中转站: internal name; every name containing 北京 is 北京
+  kTransferStation = 0,         // 中转站: internal name, or the name of the station's place
   kTransferDistanceBefore = 1,  // 中转前里程: shortest km from A, "%7d"
   kTransferDistanceAfter = 2,   // 中转后里程: shortest km to B, "%7d"
   kTransferDistanceTotal = 3,   // 总里程: sum of the two, "%5d"
@@ -53,13 +53,15 @@ struct TransferStations {
 // The stations at which a journey from `from` to `to` (names as the user
 // entered them, GBK) can change trains.
 //
-// Departure side: on every train serving `from` (ResolveStationOnTrain), the
+// Departure side: on every train serving `from` (PlaceOnTrain), the
 // stop found and every stop after it, each with its distance from there and
 // the running time from the departure there (arrival to arrival, each piece
 // modulo one day). Arrival side: on every train that does not serve `from`
 // but serves `to`, every stop before the one found, with its distance to
 // there and the running time to the arrival there (departure to departure).
-// Every name containing 北京 counts as 北京. A station is a candidate when it
+// The stations of a place of the place table count as the place (a
+// timetable without places: every name containing 北京 counts as 北京). A
+// station is a candidate when it
 // is on both sides; its figures are the smallest of each side (the two halves
 // may come from different trains) and their sums, and the counts of train
 // passes on each side. Candidates come in the order in which the departure
@@ -70,10 +72,10 @@ struct TransferStations {
 TransferStations FindTransferStations(const TimetableDb& db, std::string_view from, std::string_view to);
 
 // Fills the current rows with the legs of a journey from `from` to `to`
-// changing at `station` (the name as the transfer list shows it): every
-// train from `from` to `station`, then every train from `station` to `to`
-// marked "C" in field 15, each row built as QueryBetweenStations builds its
-// rows (without the "Y" mark). Both halves end at row 1500 together.
+// changing at `station` (the name as the transfer list shows it, a place
+// when it names one): every train from `from` to `station`, then every
+// train from `station` to `to` marked "C" in field 15, each found and built
+// as QueryBetweenStations finds and builds its rows (without the "Y" mark). Both halves end at row 1500 together.
 // The rows are put in stored form, resultCount is set to their number, and
 // they are ordered by their time at the change station, ascending by byte
 // order: the arrival (field 8) of a first-half row, the departure (field 6)

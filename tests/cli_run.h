@@ -1,4 +1,4 @@
-// Running wexur-cli from a test and collecting what it printed.
+// Running wexur-cli (or ttpack) from a test and collecting what it printed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,13 +17,13 @@ struct CliRun {
   std::string err;
 };
 
-// Runs the tool with fixed arguments (no user text reaches the shell).
-inline CliRun Cli(const std::string& args) {
+// Runs a program with fixed arguments (no user text reaches the shell).
+inline CliRun RunProgram(const std::string& program, const std::string& args) {
   // Tests run in parallel processes: each run has a file of its own.
   static int runs = 0;
   const std::string errFile =
       ::testing::TempDir() + "wexur_cli_err_" + std::to_string(getpid()) + "_" + std::to_string(++runs) + ".txt";
-  const std::string cmd = std::string("'") + WEXUR_CLI + "' " + args + " 2>'" + errFile + "'";
+  const std::string cmd = "'" + program + "' " + args + " 2>'" + errFile + "'";
   CliRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -39,5 +39,8 @@ inline CliRun Cli(const std::string& args) {
   std::remove(errFile.c_str());
   return r;
 }
+
+// wexur-cli with fixed arguments.
+inline CliRun Cli(const std::string& args) { return RunProgram(WEXUR_CLI, args); }
 
 }  // namespace testutil

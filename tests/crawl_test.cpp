@@ -7,11 +7,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "test_util.h"
 #include "tools/ttpack/archive.h"
 #include "tools/ttpack/crawl.h"
+#include "tools/ttpack/distance_rules.h"
 #include "tools/ttpack/distances.h"
 #include "tools/ttpack/importer.h"
 #include "timetable/json.h"
@@ -178,10 +180,28 @@ TEST(CrawlReader, ReportsTimesGoingBackwardsAndRefusesBrokenAnswers) {
   }
 }
 
+// The answer names the run's ends on its first stop; a stop list that does
+// not reach them is a run the crawl cut short (G7568 runs from 苍南, its
+// stops begin at 杭州东).
+TEST(CrawlReader, ReportsRunsTheCrawlCutsShort) {
+  auto first = [](const std::string& name, const std::string& origin, const std::string& terminus) {
+    return "{\"station_name\":\"" + name + "\",\"station_train_code\":\"G7568\",\"arrive_time\":\"----\","
+           "\"start_time\":\"08:00\",\"arrive_day_diff\":\"0\",\"start_station_name\":\"" + origin +
+           "\",\"end_station_name\":\"" + terminus + "\"}";
+  };
+  ttpack::CrawlReport report;
+  ttpack::ReadCrawl({Answer("utf8/G/g1.json", first("杭州东", "苍南", "南京南") + "," +
+                                                  Stop("南京南", "G7568", "09:30", "09:30", "0")),
+                     Answer("utf8/G/g2.json", first("杭州东", "杭  州东", "南京南") + "," +
+                                                  Stop("南京南", "G7570", "09:30", "09:30", "0"))},
+                    report);
+  EXPECT_EQ(report.cutShort,
+            std::vector<std::string>{"G7568 (utf8/G/g1.json): runs 苍南 -> 南京南, its stops 杭州东 -> 南京南"});
+}
+
 // ---------------------------------------------------------------------------
 // Distances on a tiny network. Stations on a line of latitude 30, one degree
-// of longitude apart (96.5 km on the great circle); the reference trains
-// run 甲-乙 120 km and 乙-丙 117 km (1.25 and 1.21 times the great circle).
+// of longitude apart (96.3 km on the great circle).
 
 ttpack::SourceStop At(const std::string& name, const std::string& arr, const std::string& dep, int km = -1) {
   ttpack::SourceStop s;
@@ -192,45 +212,73 @@ ttpack::SourceStop At(const std::string& name, const std::string& arr, const std
   return s;
 }
 
-TEST(Distances, DirectThenShortestPathThenEstimateNeverDecreasing) {
-  ttpack::DistanceInputs in;
-  ttpack::SourceTrain ref;
-  ref.stops = {At("甲", "08:00", "08:00", 0), At("乙", "09:00", "09:00", 120), At("丙", "10:00", "10:00", 237)};
-  ttpack::SourceTrain broken;  // 500 km in 10 minutes: a defect of the reference, left out
-  broken.stops = {At("丙", "08:00", "08:00", 0), At("丁", "08:10", "08:10", 500)};
-  EXPECT_EQ(in.network.ObserveTrains({ref, broken}), 1u);
-  EXPECT_EQ(in.network.Between("丙", "丁"), -1);
+ttpack::SourceTrain Train(const std::string& number, std::vector<ttpack::SourceStop> stops) {
+  ttpack::SourceTrain t;
+  t.numbers = {number};
+  t.stops = std::move(stops);
+  return t;
+}
+
+std::vector<int> Kms(const ttpack::SourceTrain& t) {
+  std::vector<int> v;
+  for (const auto& s : t.stops) v.push_back(s.km);
+  return v;
+}
+
+void OnALine(ttpack::DistanceInputs& in) {
   const char* names[] = {"甲", "乙", "丙", "丁", "戊"};
   for (int i = 0; i < 5; ++i) in.coordinates[names[i]] = {100.0 + i, 30.0};
+}
+
+std::vector<int> TopSpeeds(const std::vector<ttpack::SourceTrain>& trains) {
+  std::vector<int> v;
+  for (const auto& t : trains) v.push_back(ttpack::TopSpeedOfTrain(t));
+  return v;
+}
+
+// The derived trains measured against the rules, as ttpack check-distances does.
+ttpack::DistanceFigures Measure(const std::vector<ttpack::SourceTrain>& trains, const ttpack::DistanceInputs& in) {
+  std::vector<ttpack::MeasuredTrain> measured;
+  for (const auto& t : trains) {
+    ttpack::MeasuredTrain m{t.numbers.front(), ttpack::TopSpeedOfTrain(t), {}, {}};
+    for (std::size_t k = 0; k < t.stops.size(); ++k) {
+      m.stops.push_back({t.stops[k].name, t.stops[k].km});
+      if (k + 1 < t.stops.size()) m.legMinutes.push_back(ttpack::RunningMinutes(t.stops[k], t.stops[k + 1]));
+    }
+    measured.push_back(m);
+  }
+  return ttpack::MeasureDistances(measured, in.coordinates);
+}
+
+TEST(Distances, DirectThenShortestPathThenEstimateNeverDecreasing) {
+  ttpack::DistanceInputs in;
+  OnALine(in);
+  // 甲-乙 120 km and 乙-丙 117 km (1.25 and 1.21 times the great circle).
+  const ttpack::SourceTrain ref = Train("K1", {At("甲", "08:00", "08:00", 0), At("乙", "09:00", "09:00", 120),
+                                             At("丙", "10:00", "10:00", 237)});
+  // 500 km in 10 minutes: a defect of the reference, left out.
+  const ttpack::SourceTrain broken = Train("D2", {At("丙", "08:00", "08:00", 0), At("丁", "08:10", "08:10", 500)});
+  EXPECT_EQ(in.network.ObserveTrains({ref, broken}), 1u);
   const double gc = ttpack::GreatCircleKm({100, 30}, {101, 30});
   EXPECT_NEAR(gc, 96.3, 0.3);
 
-  ttpack::SourceTrain direct, skipping, newLine;
-  direct.numbers = {"G1"};
-  direct.stops = {At("甲", "07:00", "07:00"), At("乙", "07:40", "07:42"), At("丙", "08:20", "08:20")};
-  skipping.numbers = {"G3"};  // passes 乙: the path 甲-乙-丙
-  skipping.stops = {At("甲", "09:00", "09:00"), At("丙", "10:10", "10:10")};
-  newLine.numbers = {"G5"};  // 丙-丁-戊 is no reference line: estimated
-  newLine.stops = {At("乙", "11:00", "11:00"), At("丙", "11:30", "11:32"), At("丁", "12:00", "12:00"),
-                   At("戊", "12:30", "12:30")};
-  std::vector<ttpack::SourceTrain> trains = {direct, skipping, newLine};
-  ttpack::DistanceReport report;
-  ttpack::DeriveDistances(trains, in, report);
-
-  auto kms = [](const ttpack::SourceTrain& t) {
-    std::vector<int> v;
-    for (const auto& s : t.stops) v.push_back(s.km);
-    return v;
+  std::vector<ttpack::SourceTrain> trains = {
+      Train("G1", {At("甲", "07:00", "07:00"), At("乙", "07:40", "07:42"), At("丙", "08:20", "08:20")}),
+      // Passes 乙: the path 甲-乙-丙.
+      Train("G3", {At("甲", "09:00", "09:00"), At("丙", "10:10", "10:10")}),
+      // 丙-丁-戊 is no reference line: estimated.
+      Train("G5", {At("乙", "11:00", "11:00"), At("丙", "11:30", "11:32"), At("丁", "12:00", "12:00"),
+                 At("戊", "12:30", "12:30")}),
   };
-  EXPECT_EQ(kms(trains[0]), (std::vector<int>{0, 120, 237}));
-  EXPECT_EQ(kms(trains[1]), (std::vector<int>{0, 237}));
+  ttpack::DistanceReport report;
+  ttpack::DeriveDistances(trains, TopSpeeds(trains), in, report);
+
+  EXPECT_EQ(Kms(trains[0]), (std::vector<int>{0, 120, 237}));
+  EXPECT_EQ(Kms(trains[1]), (std::vector<int>{0, 237}));
   // The factor is the median (by nearest rank, the lower of two) of the
   // known segments' km / great circle: 117 / gc.
   EXPECT_NEAR(report.factors.at(0).factor, 117 / gc, 1e-9);
-  const int estimate = 117;
-  EXPECT_EQ(kms(trains[2]), (std::vector<int>{0, 117, 117 + estimate, 117 + 2 * estimate}));
-  for (const auto& t : trains)
-    for (std::size_t k = 1; k < t.stops.size(); ++k) EXPECT_GE(t.stops[k].km, t.stops[k - 1].km);
+  EXPECT_EQ(Kms(trains[2]), (std::vector<int>{0, 117, 234, 351}));
 
   EXPECT_EQ(report.segments, 6u);
   EXPECT_EQ(report.direct, 3u);
@@ -240,35 +288,127 @@ TEST(Distances, DirectThenShortestPathThenEstimateNeverDecreasing) {
   ASSERT_EQ(report.estimatedRuns.size(), 1u);
   EXPECT_EQ(report.estimatedRuns[0].train, "G5");
   EXPECT_EQ(report.estimatedRuns[0].estimated, 2u);
-  EXPECT_EQ(report.estimatedRuns[0].estimatedKm, 2 * estimate);
+  EXPECT_EQ(report.estimatedRuns[0].estimatedKm, 234);
+  const ttpack::DistanceFigures f = Measure(trains, in);
+  EXPECT_EQ(f.zero + f.belowStraightLine + f.tooFast + f.tooSlow, 0u) << ttpack::FormatFigures(f, true);
 }
 
-TEST(Distances, ImplausibleShortestPathsAndCoordinatesGiveWayToTheRunningTime) {
+// A reference that breaks the rules leaves the network before any path is
+// looked for: 2 km between 甲 and 乙 (96 km apart) takes no part in the
+// path of a run that passes 乙, and 400 km between 丙 and 丁, more than the
+// runs between them could cover, gives way too.
+TEST(Distances, ARefusedReferenceIsNotFoundAgainByAPath) {
   ttpack::DistanceInputs in;
-  // A long way round between 甲 and 乙: 300 km, 1.5 degrees apart.
-  in.network.Observe("甲", "丙", 150);
-  in.network.Observe("丙", "乙", 150);
-  in.network.Observe("乙", "丁", 100);
-  in.coordinates["甲"] = {100.0, 30.0};
-  in.coordinates["乙"] = {101.5, 30.0};
-  in.coordinates["丁"] = {102.5, 30.0};
-  in.coordinates["戊"] = {120.0, 30.0};  // another station of the same name, far away
-  ttpack::SourceTrain t, known;
-  t.numbers = {"D9"};
-  t.trainClass = "动车";
-  t.stops = {At("甲", "08:00", "08:00"), At("乙", "08:50", "08:52"), At("戊", "09:22", "09:22")};
-  known.numbers = {"D11"};
-  known.trainClass = "动车";
-  known.stops = {At("乙", "10:00", "10:00"), At("丁", "10:30", "10:30")};  // 100 km in 30 minutes
-  std::vector<ttpack::SourceTrain> trains = {t, known};
+  OnALine(in);
+  in.network.Observe("甲", "乙", 2);
+  in.network.Observe("乙", "丙", 110);
+  in.network.Observe("丙", "丁", 400);
+  in.network.Observe("丁", "戊", 120);
+  in.network.Observe("戊", "己", 0);
+  std::vector<ttpack::SourceTrain> trains = {
+      Train("D1", {At("甲", "08:00", "08:00"), At("乙", "08:40", "08:40")}),
+      Train("D2", {At("甲", "09:00", "09:00"), At("丙", "10:00", "10:00")}),
+      Train("D3", {At("丙", "11:00", "11:00"), At("丁", "11:30", "11:30")}),
+      Train("D5", {At("丁", "14:00", "14:00"), At("戊", "14:40", "14:40")}),
+      Train("D7", {At("乙", "15:00", "15:00"), At("丙", "15:40", "15:40")}),
+  };
   ttpack::DistanceReport report;
-  ttpack::DeriveDistances(trains, in, report);
-  EXPECT_EQ(report.pathsRefused, 1u);
-  EXPECT_EQ(report.fromCoordinates, 1u);  // 甲-乙 by the great circle
-  EXPECT_EQ(report.fromRunningTime, 1u);  // 乙-戊: 1,700 km in 30 minutes cannot be
-  EXPECT_EQ(trains[0].stops[2].km - trains[0].stops[1].km, 100) << "30 minutes at the 100 km per 30 minutes known";
-  EXPECT_EQ(report.withoutCoordinates, (std::vector<std::string>{"乙 (coordinates too far apart)",
-                                                                  "戊 (coordinates too far apart)"}));
+  ttpack::DeriveDistances(trains, TopSpeeds(trains), in, report);
+  // 甲-乙 and 丙-丁 from the great circle times the factor (110 / 96.3, the
+  // lower median of 110 and 120), 甲-丙 along them: 110 + 110.
+  EXPECT_EQ(Kms(trains[0]), (std::vector<int>{0, 110}));
+  EXPECT_EQ(Kms(trains[1]), (std::vector<int>{0, 220}));
+  EXPECT_EQ(Kms(trains[2]), (std::vector<int>{0, 110}));
+  EXPECT_EQ(Kms(trains[3]), (std::vector<int>{0, 120}));
+  EXPECT_EQ(report.referenceShort, 2u);  // 2 km and 0 km
+  EXPECT_EQ(report.directRefused, 1u);   // 400 km in 30 minutes
+  EXPECT_EQ(in.network.Between("甲", "乙"), 110) << "the derived length, not the reference";
+  EXPECT_EQ(in.network.Between("戊", "己"), -1);
+  const ttpack::DistanceFigures f = Measure(trains, in);
+  EXPECT_EQ(f.zero + f.belowStraightLine + f.tooFast + f.tooSlow, 0u) << ttpack::FormatFigures(f, true);
+}
+
+TEST(Distances, OneLengthForEveryRunBetweenTwoStationsUnlessTheirTimesShowTwoLines) {
+  ttpack::DistanceInputs in;
+  OnALine(in);
+  in.network.Observe("丙", "丁", 110);
+  std::vector<ttpack::SourceTrain> trains = {
+      Train("D1", {At("丙", "08:00", "08:00"), At("丁", "08:40", "08:40")}),
+      // A fast and a slow run between 甲 and 乙: one length for both.
+      Train("G3", {At("甲", "09:00", "09:00"), At("乙", "09:20", "09:20")}),
+      Train("K5", {At("乙", "10:00", "10:00"), At("甲", "11:30", "11:30")}),
+      // 庚 and 辛 have no coordinates: 10 minutes at 350 km/h and 1,000
+      // minutes at 5 km/h allow no common length.
+      Train("G7", {At("庚", "08:00", "08:00"), At("辛", "08:10", "08:10")}),
+      Train("K9", {At("庚", "06:00", "06:00"), At("辛", "22:40", "22:40")}),
+  };
+  ttpack::DistanceReport report;
+  ttpack::DeriveDistances(trains, TopSpeeds(trains), in, report);
+  EXPECT_EQ(Kms(trains[1]).back(), Kms(trains[2]).back());
+  EXPECT_GE(Kms(trains[1]).back(), 95);  // the straight line less 2 km, or more
+  const int fast = Kms(trains[3]).back(), slow = Kms(trains[4]).back();
+  EXPECT_LE(fast, 350 * 11 / 60);
+  EXPECT_GE(slow, (5 * 999 + 59) / 60);
+  ASSERT_EQ(report.twoLines.size(), 1u);
+  EXPECT_EQ(report.twoLines[0].rfind("庚 - 辛:", 0), 0u) << report.twoLines[0];
+  const ttpack::DistanceFigures f = Measure(trains, in);
+  EXPECT_EQ(f.zero + f.belowStraightLine + f.tooFast + f.tooSlow, 0u) << ttpack::FormatFigures(f, true);
+  EXPECT_EQ(f.severalLengths.size(), 1u);  // 庚 - 辛, the two lines
+}
+
+// The measurement of ttpack check-distances on a tiny timetable: each rule
+// broken once, one pair with two lengths, one pair of stations whose
+// lengths differ on two trains, and coordinates that belong to another
+// station of the same name.
+TEST(DistanceRules, MeasureEveryRule) {
+  std::unordered_map<std::string, ttpack::Coordinates> at;
+  const char* names[] = {"甲", "乙", "丙", "丁", "戊"};
+  for (int i = 0; i < 5; ++i) at[names[i]] = {100.0 + i, 30.0};
+  at["己"] = {130.0, 30.0};  // 2,500 km from its neighbours: another 己
+  std::vector<ttpack::MeasuredTrain> trains = {
+      {"K1", 160, {{"甲", 0}, {"乙", 0}}, {60}},                            // 0 km
+      {"K2", 160, {{"乙", 0}, {"丙", 50}}, {60}},                           // shorter than the straight line
+      {"G3", 350, {{"丙", 0}, {"丁", 150}, {"戊", 250}}, {20, 30}},         // 150 km in 20 minutes
+      {"K4", 160, {{"丁", 0}, {"戊", 100}, {"己", 200}}, {1500, 60}},       // 5 km/h over 1,500 minutes is 125 km
+      {"K5", 160, {{"丙", 0}, {"丁", 100}, {"戊", 300}}, {60, 60}},         // 丁-戊 100 and 200 km
+  };
+  const ttpack::DistanceFigures f = ttpack::MeasureDistances(trains, at);
+  EXPECT_EQ(f.segments, 8u);
+  EXPECT_EQ(f.zero, 1u);
+  EXPECT_EQ(f.belowStraightLine, 1u);
+  EXPECT_EQ(f.tooFast, 2u);  // G3 丙-丁, K5 丁-戊 (200 km in an hour at 160 km/h)
+  EXPECT_EQ(f.tooSlow, 1u);
+  EXPECT_EQ(f.faults.size(), 5u);
+  EXPECT_EQ(f.droppedCoordinates.size(), 1u);
+  EXPECT_EQ(f.droppedCoordinates[0].rfind("己:", 0), 0u) << f.droppedCoordinates[0];
+  EXPECT_EQ(f.withoutCoordinates, 1u);  // 戊-己, once 己's are dropped
+  // 丙-丁 is run twice, 丁-戊 three times; each at two lengths.
+  EXPECT_EQ(f.sharedSegments, 2u);
+  EXPECT_EQ(f.severalLengths, (std::vector<std::string>{"丁 - 丙: 100 km (K5) 150 km (G3)",
+                                                        "丁 - 戊: 100 km (G3) 200 km (K5)"}));
+  // 丙>丁 (150, 100), 丙>戊 (250, 300), 丁>戊 (100, 100, 200) differ by more
+  // than 15 % and 20 km; 丁>己 and 戊>己 are served by K4 alone.
+  EXPECT_EQ(f.servedPairs, 3u);
+  EXPECT_EQ(f.divergingPairs, 3u);
+  EXPECT_NE(ttpack::FormatFigures(f, false).find("segments at 0 km: 1\n"), std::string::npos);
+}
+
+TEST(DistanceRules, TopSpeedsAndAllowedLengths) {
+  EXPECT_EQ(ttpack::TopSpeedKmh("高速动车", "G1"), 350);
+  EXPECT_EQ(ttpack::TopSpeedKmh("动车组", "G54"), 350);  // a G train of the 动车 class
+  EXPECT_EQ(ttpack::TopSpeedKmh("城际动车", "C1"), 250);
+  EXPECT_EQ(ttpack::TopSpeedKmh("动车组", "D1"), 250);
+  EXPECT_EQ(ttpack::TopSpeedKmh("直达特快", "Z1"), 160);
+  EXPECT_EQ(ttpack::TopSpeedKmh("市郊列车", "S1"), 160);
+  // 60 minutes at 160 km/h with a minute's margin: 162 km; 5 km/h over
+  // 59 minutes: 5 km; the straight line less 2 km.
+  const ttpack::KmSpan s = ttpack::AllowedKm(60, 160, 96.3);
+  EXPECT_EQ(s.low, 95);
+  EXPECT_EQ(s.high, 162);
+  EXPECT_EQ(ttpack::AllowedKm(0, 350, -1).high, 5);
+  EXPECT_EQ(ttpack::AllowedKm(0, 350, -1).low, 1);
+  EXPECT_EQ(ttpack::AllowedKm(121, 160, -1).low, 10);
+  EXPECT_TRUE(ttpack::Intersect({10, 20}, {21, 30}).Empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -121,7 +121,8 @@ TEST_F(FilterTest, FilterCodes) {
       {"G", {"G1"}},
       {"DG", {"G1", "D2", "C5"}},
       {"Z", {"Z4"}},
-      {"TK", {"K3", "T6", "Y7", "1461"}},
+      // Every train no other class filter takes, letters or digits.
+      {"TK", {"K3", "T6", "Y7", "1461", "A9", "L10"}},
       {"all", {}},
       {"", {}},
   };

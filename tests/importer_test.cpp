@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "test_util.h"
 #include "timetable/embedded.h"
 #include "timetable/parser.h"
+#include "timetable/places.h"
 #include "timetable/resource.h"
 #include "tools/ttpack/importer.h"
+#include "tools/ttpack/place_list.h"
 
 using testutil::G;
 using testutil::U;
@@ -50,6 +53,9 @@ struct Source {
   std::vector<Station> current;  // the current station list, in its order
   std::vector<Station> all;      // the full station table
   std::vector<std::string> segments;  // "a\tb\tkm"
+  std::string places;                 // places.tsv rows "place\tkind\tcode\tstation\twhy", one a line
+  std::string placeOverrides;         // rows "action\tplace\tstation\tnote"
+  std::string renamed;                // rows "old\tnew"
   ttpack::ImportLimits limits;
 
   ttpack::SourceData Data() const {
@@ -69,6 +75,9 @@ struct Source {
     for (const Station& s : all) d.stations += s.name + '\t' + s.initials + "\tXXX\t\n";
     d.segments = "station_a\tstation_b\tkm\n";
     for (const std::string& s : segments) d.segments += s + '\n';
+    if (!places.empty()) d.places = "place\tkind\tcity_code\tstation\twhy\n" + places;
+    if (!placeOverrides.empty()) d.placeOverrides = "action\tplace\tstation\tnote\n" + placeOverrides;
+    if (!renamed.empty()) d.renamed = "old_name_in_trains\tname_in_2026_list\n" + renamed;
     return d;
   }
 
@@ -263,6 +272,84 @@ TEST(Importer, AStationCalledByAnInternalNameIsThatStation) {
   }
   EXPECT_EQ(rows, 1u);
   EXPECT_EQ(r.report.internalNamed, std::vector<std::string>{"咸阳西 (shown as 咸阳秦都)"});
+}
+
+// The same station, now in today's list under the internal name, is that
+// station: shown and typed as it is.
+TEST(Importer, AStationOfTodaysListUnderAnInternalNameKeepsIt) {
+  Source s = Base();
+  s.current.push_back({"咸阳西", "XYX"});
+  AddTrain(s, "D5", "D5", {{"咸阳西", "", "08:00", "0"}, {"北京", "18:00", "", "1200"}});
+  ttpack::ImportResult r = s.Import();
+  EXPECT_EQ(Tokens(r.timetable.trains[2].stops)[0], G("咸阳西"));
+  std::set<std::string> names;
+  for (const auto& st : r.timetable.stations) names.insert(U(st.name));
+  EXPECT_TRUE(names.count("咸阳西"));
+  EXPECT_FALSE(names.count("咸阳秦都"));
+  EXPECT_EQ(r.report.ownNamed, std::vector<std::string>{"咸阳西"});
+  EXPECT_TRUE(r.report.internalNamed.empty());
+  // The loader shows it under its own name too.
+  tt::TimetableDb db;
+  tt::ParseTimetableText(ttpack::TimetableText(r.timetable), db);
+  EXPECT_EQ(U(tt::DisplayStationName(db, G("咸阳西"))), "咸阳西");
+}
+
+// The place list on the stations of the timetable: listed stations the
+// timetable calls otherwise (咸阳西 is 咸阳秦都 there, 临平南 was 余杭) are
+// found, the others left out; the places travel in the text and group the
+// station table.
+TEST(Importer, PlacesOnTheTimetablesStations) {
+  Source s;
+  s.current = {{"宝鸡", "BJ"}, {"北京", "BJ"}, {"北京朝阳", "BJCY"}, {"清河", "QH"}, {"咸阳", "XY"},
+               {"杭州东", "HZD"}};
+  s.all = {{"咸阳秦都", "XYQD"}, {"余杭", "YH"}};
+  AddTrain(s, "K1", "K1", {{"北京朝阳", "", "08:00", "0"}, {"清河", "08:20", "08:22", "20"}, {"宝鸡", "20:00", "", "1200"}});
+  AddTrain(s, "K3", "K3", {{"宝鸡", "", "08:00", "0"}, {"咸阳秦都", "10:00", "", "160"}});
+  AddTrain(s, "K5", "K5", {{"宝鸡", "", "09:00", "0"}, {"咸阳", "11:00", "", "170"}});
+  AddTrain(s, "K7", "K7", {{"北京", "", "09:00", "0"}, {"宝鸡", "21:00", "", "1200"}});
+  AddTrain(s, "K9", "K9", {{"余杭", "", "09:00", "0"}, {"杭州东", "09:20", "", "20"}});
+  s.places =
+      "北京\tcity\t0357\t北京\tname\n北京\tcity\t0357\t北京朝阳\tname\n北京\tcity\t0357\t北京南\tname\n"
+      "咸阳\tcity\t2004\t咸阳\tname\n咸阳\tcity\t2004\t咸阳西\tname\n"
+      "杭州\tcity\t0902\t杭州东\tname\n杭州\tcity\t0902\t临平南\t20.1 km from 杭州东\n"
+      "上海\tcity\t0712\t上海虹桥\tname\n";
+  s.placeOverrides = "add\t北京\t清河\tno coordinates\n";
+  s.renamed = "余杭\t临平南\n";
+  const ttpack::ImportResult r = s.Import();
+  std::vector<std::string> places;
+  for (const ttpack::BuiltPlace& p : r.timetable.places) {
+    std::string line = U(p.name) + " " + p.code + ":";
+    for (const std::string& st : p.stations) line += " " + U(st);
+    places.push_back(line);
+  }
+  // Stations in station-table order; 上海 has none here.
+  EXPECT_EQ(places, (std::vector<std::string>{"北京 BJ: 北京 北京朝阳 清河", "咸阳 XY: 咸阳 咸阳秦都",
+                                              "杭州 HZ: 杭州东 余杭"}));
+  EXPECT_EQ(r.report.places, 3u);
+  EXPECT_EQ(r.report.placeStations, 7u);
+  EXPECT_EQ(r.report.placeOverrides, std::vector<std::string>{"added 清河 to 北京 (no coordinates)"});
+  std::vector<std::string> order;
+  for (const auto& st : r.timetable.stations) order.push_back(U(st.name));
+  // Groups by their trains: 宝鸡 4, 北京 2 (北京朝阳 and 清河 with it), 咸阳
+  // 2 (listed after 北京), 杭州 1; the place's own name first.
+  EXPECT_EQ(order, (std::vector<std::string>{"宝鸡", "北京", "北京朝阳", "清河", "咸阳", "咸阳秦都", "杭州东", "余杭"}));
+
+  tt::TimetableDb db;
+  tt::ParseTimetableText(ttpack::TimetableText(r.timetable), db);
+  ASSERT_EQ(db.places.Places().size(), 3u);
+  EXPECT_EQ(tt::PlaceNameOfStation(db, G("清河")), G("北京"));
+  // 咸阳秦都 is stored as 咸阳西.
+  EXPECT_EQ(tt::PlaceNameOfStation(db, G("咸阳西")), G("咸阳"));
+
+  // A station in two places is an error of the list.
+  Source twice = s;
+  twice.placeOverrides += "add\t咸阳\t清河\t\n";
+  try {
+    twice.Import();
+    FAIL() << "the import passed";
+  } catch (const ttpack::ImportError& e) {
+    EXPECT_TRUE(Holds(e.what(), "清河 is in two places, 北京 and 咸阳"));
+  }
 }
 
 TEST(Importer, FillsUnknownDistancesAndReportsThem) {
@@ -489,6 +576,25 @@ INSTANTIATE_TEST_SUITE_P(
                     t.fares.resize(4 * 100001, "1");
                   },
                   {"100001 fare sets", "address at most 100000"}},
+        BuiltCase{"place_station_missing",
+                  [](Built& t, Limits&) { t.places.push_back({G("北京"), "BJ", {G("北京"), G("北京南")}}); },
+                  {"place \"北京\"", "lacks its station 北京南"}},
+        BuiltCase{"place_station_twice",
+                  [](Built& t, Limits&) {
+                    t.places.push_back({G("北京"), "BJ", {G("北京")}});
+                    t.places.push_back({G("京津"), "JJ", {G("天津"), G("北京")}});
+                  },
+                  {"place \"京津\"", "station 北京 is in another place too"}},
+        BuiltCase{"place_name_twice",
+                  [](Built& t, Limits&) {
+                    t.places.push_back({G("北京"), "BJ", {G("北京")}});
+                    t.places.push_back({G("北京"), "BJ", {G("天津")}});
+                  },
+                  {"place \"北京\"", "two places of this name"}},
+        BuiltCase{"place_code", [](Built& t, Limits&) { t.places.push_back({G("北京"), "B1", {G("北京")}}); },
+                  {"place \"北京\"", "pinyin code \"B1\""}},
+        BuiltCase{"place_name_blank", [](Built& t, Limits&) { t.places.push_back({G("北 京"), "BJ", {G("北京")}}); },
+                  {"name holds a blank"}},
         BuiltCase{"version_hash", [](Built& t, Limits&) { t.versionText = "2019#10"; },
                   {"version text holds \"#\""}},
         BuiltCase{"base_date", [](Built& t, Limits&) { t.baseDate = "2019-1-17"; },
@@ -571,6 +677,16 @@ TEST(ImporterRealData, BuildsThe2023TimetableFromTheCrawl) {
   EXPECT_EQ(c.trains, 10476u - 1 - 6);
   EXPECT_EQ(c.stations, 3160u);  // 3,173 names less the 13 written with blanks
   EXPECT_EQ(r.report.crawlReport.repairedNames.size(), 13u);
+  // Nine runs whose stops do not reach the ends the answer names (G7568
+  // starts at 苍南 but its stops begin at 杭州东).
+  EXPECT_EQ(r.report.crawlReport.cutShort.size(), 9u);
+  EXPECT_TRUE(Holds(ttpack::FormatReport(r), "G7568 (utf8/G/5j000G756890.json): runs 苍南 -> 南京南, its stops 杭州东"));
+  // 咸阳西 is a station of today's list; the places carry 成都 and 重庆.
+  EXPECT_EQ(r.report.ownNamed, std::vector<std::string>{"咸阳西"});
+  EXPECT_NE(db.places.Find(G("成都")), nullptr);
+  EXPECT_NE(db.places.Find(G("重庆")), nullptr);
+  EXPECT_EQ(tt::PlaceNameOfStation(db, G("北京朝阳")), G("北京"));
+  EXPECT_EQ(tt::PlaceNameOfStation(db, G("清河")), G("北京"));
   EXPECT_EQ(db.versionText, "2023.12.15");
   EXPECT_EQ(db.baseDate, "2023-12-15");
   CheckTrains(db, 13437u, true);
@@ -588,7 +704,10 @@ TEST(ImporterRealData, BuildsThe2023TimetableFromTheCrawl) {
   // Initials: the importer's agree with the current list for 99 % or more.
   EXPECT_GE(r.report.initialsChecked - r.report.initialsMismatches.size(), r.report.initialsChecked * 99 / 100);
   EXPECT_GT(r.report.initialsMade.size(), 400u);
-  EXPECT_TRUE(r.report.fastSegments.empty());
+  // Every segment keeps the rules of distances.
+  const ttpack::DistanceFigures& f = r.report.distanceFigures;
+  EXPECT_EQ(f.zero + f.belowStraightLine + f.tooFast + f.tooSlow, 0u) << ttpack::FormatFigures(f, true);
+  EXPECT_EQ(f.severalLengths.size(), d.twoLines.size());
 
   // Typing bj offers 北京 first, then 北京南.
   std::vector<std::string> bj;
@@ -602,6 +721,38 @@ TEST(ImporterRealData, BuildsThe2023TimetableFromTheCrawl) {
   const std::string unpacked = tt::UnpackResource(tt::EmbeddedResource("TXT", "DUV"));
   if (unpacked.rfind("2023.12.15\r\n", 0) != 0) GTEST_SKIP() << "this build embeds the sample timetable";
   EXPECT_EQ(unpacked, text);
+}
+
+// data/places.tsv is what `ttpack places data` makes of the data folder:
+// the reviewed file and its making agree.
+TEST(ImporterRealData, ThePlaceListIsWhatTtpackMakes) {
+  const testutil::CliRun r = testutil::RunProgram(WEXUR_TTPACK, std::string("places '") + WEXUR_SOURCE_DIR + "/data'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(WEXUR_SOURCE_DIR "/data/places.tsv", std::ios::binary);
+  EXPECT_EQ(r.out, std::string(std::istreambuf_iterator<char>(in), {}))
+      << "run: ttpack places data data/places.tsv";
+}
+
+// The check anyone can run: the built-in timetable keeps every rule of
+// distances; the 2019 timetable keeps its source's distances, which do not.
+TEST(ImporterRealData, CheckDistancesOfTheTimetables) {
+  const std::string embedded = ::testing::TempDir() + "wexur_check_" + std::to_string(getpid()) + ".res";
+  std::ofstream(embedded, std::ios::binary) << tt::EmbeddedResource("TXT", "DUV");
+  const std::string data = std::string(" '") + WEXUR_SOURCE_DIR + "/data' ";
+  const testutil::CliRun now = testutil::RunProgram(WEXUR_TTPACK, "check-distances" + data + "'" + embedded + "'");
+  std::remove(embedded.c_str());
+  ASSERT_EQ(now.code, 0) << now.err;
+  if (!Holds(now.out, "timetable 2023.12.15")) GTEST_SKIP() << "this build embeds the sample timetable";
+  for (const char* line : {"segments at 0 km: 0\n", "(less 2 km): 0\n", "one minute's margin): 0\n",
+                           "slower than 5 km/h: 0\n", "with more than one length: 0\n"})
+    EXPECT_TRUE(Holds(now.out, line));
+  const testutil::CliRun before = testutil::RunProgram(WEXUR_TTPACK, "check-distances" + data + "'" + WEXUR_2019_RES + "' --list");
+  ASSERT_EQ(before.code, 0) << before.err;
+  EXPECT_FALSE(Holds(before.out, "segments at 0 km: 0\n"));
+  EXPECT_TRUE(Holds(before.out, ": 0 km between two stations\n"));
+  const testutil::CliRun bad = testutil::RunProgram(WEXUR_TTPACK, "check-distances" + data + "/nonexistent.res");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_TRUE(Holds(bad.err, "/nonexistent.res"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 #include "timetable/parser.h"
@@ -114,11 +115,25 @@ TEST(Parser, SecondFareRecordStartsAgain) {
   EXPECT_EQ(db.fares, std::vector<std::string>{"9"});
 }
 
-TEST(Parser, SectionsFiveAndLaterAreIgnored) {
+TEST(Parser, SectionFiveHoldsPlacesAndLaterOnesAreIgnored) {
   tt::TimetableDb db;
-  auto c = tt::ParseTimetableText(Text("v\n#\nd\n#\nA a\n#\n#\n#\nanything | at all\n\n#\nNameOnly\n"), db);
-  EXPECT_EQ(c.stations, 1u);
+  auto c = tt::ParseTimetableText(
+      Text(G("v\n#\nd\n#\n成都东 CDD\n犀浦 XP\n#\n#\n#\n成都 CD 成都东 犀浦\n#\nanything | at all\n\n#\nNameOnly\n")), db);
+  EXPECT_EQ(c.stations, 2u);
   EXPECT_EQ(c.trains, 0u);
+  ASSERT_EQ(db.places.Places().size(), 1u);
+  const tt::Place& p = db.places.Places()[0];
+  EXPECT_EQ(p.name, G("成都"));
+  EXPECT_EQ(p.code, "CD");
+  EXPECT_EQ(p.stations, (std::vector<std::string>{G("成都东"), G("犀浦")}));
+  EXPECT_FALSE(p.nameIsStation);
+  EXPECT_EQ(db.places.OfStopName(G("犀浦")), &p);
+  EXPECT_EQ(db.places.OfStationRow(1), 0);
+  // A text without the section carries no places; a record without a
+  // station fails the load like a station record without a code.
+  tt::ParseTimetableText(Text("v\n#\nd\n#\nA a\n"), db);
+  EXPECT_TRUE(db.places.Empty());
+  EXPECT_THROW(tt::ParseTimetableText(Text("v\n#\nd\n#\nA a\n#\n#\n#\nA a\n"), db), tt::ParseError);
 }
 
 TEST(Parser, HashDoesNotClearTheAccumulator) {

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "query/planner_events.h"
+#include "timetable/places.h"
 #include "timetable/records.h"
-#include "timetable/stations.h"
 
 namespace bruteforce {
 namespace {
@@ -21,25 +22,9 @@ int FloorDiv(int a, int b) {
 }
 int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
 
-bool EndsWithCompass(const std::string& name, std::string& stem) {
-  // Character boundaries of the GBK text.
-  std::size_t i = 0, last = 0;
-  while (i < name.size()) {
-    last = i;
-    i += (static_cast<unsigned char>(name[i]) >= 0x81 && i + 1 < name.size()) ? 2 : 1;
-  }
-  if (name.size() < 4 || name.size() - last != 2) return false;
-  for (std::string_view c : tt::kCompassSuffixes)
-    if (name.compare(last, 2, c) == 0) {
-      stem = name.substr(0, last);
-      return true;
-    }
-  return false;
-}
-
 }  // namespace
 
-Enumerator::Enumerator(const tt::TimetableDb& db) {
+Enumerator::Enumerator(const tt::TimetableDb& db) : db_(db) {
   tt::StopTable table;
   for (int t = 0; t < db.TrainsToScan(); ++t) {
     Train train;
@@ -79,44 +64,23 @@ Enumerator::Enumerator(const tt::TimetableDb& db) {
     }
     trains_.push_back(std::move(train));
   }
-  // Rail km between neighbouring stops, both ways; then for every pair of
-  // stations whose names give one city, the shortest rail km between them.
+  // The stations of one place: the place table's, or by their names.
   const std::size_t n = names_.size();
-  std::vector<std::map<int, int>> rails(n);
-  for (const Train& train : trains_)
-    for (std::size_t i = 0; i + 1 < train.stops.size(); ++i) {
-      const int a = train.stops[i].station, b = train.stops[i + 1].station;
-      const int km = std::abs(train.stops[i + 1].km - train.stops[i].km);
-      for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
-        auto it = rails[static_cast<std::size_t>(x)].find(y);
-        if (it == rails[static_cast<std::size_t>(x)].end() || km < it->second) rails[static_cast<std::size_t>(x)][y] = km;
-      }
-    }
-  std::map<std::string, std::vector<int>> byStem;
-  for (std::size_t id = 0; id < n; ++id) byStem[Stem(names_[id])].push_back(static_cast<int>(id));
-  cities_.resize(n);
+  std::map<std::string, std::vector<int>> byPlace;
   for (std::size_t id = 0; id < n; ++id) {
-    cities_[id].push_back(static_cast<int>(id));
-    const std::vector<int>& group = byStem[Stem(names_[id])];
-    if (group.size() < 2) continue;
-    // Dijkstra over every station, plainly.
-    std::vector<long long> dist(n, LLONG_MAX);
-    std::set<std::pair<long long, int>> open{{0, static_cast<int>(id)}};
-    dist[id] = 0;
-    while (!open.empty()) {
-      const auto [d, u] = *open.begin();
-      open.erase(open.begin());
-      for (const auto& [v, km] : rails[static_cast<std::size_t>(u)])
-        if (d + km < dist[static_cast<std::size_t>(v)]) {
-          open.erase({dist[static_cast<std::size_t>(v)], v});
-          dist[static_cast<std::size_t>(v)] = d + km;
-          open.insert({d + km, v});
-        }
-    }
-    for (int other : group)
-      if (other != static_cast<int>(id) && dist[static_cast<std::size_t>(other)] <= tt::kCityRailKm)
-        cities_[id].push_back(other);
+    std::string place;
+    if (db.places.Empty())
+      place = tt::CityStem(names_[id], [this](std::string_view x) { return ids_.count(std::string(x)) > 0; });
+    else
+      place = tt::PlaceNameOfStation(db, names_[id]);
+    if (!place.empty()) byPlace[place].push_back(static_cast<int>(id));
   }
+  cities_.resize(n);
+  for (std::size_t id = 0; id < n; ++id) cities_[id].push_back(static_cast<int>(id));
+  for (const auto& [place, members] : byPlace)
+    for (int a : members)
+      for (int b : members)
+        if (a != b) cities_[static_cast<std::size_t>(a)].push_back(b);
 }
 
 bool Enumerator::OneCity(const std::string& a, const std::string& b) const {
@@ -126,25 +90,17 @@ bool Enumerator::OneCity(const std::string& a, const std::string& b) const {
   return std::find(c.begin(), c.end(), ib->second) != c.end();
 }
 
-std::string Enumerator::Stem(const std::string& name) const {
-  std::string stem;
-  if (EndsWithCompass(name, stem) && (stem.size() >= 4 || ids_.count(stem))) return stem;
-  return name;
-}
-
-std::vector<std::string> Enumerator::Places(std::string_view name) const {
-  const std::string n = tt::InternalStationName(name);
-  std::vector<std::string> out;
-  if (ids_.count(n)) out.push_back(n);
-  for (std::string_view c : tt::kCompassSuffixes)
-    if (ids_.count(n + std::string(c))) out.push_back(n + std::string(c));
-  return out;
-}
-
-std::vector<int> Enumerator::PlaceIds(std::string_view name) const {
-  std::vector<int> out;
-  for (const std::string& n : Places(name)) out.push_back(ids_.at(n));
-  return out;
+Enumerator::Ends Enumerator::EndsOf(std::string_view from, std::string_view to) const {
+  const tt::TypedPlace origin(db_, from), destination(db_, to);
+  Ends e;
+  e.start.assign(names_.size(), 0);
+  e.end.assign(names_.size(), 0);
+  for (std::size_t id = 0; id < names_.size(); ++id) {
+    const std::string& name = names_[id];
+    if (destination.Contains(name) && name != origin.StopName()) e.end[id] = 1;
+    else if (origin.Contains(name)) e.start[id] = 1;
+  }
+  return e;
 }
 
 bool Enumerator::Runs(int train, int day, const tt::PlanOptions& options) const {
@@ -164,22 +120,28 @@ std::optional<int> Enumerator::FirstRun(int train, int day, const tt::PlanOption
 
 std::vector<Outcome> Enumerator::All(std::string_view from, std::string_view to, int windowBegin, int windowEnd,
                                      const tt::PlanOptions& options) const {
-  std::vector<char> isEnd(names_.size(), 0);
-  for (int id : PlaceIds(to)) isEnd[static_cast<std::size_t>(id)] = 1;
-  std::vector<int> starts;
-  for (int id : PlaceIds(from))
-    if (!isEnd[static_cast<std::size_t>(id)]) starts.push_back(id);
+  const Ends places = EndsOf(from, to);
+  const std::vector<char>& isStart = places.start;
+  const std::vector<char>& isEnd = places.end;
+  auto changeAt = [&](int s) { return !isStart[static_cast<std::size_t>(s)] && !isEnd[static_cast<std::size_t>(s)]; };
   const int changes = std::clamp(options.maxChanges, 0, 2);
 
-  // For every stop of every train: the earliest arrival at the destination
-  // further down the train (minutes of the run), or kNever.
+  // For every stop of every train: the arrival at the first station of the
+  // arrival place further down the train (minutes of the run), or kNever
+  // when the train calls at the departure place before it (or never there).
   std::vector<std::vector<int>> toEnd(trains_.size());
   for (std::size_t t = 0; t < trains_.size(); ++t) {
     const auto& stops = trains_[t].stops;
     toEnd[t].assign(stops.size(), kNever);
     for (std::size_t i = 0; i < stops.size(); ++i)
-      for (std::size_t j = i + 1; j < stops.size(); ++j)
-        if (isEnd[static_cast<std::size_t>(stops[j].station)]) toEnd[t][i] = std::min(toEnd[t][i], stops[j].arrive);
+      for (std::size_t j = i + 1; j < stops.size(); ++j) {
+        const auto s = static_cast<std::size_t>(stops[j].station);
+        if (isStart[s]) break;
+        if (isEnd[s]) {
+          toEnd[t][i] = stops[j].arrive;
+          break;
+        }
+      }
   }
   // Only the boardings from which the destination can be reached matter for
   // the last train.
@@ -198,6 +160,7 @@ std::vector<Outcome> Enumerator::All(std::string_view from, std::string_view to,
   auto lastTrain = [&](int at, int time) {
     int best = kNever;
     for (int y : cities_[static_cast<std::size_t>(at)]) {
+      if (!changeAt(y)) continue;
       const int ready = time + wait(at, y);
       for (const Visit& v : lastLegs[static_cast<std::size_t>(y)]) {
         const auto run = FirstRun(v.train, CeilDiv(ready - departureOf(v), kDay), options);
@@ -209,8 +172,9 @@ std::vector<Outcome> Enumerator::All(std::string_view from, std::string_view to,
   };
 
   std::vector<Outcome> out;
-  for (int s : starts)
-    for (const Visit& v1 : visits_[static_cast<std::size_t>(s)]) {
+  for (std::size_t s = 0; s < names_.size(); ++s) {
+    if (!isStart[s]) continue;
+    for (const Visit& v1 : visits_[s]) {
       const auto& stops1 = trains_[static_cast<std::size_t>(v1.train)].stops;
       const int dep = stops1[static_cast<std::size_t>(v1.stop)].depart;
       const int run1 = CeilDiv(windowBegin - dep, kDay);
@@ -219,24 +183,32 @@ std::vector<Outcome> Enumerator::All(std::string_view from, std::string_view to,
       for (std::size_t j1 = static_cast<std::size_t>(v1.stop) + 1; j1 < stops1.size(); ++j1) {
         const int x = stops1[j1].station;
         const int a1 = run1 * kDay + stops1[j1].arrive;
-        if (isEnd[static_cast<std::size_t>(x)]) best[0] = std::min(best[0], a1);
+        if (isEnd[static_cast<std::size_t>(x)]) {
+          best[0] = std::min(best[0], a1);
+          break;  // no train passes the arrival place
+        }
+        if (isStart[static_cast<std::size_t>(x)]) continue;  // the first train may pass, not stop, there
         if (changes >= 1) best[1] = std::min(best[1], lastTrain(x, a1));
         if (changes < 2) continue;
-        // A second train from any station of the city, then a third.
+        // A second train from any station of the place, then a third.
         for (int y : cities_[static_cast<std::size_t>(x)]) {
+          if (!changeAt(y)) continue;
           const int ready2 = a1 + wait(x, y);
           for (const Visit& v2 : visits_[static_cast<std::size_t>(y)]) {
             const auto& stops2 = trains_[static_cast<std::size_t>(v2.train)].stops;
             const auto run2 = FirstRun(v2.train, CeilDiv(ready2 - departureOf(v2), kDay), options);
             if (!run2) continue;
-            for (std::size_t j2 = static_cast<std::size_t>(v2.stop) + 1; j2 < stops2.size(); ++j2)
+            for (std::size_t j2 = static_cast<std::size_t>(v2.stop) + 1; j2 < stops2.size(); ++j2) {
+              if (!changeAt(stops2[j2].station)) break;  // back in the departure place, or in the arrival place
               best[2] = std::min(best[2], lastTrain(stops2[j2].station, *run2 * kDay + stops2[j2].arrive));
+            }
           }
         }
       }
       for (int c = 0; c <= changes; ++c)
         if (best[c] < kNever) out.push_back({run1 * kDay + dep, best[c], c});
     }
+  }
   return out;
 }
 
@@ -283,12 +255,13 @@ std::string Enumerator::Check(const tt::Journey& journey, std::string_view from,
   const auto& legs = journey.legs;
   if (legs.empty()) return "no leg";
   if (legs.front().train < 0 || legs.back().train < 0) return "begins or ends with a change between stations";
-  const std::vector<std::string> starts = Places(from), ends = Places(to);
-  const auto in = [](const std::vector<std::string>& v, const std::string& s) {
-    return std::find(v.begin(), v.end(), s) != v.end();
+  const Ends places = EndsOf(from, to);
+  const auto in = [this](const std::vector<char>& v, const std::string& s) {
+    const auto it = ids_.find(s);
+    return it != ids_.end() && v[static_cast<std::size_t>(it->second)] != 0;
   };
-  if (!in(starts, legs.front().from) || in(ends, legs.front().from)) return "first train leaves no departure station";
-  if (!in(ends, legs.back().to)) return "last train arrives at no arrival station";
+  if (!in(places.start, legs.front().from)) return "first train leaves no departure station";
+  if (!in(places.end, legs.back().to)) return "last train arrives at no arrival station";
   if (legs.front().depart < windowBegin || legs.front().depart >= windowEnd) return "first train outside the window";
   int trains = 0, km = 0;
   const tt::JourneyLeg* previous = nullptr;  // the previous train leg
@@ -313,6 +286,14 @@ std::string Enumerator::Check(const tt::Journey& journey, std::string_view from,
     if (!Runs(l.train, run, options)) return "the train does not run that day";
     if (l.arrive != run * kDay + a.arrive) return "arrival is not the train's";
     if (l.km != std::abs(a.km - b.km)) return "leg distance";
+    for (int i = l.boardStop + 1; i < l.alightStop; ++i) {
+      const std::string& name = stops[static_cast<std::size_t>(i)].name;
+      if (in(places.end, name)) return "a train passes the arrival place";
+      if (previous && in(places.start, name)) return "a later train comes back to the departure place";
+    }
+    if (previous && (in(places.start, l.from) || in(places.end, l.from))) return "a change in the departure or arrival place";
+    if (&l != &legs.back() && (in(places.start, l.to) || in(places.end, l.to)))
+      return "a change in the departure or arrival place";
     if (previous) {
       if (change) {
         if (change->to != l.from) return "change leg leads elsewhere";

@@ -1,19 +1,24 @@
 // A slow, plain enumeration of every journey of up to three trains, to hold
 // the journey planner against. It reads the timetable on its own (through
 // LoadTrainStops and MinutesBetween, not through the planner's stop-event
-// view) and applies the change rules as they are written:
+// view) and applies the rules as they are written:
 //   - the first train leaves a station of the departure place inside the
-//     window, the last one arrives at a station of the arrival place;
+//     window, the last one arrives at a station of the arrival place (the
+//     places as tt::TypedPlace names them; a departure station that is one
+//     of the arrival place's stations is that station alone);
 //   - the next train leaves the same station at least minChange minutes
-//     after the arrival, or another station of the same city at least
-//     cityChange minutes after it; stations are of one city when their
-//     names say so (tt::CityStem) and the rails between them are at most
-//     tt::kCityRailKm long.
+//     after the arrival, or another station of the same place at least
+//     cityChange minutes after it (one place of the timetable's place table;
+//     a timetable without places: stations whose names give one town,
+//     tt::CityStem);
+//   - nobody changes in the departure or the arrival place, no train after
+//     the first calls at a station of the departure place on the way, and no
+//     train calls at a station of the arrival place on the way.
 // For every first leg (train, boarding stop, run inside the window,
 // alighting stop) it tries every second and third train at every station of
-// the city, on the first run of that train that can still be caught (a later
-// run of the same train reaches every stop later still, so it can only do
-// worse), and keeps the earliest arrival per number of changes.
+// the place, on the first run of that train that can still be caught (a
+// later run of the same train reaches every stop later still, so it can only
+// do worse), and keeps the earliest arrival per number of changes.
 #pragma once
 
 #include <map>
@@ -79,20 +84,22 @@ class Enumerator {
   // Every journey's (first departure, earliest arrival, changes), per first leg.
   std::vector<Outcome> All(std::string_view from, std::string_view to, int windowBegin, int windowEnd,
                            const tt::PlanOptions& options) const;
-  std::vector<std::string> Places(std::string_view name) const;
-  std::string Stem(const std::string& name) const;
+  // Numbers of the stations a journey from `from` to `to` starts and ends at.
+  struct Ends {
+    std::vector<char> start, end;  // by station number
+  };
+  Ends EndsOf(std::string_view from, std::string_view to) const;
   bool OneCity(const std::string& a, const std::string& b) const;
-  // Numbers of the stations a name stands for, numbers of a station's city.
-  std::vector<int> PlaceIds(std::string_view name) const;
   bool Runs(int train, int day, const tt::PlanOptions& options) const;
   // The first run of the train on or after `day`; nothing when there is none.
   std::optional<int> FirstRun(int train, int day, const tt::PlanOptions& options) const;
 
+  const tt::TimetableDb& db_;
   std::vector<Train> trains_;
   std::map<std::string, int> ids_;
   std::vector<std::string> names_;
   std::vector<std::vector<Visit>> visits_;  // by station number
-  // By station number: the station and the other stations of its city.
+  // By station number: the station and the other stations of its place.
   std::vector<std::vector<int>> cities_;
 };
 

@@ -22,6 +22,7 @@
 #include "timetable/gbk.h"
 #include "timetable/loader.h"
 #include "timetable/model.h"
+#include "timetable/places.h"
 
 namespace {
 
@@ -100,15 +101,19 @@ int main(int argc, char** argv) {
 
   tt::JourneyPlanner planner(db);
   const bruteforce::Enumerator all(db);
-  // Stations of the station table that trains call at.
+  // Stations of the station table and places of the place table that
+  // trains call at.
   std::vector<std::string> names;
-  for (const auto& s : db.stations) {
-    const std::vector<int> at = planner.Events().StationsOf(s.name);
+  auto take = [&](const std::string& name) {
+    const std::vector<int> at = planner.Events().StationsOf(tt::TypedPlace(db, name));
     std::size_t calls = 0;
     for (int station : at) calls += planner.Events().Visits(station).size();
-    if (calls == 0) continue;
-    for (std::size_t k = 0; k < (busy ? calls : 1); ++k) names.push_back(s.name);
-  }
+    if (calls == 0) return;
+    for (std::size_t k = 0; k < (busy ? calls : 1); ++k) names.push_back(name);
+  };
+  for (const auto& s : db.stations) take(s.name);
+  for (const auto& p : db.places.Places())
+    if (!p.nameIsStation) take(p.name);
 
   std::mt19937 rng(seed);
   int agree = 0, journeys = 0, faults = 0;

@@ -36,8 +36,11 @@ int At(int day, int h, int m) { return day * kDay + h * 60 + m; }
 //     across the city, K7 from 武汉西 (汉口) at 13:59 is missed by one minute.
 //   - Z1 runs overnight, T69 over two nights (乌鲁木齐 on the third day).
 //   - Y1 runs only on 10.18 and 10.19 (base date 10.17, pattern 0110).
-//   - L1 links the three 武汉 stations by a few km of rails, so they are one
-//     city; 福海 (far west) and 福海西 (far south) only share a name.
+//   - The places: the three 武汉 stations are one city (L1 links them); so
+//     are 深圳 and 福海西, while 福海 (far west) only shares a name with it.
+const char kLinesPlaces[] =
+    "北京 BJ 北京 北京西 北京南\n郑州 ZZ 郑州 郑州东\n武汉 WH 武汉 汉口 武昌\n广州 GZ 广州 广州南\n"
+    "兰州 LZ 兰州 兰州西\n深圳 SZ 深圳 福海西";
 const std::string kLines = qtest::Readable(
     "北京 BJ\n北京西 BJX\n北京南 BJN\n郑州 ZZ\n郑州东 ZZD\n武汉 WH\n汉口 HK\n武昌 WC\n广州 GZ\n广州南 GZN\n"
     "西安 XA\n长沙 CS\n兰州 LZ\n兰州西 LZX\n哈密 HM\n乌鲁木齐 WLMQ\n深圳 SZ\n福海 FH\n福海西 FHX",
@@ -60,7 +63,7 @@ const std::string kLines = qtest::Readable(
     "L1|普客|Q|武汉 05:00 05:00 0 武汉南 05:20 05:22 12 武汉西 05:45 05:45 25|000000000000000\n"
     "C1|城际|Q|深圳 08:00 08:00 0 福海西 08:30 08:30 40|00000\n"
     "X1|快速|Q|福海 10:00 10:00 0 乌鲁木齐 18:00 18:00 500|00000",
-    "100|200|||" "300.5|||400|" "|||55|");
+    "100|200|||" "300.5|||400|" "|||55|", "2019-10-17", kLinesPlaces);
 
 // One line per leg: "G1 北京西 08:00 > 武汉 12:30", change legs as
 // "换乘 武汉 > 武汉南 12:30-14:00"; a day after the travel day as "+1".
@@ -137,11 +140,21 @@ TEST_F(PlannerTest, AChangeBetweenTwoStationsOfACityIsALegOfItsOwn) {
             (std::vector<std::string>{"G1 北京西 08:00 > 武汉 12:30 | 换乘 武汉 > 武汉西 12:30-13:59 | K7 武汉西 13:59 > 长沙 16:00"}));
 }
 
-TEST_F(PlannerTest, StationsOfOneNameFarApartAreNoCity) {
-  // 福海西 and 福海 share a name but no rails within 600 km: no change
-  // between them, so 深圳 has no way to 乌鲁木齐.
+TEST_F(PlannerTest, StationsThatOnlyShareANameAreNoPlace) {
+  // 福海西 is a station of 深圳, 福海 of no place: no change between them,
+  // so 深圳 has no way to 乌鲁木齐. 福海 as a name still reaches 福海西 by
+  // its compass form, as the station-to-station query takes it.
   EXPECT_TRUE(Earliest("深圳", "乌鲁木齐", At(0, 7, 0)).empty());
   EXPECT_EQ(Texts(Earliest("深圳", "福海", At(0, 7, 0))), (std::vector<std::string>{"C1 深圳 08:00 > 福海西 08:30"}));
+  // A timetable without places knows places by their names only: 福海西
+  // and 福海 are one.
+  tt::TimetableDb byNames;
+  testutil::LoadReadable(kLines.substr(0, kLines.rfind("#\n")), byNames);
+  ASSERT_TRUE(byNames.places.Empty());
+  tt::JourneyPlanner planner(byNames);
+  EXPECT_EQ(Texts(planner.Earliest(G("深圳"), G("乌鲁木齐"), At(0, 7, 0), {})),
+            (std::vector<std::string>{
+                "C1 深圳 08:00 > 福海西 08:30 | 换乘 福海西 > 福海 08:30-10:00 | X1 福海 10:00 > 乌鲁木齐 18:00"}));
 }
 
 TEST_F(PlannerTest, RunsOverOneAndTwoNightsCountTheirDays) {
@@ -255,6 +268,83 @@ const Query kQueries[] = {
     {"武汉西", "郑州", At(0, 4, 0)},
 };
 INSTANTIATE_TEST_SUITE_P(Fixture, PlannerAgreesTest, ::testing::ValuesIn(kQueries));
+
+// Places on a small timetable:
+//   - K411 leaves 北京 for 天津西 in the evening, Z160 comes back to 北京 the
+//     next morning, and Z69 leaves 北京西 for 乌鲁木齐 every morning: a
+//     journey that comes back to its departure place is no journey.
+//   - L2 runs 汉口 (武汉西), 武昌 (武汉南), 武汉: 汉口 to 武汉 leaves 汉口 for the
+//     other stations of 武汉.
+//   - C1 reaches 承德南, K3 leaves 承德: one town, though no rails join them.
+//   - T9 passes 北京西 on its way from 天津西 to 保定, B1 comes back to 北京.
+const std::string kPlaces = qtest::Readable(
+    "北京 BJ\n北京西 BJX\n北京朝阳 BJCY\n天津西 TJX\n乌鲁木齐 WLMQ\n汉口 HK\n武昌 WC\n武汉 WH\n承德南 CDN\n"
+    "承德 CD\n赤峰 CF\n保定 BD",
+    "K411|快速|Q|北京 22:00 22:00 0 天津西 23:30 23:30 137|00000\n"
+    "Z160|直达特快|Q|天津西 06:00 06:00 0 北京 07:30 07:30 137|00000\n"
+    "Z69|直达特快|Q|北京西 09:00 09:00 0 乌鲁木齐 10:00 10:00 3770|00000\n"
+    "L2|普客|Q|武汉西 06:00 06:00 0 武汉南 06:20 06:22 12 武汉 06:40 06:40 25|000000000000000\n"
+    "C1|城际|Q|北京朝阳 08:00 08:00 0 承德南 09:30 09:30 200|00000\n"
+    "K3|快速|Q|承德 11:30 11:30 0 赤峰 14:00 14:00 250|00000\n"
+    "T9|特快|Q|天津西 08:00 08:00 0 北京西 09:30 09:40 137 保定 11:00 11:00 280|000000000000000\n"
+    "B1|快速|Q|保定 12:00 12:00 0 北京 13:30 13:30 140|00000",
+    "100|200|||", "2019-10-17", "北京 BJ 北京 北京西 北京朝阳\n武汉 WH 武汉 汉口 武昌\n承德 CD 承德 承德南");
+
+class PlannerPlacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testutil::LoadReadable(kPlaces, db); }
+  tt::TimetableDb db;
+};
+
+TEST_F(PlannerPlacesTest, TheDepartureStationInsideTheArrivalPlaceIsThatStation) {
+  tt::JourneyPlanner planner(db);
+  const auto js = planner.Earliest(G("汉口"), G("武汉"), At(0, 5, 0), {});
+  ASSERT_EQ(js.size(), 1u);
+  // The first station of 武汉 the train reaches ends the journey.
+  EXPECT_EQ(LegsText(db, js[0]), "L2 武汉西 06:00 > 武汉南 06:20");
+  // The other way round the place leaves from its stations but 汉口.
+  EXPECT_TRUE(planner.Earliest(G("武汉"), G("汉口"), At(0, 5, 0), {}).empty());
+}
+
+TEST_F(PlannerPlacesTest, NoJourneyComesBackToItsDeparturePlace) {
+  tt::JourneyPlanner planner(db);
+  // Without the rule K411 at 22:00, Z160 back to 北京, a change to 北京西
+  // and the next day's Z69 would be a journey of its own (it leaves later).
+  std::vector<std::string> day;
+  for (const auto& j : planner.Day(G("北京"), G("乌鲁木齐"), {})) day.push_back(LegsText(db, j));
+  EXPECT_EQ(day, (std::vector<std::string>{"Z69 北京西 09:00 > 乌鲁木齐 10:00"}));
+  // Nor does it pass its arrival place: T9 passes 北京西 and does not go
+  // on to 保定 for B1 back to 北京.
+  std::vector<std::string> toBeijing;
+  for (const auto& j : planner.Day(G("天津西"), G("北京"), {})) toBeijing.push_back(LegsText(db, j));
+  EXPECT_EQ(toBeijing, (std::vector<std::string>{"Z160 天津西 06:00 > 北京 07:30", "T9 天津西 08:00 > 北京西 09:30"}));
+}
+
+TEST_F(PlannerPlacesTest, StationsOfOnePlaceJoinWithoutRails) {
+  tt::JourneyPlanner planner(db);
+  const auto js = planner.Earliest(G("北京"), G("赤峰"), At(0, 7, 0), {});
+  ASSERT_EQ(js.size(), 1u);
+  EXPECT_EQ(LegsText(db, js[0]), "C1 北京朝阳 08:00 > 承德南 09:30 | 换乘 承德南 > 承德 09:30-11:00 | K3 承德 11:30 > 赤峰 14:00");
+}
+
+TEST_F(PlannerPlacesTest, SameAnswersAsTheEnumeration) {
+  tt::JourneyPlanner planner(db);
+  const bruteforce::Enumerator all(db);
+  const char* names[] = {"北京", "北京西", "天津西", "乌鲁木齐", "汉口", "武汉", "武昌", "承德", "赤峰", "保定"};
+  for (const char* from : names)
+    for (const char* to : names) {
+      if (std::string(from) == to) continue;
+      for (int depart : {At(0, 0, 0), At(0, 7, 0), At(0, 21, 0)}) {
+        const std::string where = std::string(from) + ">" + to + " " + tt::PlanClock(depart);
+        const auto e = planner.Earliest(G(from), G(to), depart, {});
+        EXPECT_EQ(OutcomesText(Outcomes(e)), OutcomesText(all.Earliest(G(from), G(to), depart, {}))) << where;
+        for (const auto& j : e) EXPECT_EQ(all.Check(j, G(from), G(to), depart, depart + kDay, {}), "") << where;
+      }
+      const auto d = planner.Day(G(from), G(to), {});
+      EXPECT_EQ(OutcomesText(Outcomes(d)), OutcomesText(all.Day(G(from), G(to), {}))) << from << ">" << to;
+      for (const auto& j : d) EXPECT_EQ(all.Check(j, G(from), G(to), 0, kDay, {}), "") << from << ">" << to;
+    }
+}
 
 // Random timetables over a few stations, some of them of one city, with
 // runs across midnight and running-day patterns: every pair of places, a few
@@ -531,6 +621,16 @@ TEST(PlanCli, JourneysOfAResourceFileAsTextAndTsv) {
   EXPECT_EQ(Cli("plan 北京 西安 --depart 11:00 --changes 0 --date 10.17 --format tsv --timetable '" + file + "'").out,
             "J\t1\t07:00\t1\t21:00\t1\t14:00\t0\t1200\t100\nL\t1\tT1\t北京西\t07:00\t1\t西安\t21:00\t1\n");
   std::remove(file.c_str());
+}
+
+TEST(PlanCli, ALongTrainNumberKeepsABlankBeforeTheStation) {
+  const std::string path = ::testing::TempDir() + "wexur_plan_long_" + std::to_string(getpid()) + ".res";
+  std::ofstream(path, std::ios::binary) << testutil::PackReadable(
+      qtest::Readable("甲 J\n乙 Y", "G1234/G1235/G1236|高速|Q|甲 08:00 08:00 0 乙 09:00 09:00 100|00000", "1|2|3|4|"));
+  const CliRun r = Cli("plan 甲 乙 --depart 07:00 --format text --timetable '" + path + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  G1234/G1235/G1236 甲          08:00    →  乙          09:00\n"), std::string::npos) << r.out;
+  std::remove(path.c_str());
 }
 
 TEST(PlanCli, BadInputIsRefusedWithAMessage) {

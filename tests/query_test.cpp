@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "query/detail.h"
 #include "query/queries.h"
 #include "query_test_util.h"
 #include "test_util.h"
@@ -52,7 +53,7 @@ class QueryTest : public ::testing::Test {
 
 TEST_F(QueryTest, BetweenStationsListsTrainsInTableOrder) {
   Load(kLines);
-  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 3);
+  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 4);
   const std::vector<std::string> want = {
       // 北京南 and 上海东 stand for the cities; the train starts at 北京南.
       "0|G1|北京南|上海东|高速|北京南|09:00|上海东|13:28|1318|04:28|553|933|-|1748|Y|2",
@@ -60,9 +61,12 @@ TEST_F(QueryTest, BetweenStationsListsTrainsInTableOrder) {
       "2|Z3|天津|上海|直达|北京|22:10|上海|06:05|1326|07:55|12|22|32|42||1",
       // Distances falling along the run: the absolute difference.
       "3|D4|北京|上海|动车|北京|07:00|上海|12:00|900|05:00|13|23|33|43|Y|1",
+      // K6 comes back to 上海: the arrival is looked for after 北京, and the
+      // travel time runs from the departure there, not from 上海.
+      "5|K6|上海|上海|快速|北京|18:10|上海|23:00|1400|04:50|100|200|300|400||1",
   };
-  EXPECT_EQ(Rows(3), want);
-  EXPECT_EQ(results.rows[3][0], "");
+  EXPECT_EQ(Rows(4), want);
+  EXPECT_EQ(results.rows[4][0], "");
   // Shown names: 上海东 is 上海虹桥.
   EXPECT_EQ(U(tt::ReadableField(results.rows[0], tt::kFieldTo)), "上海虹桥");
   EXPECT_EQ(U(tt::ReadableField(results.rows[0], tt::kFieldTerminus)), "上海虹桥");
@@ -70,8 +74,7 @@ TEST_F(QueryTest, BetweenStationsListsTrainsInTableOrder) {
 
 TEST_F(QueryTest, BetweenStationsOtherDirectionAndFirstOccurrences) {
   Load(kLines);
-  // K2 runs 上海 -> 北京; K6 visits 上海 again after 北京, but its first
-  // 上海 comes first, so it is listed only from 上海 to 北京.
+  // K2 runs 上海 -> 北京; K6 leaves from its first 上海, before 北京.
   ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("上海"), G("北京")), 2);
   EXPECT_EQ(Rows(2), (std::vector<std::string>{
                          "1|K2|上海|北京|快速|上海|20:00|北京|08:00|1463|12:00|11|21|31|41|Y|1",
@@ -100,7 +103,7 @@ TEST_F(QueryTest, BetweenStationsSkipsACompassFormThatOnlyBeginsAName) {
   Load(kLines);
   // On K5, 上海 resolves to 上海南 through 上海南翔, but no stop is 上海南.
   tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海"));
-  for (int r = 0; r < 3; ++r) EXPECT_NE(tt::DecodeStoredText(results.rows[static_cast<std::size_t>(r)][1]), "K5");
+  for (int r = 0; r < 4; ++r) EXPECT_NE(tt::DecodeStoredText(results.rows[static_cast<std::size_t>(r)][1]), "K5");
   EXPECT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海南")), 0);
 }
 
@@ -118,7 +121,7 @@ TEST_F(QueryTest, NoAnswerLeavesEverythingEmpty) {
 
 TEST_F(QueryTest, RowsAreStoredExceptTheTrainIndex) {
   Load(kLines);
-  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 3);
+  ASSERT_EQ(tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海")), 4);
   const auto& row = results.rows[1];
   EXPECT_EQ(row[0], "2");
   EXPECT_NE(row[1], "Z3");
@@ -208,6 +211,50 @@ const NumberCase kNumberCases[] = {
     // A later occurrence can match when an earlier one does not.
     {"X1231/1231", "1231", true}, {"X11/K11", "11", true}, {"K111", "11", false},
 };
+
+// A train that comes back to its first station: C6 济南 06:37, 晏城
+// 07:02-07:05, 泰山 13:25-13:37, 济南 14:42.
+const std::string kLoop = qtest::Readable(
+    "济南 JN\n晏城 YC\n泰山 TS",
+    "C6|城际|Q|济南 06:37 06:37 0 晏城 07:02 07:05 32 泰山 13:25 13:37 502 济南 14:42 14:42 575|"
+    "000000000000000000000000000000",
+    "1|2|3|4|");
+
+TEST_F(QueryTest, ALoopTrainServesItsSecondVisitAndTakesItsWholeTime) {
+  Load(kLoop);
+  struct Case {
+    const char* kind;
+    const char* a;
+    const char* b;
+    const char* row;  // fields 1 to 16
+  } cases[] = {
+      // The arrival after the departure: 泰山 to the 济南 of 14:42.
+      {"zz", "泰山", "济南", "C6|济南|济南|城际|泰山|13:37|济南|14:42|73|01:05|1|2|3|4||1"},
+      {"zz", "济南", "晏城", "C6|济南|济南|城际|济南|06:37|晏城|07:02|32|00:25|1|2|3|4|Y|1"},
+      // The whole run, 济南 to 济南: 8 hours 5 minutes, not nothing.
+      {"cc", "C6", "", "C6|济南|济南|城际|济南|06:37|济南|14:42|575|08:05|1|2|3|4||3"},
+      {"cz", "济南", "", "C6|济南|济南|城际|济南|06:37|济南|14:42|575|08:05|1|2|3|4|Y|3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.a + " " + c.b);
+    const std::string k = c.kind;
+    const int n = k == "zz"   ? tt::QueryBetweenStations(db, results, stops, G(c.a), G(c.b))
+                  : k == "cc" ? tt::QueryTrainNumber(db, results, stops, c.a)
+                              : tt::QueryStation(db, results, stops, G(c.a));
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(RowText(results.rows[0]).substr(2), c.row);
+  }
+  // The station window's section of the whole run and of 泰山 to 济南.
+  tt::QueryTrainNumber(db, results, stops, "C6");
+  tt::TrainDetail d = tt::FillOfflineDetail(db, stops, results.rows[0]);
+  EXPECT_EQ(d.section, G("08小时05分钟"));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(stops.At(static_cast<std::size_t>(i), tt::kStopTravelled), "Y") << i;
+  tt::QueryBetweenStations(db, results, stops, G("泰山"), G("济南"));
+  d = tt::FillOfflineDetail(db, stops, results.rows[0]);
+  EXPECT_EQ(d.section, G("01小时05分钟"));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(stops.At(static_cast<std::size_t>(i), tt::kStopTravelled), i >= 2 ? "Y" : "") << i;
+}
 
 TEST(MatchesTrainNumber, TwentySearchTexts) {
   for (const auto& c : kNumberCases) {

@@ -35,10 +35,11 @@ inline tt::ResultRow StoredRow(std::initializer_list<std::string_view> utf8Field
 }
 
 // Readable timetable text: a version line, the base date, the stations
-// (one "name code" per line), the trains ("number|type|days|stops|keys") and
-// the fare stream, each section given as lines joined by "\n".
+// (one "name code" per line), the trains ("number|type|days|stops|keys"),
+// the fare stream and, when given, the places ("name code station ..."),
+// each section given as lines joined by "\n".
 inline std::string Readable(std::string_view stations, std::string_view trains, std::string_view fares,
-                            std::string_view baseDate = "2019-10-17") {
+                            std::string_view baseDate = "2019-10-17", std::string_view places = {}) {
   std::string t = "test\n#\n";
   t += baseDate;
   t += "\n#\n";
@@ -48,6 +49,11 @@ inline std::string Readable(std::string_view stations, std::string_view trains, 
   t += "\n#\n";
   t += fares;
   t += "\n";
+  if (!places.empty()) {
+    t += "#\n";
+    t += places;
+    t += "\n";
+  }
   return t;
 }
 

@@ -36,12 +36,6 @@ inline void Apply(std::string& s, const Table& t) {
 
 }  // namespace
 
-bool StationExists(const TimetableDb& db, std::string_view name) {
-  for (const auto& s : db.stations)
-    if (s.name == name) return true;
-  return false;
-}
-
 std::string EncodeStoredText(std::string_view text) {
   std::string s(text);
   Apply(s, kE);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "place_table.h"
+
 namespace tt {
 
 inline constexpr std::size_t kMaxStations = 8000;
@@ -33,6 +35,9 @@ class TimetableDb {
   std::vector<StationRow> stations;
   std::vector<TrainRow> trains;
   std::vector<std::string> fares;
+  // Cities and towns with their stations, and the internal names in use
+  // (empty for a timetable that carries no places).
+  PlaceTable places;
 
   // Published train count: 0 until the loader has finished.
   int TrainCount() const { return trainCount_.load(std::memory_order_acquire); }
@@ -63,7 +68,9 @@ class TimetableDb {
   bool stopListsPlain_ = true;
 };
 
-// True when some station row's name equals `name` byte for byte.
+// Whether a query takes `name` (GBK, trimmed): a station row's name, the name
+// of a place of the place table, or one of these followed by 站 (QueryNameOf
+// in places.h gives the name the query then takes).
 bool StationExists(const TimetableDb& db, std::string_view name);
 
 // Stored form: a fixed byte substitution.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gbk.h"
+#include "places.h"
 #include "resource.h"
 
 namespace tt {
@@ -50,6 +51,7 @@ class Parser {
       case 2: Station(rec); break;
       case 3: Train(rec); break;
       case 4: Fares(rec); break;
+      case 5: ParsePlaceRecord(rec, db_); break;
       default: break;
     }
   }
@@ -146,6 +148,7 @@ ParseCounts ParseTimetableText(std::string_view text, TimetableDb& db) {
   db.stations.clear();
   db.trains.clear();
   db.fares.clear();
+  ClearPlaces(db);
   db.stations.reserve(4096);
   db.trains.reserve(8192);
 
@@ -180,9 +183,11 @@ ParseCounts ParseTimetableText(std::string_view text, TimetableDb& db) {
     }
   } catch (...) {
     trim();
+    FinishPlaces(db);
     throw;
   }
   trim();
+  FinishPlaces(db);
   db.stations.shrink_to_fit();
   db.trains.shrink_to_fit();
   db.fares.shrink_to_fit();

@@ -117,18 +117,24 @@ int TravelMinutes(const StopTable& stops, std::string_view from, std::string_vie
       if (st == from) f = r;
     }
   }
+  return TravelMinutesBetween(stops, f, t);
+}
+
+int TravelMinutesBetween(const StopTable& stops, int from, int to) {
+  from = std::clamp(from, 0, static_cast<int>(kStopRows) - 1);
+  to = std::clamp(to, 0, static_cast<int>(kStopRows) - 1);
   auto at = [&](int r, int field) -> const std::string& {
     return stops.At(static_cast<std::size_t>(r), static_cast<std::size_t>(field));
   };
   int minutes = 0;
-  for (int i = f; i < t; ++i) minutes += MinutesBetween(at(i + 1, kStopArrival), at(i, kStopDeparture));
-  for (int j = f + 1; j < t; ++j) minutes += MinutesBetween(at(j, kStopDeparture), at(j, kStopArrival));
+  for (int i = from; i < to; ++i) minutes += MinutesBetween(at(i + 1, kStopArrival), at(i, kStopDeparture));
+  for (int j = from + 1; j < to; ++j) minutes += MinutesBetween(at(j, kStopDeparture), at(j, kStopArrival));
   return minutes;
 }
 
-std::string TravelTime(const StopTable& stops, std::string_view from, std::string_view to, int last,
-                       std::string_view selector) {
-  const int minutes = TravelMinutes(stops, from, to, last);
+namespace {
+
+std::string FormatTravelTime(int minutes, std::string_view selector) {
   const int h = minutes / 60, m = minutes % 60;
   if (selector == kTravelColon) return TwoDigits(h) + ":" + TwoDigits(m);
   if (selector == kTravelDot) return TwoDigits(h) + "." + TwoDigits(m);
@@ -136,6 +142,17 @@ std::string TravelTime(const StopTable& stops, std::string_view from, std::strin
     return TwoDigits(h) + std::string(kTravelHours) + TwoDigits(m) + std::string(kTravelMinutes);
   if (selector == kTravelMinutes) return std::to_string(minutes);
   return {};
+}
+
+}  // namespace
+
+std::string TravelTime(const StopTable& stops, std::string_view from, std::string_view to, int last,
+                       std::string_view selector) {
+  return FormatTravelTime(TravelMinutes(stops, from, to, last), selector);
+}
+
+std::string TravelTimeBetween(const StopTable& stops, int from, int to, std::string_view selector) {
+  return FormatTravelTime(TravelMinutesBetween(stops, from, to), selector);
 }
 
 std::int64_t FarePairIndex(std::int64_t from, std::int64_t to, std::int64_t stops) {

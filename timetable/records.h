@@ -111,6 +111,13 @@ std::string TravelTime(const StopTable& stops, std::string_view from, std::strin
 // The travel minutes behind TravelTime.
 int TravelMinutes(const StopTable& stops, std::string_view from, std::string_view to, int last);
 
+// The same between two stop rows given by their indices, from `from` to
+// `to` (an empty range, 0 minutes, when `to` is not after `from`). A train
+// that comes back to a station (a loop from 济南 to 济南) has its journeys
+// only by their rows.
+int TravelMinutesBetween(const StopTable& stops, int from, int to);
+std::string TravelTimeBetween(const StopTable& stops, int from, int to, std::string_view selector);
+
 // 1-based position of the stop pair (from, to), from < to, in the order of
 // the fare keys: (0,1), (0,2) ... (0,n-1), (1,2) ... (n-2,n-1).
 std::int64_t FarePairIndex(std::int64_t from, std::int64_t to, std::int64_t stops);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "model.h"
+#include "places.h"
 #include "stations.h"
 
 namespace tt {
@@ -42,12 +43,25 @@ bool IsStationField(int field) {
   return field == kFieldOrigin || field == kFieldTerminus || field == kFieldFrom || field == kFieldTo;
 }
 
-std::string ReadableField(const ResultRow& row, int field) {
+namespace {
+
+template <class Display>
+std::string Readable(const ResultRow& row, int field, const Display& display) {
   if (field < 0 || field >= static_cast<int>(kResultFields)) return {};
   const std::string& f = row[static_cast<std::size_t>(field)];
   if (field == kFieldTrain) return f;
   std::string plain = DecodeStoredText(f);
-  return IsStationField(field) ? DisplayStationName(plain) : plain;
+  return IsStationField(field) ? display(plain) : plain;
+}
+
+}  // namespace
+
+std::string ReadableField(const ResultRow& row, int field) {
+  return Readable(row, field, [](std::string_view name) { return DisplayStationName(name); });
+}
+
+std::string ReadableField(const TimetableDb& db, const ResultRow& row, int field) {
+  return Readable(row, field, [&db](std::string_view name) { return DisplayStationName(db, name); });
 }
 
 }  // namespace tt

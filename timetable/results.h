@@ -16,6 +16,8 @@
 
 namespace tt {
 
+class TimetableDb;
+
 inline constexpr std::size_t kResultRows = 1501;  // rows 0 to 1500
 inline constexpr std::size_t kResultFields = 20;
 
@@ -78,5 +80,8 @@ bool IsStationField(int field);
 // fields then mapped by DisplayStationName. Empty for a field number outside
 // 0 to 19.
 std::string ReadableField(const ResultRow& row, int field);
+// The same with the station names as this timetable shows them
+// (DisplayStationName of places.h, which knows the internal names it uses).
+std::string ReadableField(const TimetableDb& db, const ResultRow& row, int field);
 
 }  // namespace tt

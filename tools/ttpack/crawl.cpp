@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "text_rules.h"
 #include "timetable/json.h"
 
 namespace ttpack {
@@ -12,15 +13,6 @@ namespace {
 using tt::JsonError;
 using tt::JsonValue;
 using tt::ParseJson;
-
-bool IsDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsClockTime(std::string_view s) {
-  if (s.size() != 5 || s[2] != ':' || !IsDigits(s.substr(0, 2)) || !IsDigits(s.substr(3, 2))) return false;
-  return (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6';
-}
 
 int Minutes(std::string_view t) { return ((t[0] - '0') * 10 + (t[1] - '0')) * 60 + (t[3] - '0') * 10 + (t[4] - '0'); }
 
@@ -159,6 +151,13 @@ std::vector<SourceTrain> ReadCrawl(const std::vector<SourceFile>& files, CrawlRe
       continue;
     }
     if (tr.numbers.size() > 1) ++report.numberChanges;
+    // The service names the run's ends on its first stop; a list that does
+    // not reach them is a run the crawl cut short.
+    const std::string origin = WithoutBlanks(Member(items.front(), "start_station_name"));
+    const std::string terminus = WithoutBlanks(Member(items.front(), "end_station_name"));
+    if ((!origin.empty() && origin != tr.stops.front().name) || (!terminus.empty() && terminus != tr.stops.back().name))
+      report.cutShort.push_back(tr.numbers.front() + " (" + path + "): runs " + origin + " -> " + terminus +
+                                ", its stops " + tr.stops.front().name + " -> " + tr.stops.back().name);
     trains.push_back(std::move(tr));
   }
   std::stable_sort(trains.begin(), trains.end(), [](const SourceTrain& a, const SourceTrain& b) {

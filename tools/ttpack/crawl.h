@@ -20,6 +20,9 @@ struct CrawlReport {
   std::vector<std::string> skipped;        // runs that are no train, with the reason
   std::vector<std::string> repairedNames;  // "贵  阳北" -> 贵阳北, each name once
   std::vector<std::string> backwards;      // stops whose time lies before the previous stop's
+  // Runs whose stops begin or end elsewhere than the run's ends the answer
+  // names (start_station_name, end_station_name): cut short by the crawl.
+  std::vector<std::string> cutShort;
 };
 
 // Whether a file of a crawl is one of its stop-list answers: a .json file,

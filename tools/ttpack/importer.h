@@ -29,6 +29,7 @@
 
 #include "archive.h"
 #include "crawl.h"
+#include "distance_rules.h"
 #include "distances.h"
 #include "source.h"
 #include "timetable/model.h"
@@ -52,21 +53,28 @@ struct SourceData {
   std::string referenceTrains;
   std::string coordinates;
   std::string renamed;
+  // The place list (place, kind, city_code, station, why; place_list.h) and
+  // its hand-made overrides (action, place, station, note). Each may be
+  // empty: the timetable then carries no places.
+  std::string places;
+  std::string placeOverrides;
   // File names for messages.
   std::string trainsFile = "trains", stationsFile = "stations", stationOrderFile = "station list",
               segmentsFile = "segments", referenceTrainsFile = "reference trains", coordinatesFile = "coordinates",
-              renamedFile = "renamed stations";
+              renamedFile = "renamed stations", placesFile = "places", placeOverridesFile = "place overrides";
 };
 
 // The files of a data folder: the timetable source (`source`: a trains-*.tsv,
 // a crawl folder, a .tar or .tar.xz archive, a name in `dir` or a path;
 // without it the single trains-*.tsv), stations.tsv, the single other
-// stations-*.tsv (the current station list), segments_km.tsv, and for a
-// crawl the single trains-*.tsv as the reference, station-coords-*.csv and
-// renamed-since-*.tsv when they are there.
+// stations-*.tsv (the current station list), segments_km.tsv,
+// station-coords-*.csv, renamed-since-*.tsv, places.tsv and
+// places-overrides.tsv when they are there, and for a crawl the single
+// trains-*.tsv as the reference.
 struct SourcePaths {
   std::filesystem::path trains, stations, stationOrder, segments;
   std::filesystem::path referenceTrains, coordinates, renamed;  // empty when not used
+  std::filesystem::path places, placeOverrides;                 // empty when not there
   bool crawl = false;
 };
 SourcePaths FindSourceFiles(const std::filesystem::path& dir, const std::filesystem::path& source = {});
@@ -89,6 +97,14 @@ struct ImportOptions {
   ImportLimits limits;
 };
 
+// A place as the timetable carries it: GBK name, pinyin initials and its
+// stations as the station table names them, in station table order.
+struct BuiltPlace {
+  std::string name;
+  std::string code;
+  std::vector<std::string> stations;
+};
+
 // The timetable as the text holds it: GBK texts, stop lists in plain form.
 struct BuiltTimetable {
   std::string versionText;
@@ -96,6 +112,7 @@ struct BuiltTimetable {
   std::vector<tt::StationRow> stations;
   std::vector<tt::TrainRow> trains;
   std::vector<std::string> fares;  // four entries per fare set
+  std::vector<BuiltPlace> places;  // none: the text has no places section
 };
 
 // What the validation report lists. Texts are UTF-8.
@@ -105,12 +122,6 @@ struct FilledDistance {
   std::string station;
   int km;
   std::string how;
-};
-struct FastSegment {
-  std::string train;  // number field of the timetable row
-  std::string from, to;
-  int km;
-  int minutes;
 };
 struct InitialsMismatch {
   std::string station;  // UTF-8
@@ -131,14 +142,16 @@ struct ImportReport {
   std::vector<FilledDistance> filled;
   std::vector<std::string> substituted;        // "OLD -> NEW" station names
   std::vector<std::string> internalNamed;      // stations the source calls by an internal name
+  std::vector<std::string> ownNamed;           // ... that today's station list carries: shown as they are
+  std::size_t places = 0;                      // places the timetable carries
+  std::size_t placeStations = 0;               // stations in them
+  std::vector<std::string> placeOverrides;     // what the hand-made overrides changed
   std::vector<std::string> initialsMade;       // "NAME CODE" of stations the current list lacks
   std::size_t initialsChecked = 0;             // stations of the list the importer made initials for too
   std::vector<InitialsMismatch> initialsMismatches;
-  std::vector<FastSegment> fastSegments;       // faster than kFastKmh
-  std::size_t fastTrains = 0;
+  DistanceFigures distanceFigures;             // every train's segments against the rules of distances
   std::vector<std::string> unknownClasses;     // train classes typed by the number instead
 };
-inline constexpr int kFastKmh = 380;
 
 struct ImportResult {
   BuiltTimetable timetable;
@@ -148,6 +161,10 @@ struct ImportResult {
 // Builds and validates the timetable. Throws ImportError with a message that
 // names the file line, or the train and stop, of the first broken rule.
 ImportResult ImportTimetable(const SourceData& source, const ImportOptions& options = {});
+
+// The trains of the source, read by its reader (a crawl or a trains TSV),
+// every station name checked; counts go to `report`.
+std::vector<SourceTrain> ReadSourceTrains(const SourceData& source, const ImportLimits& limits, ImportReport& report);
 
 // Checks every invariant the program relies on; throws ImportError naming
 // the train and stop (or station, or fare entry) of the first violation.
@@ -159,8 +176,9 @@ std::string TimetableText(const BuiltTimetable& timetable);
 
 // The validation report (UTF-8): counts, what was filled, derived or
 // estimated with the measured error of the estimate and the runs concerned,
-// the initials made and their check against the current list, segments
-// faster than kFastKmh, times that go backwards.
+// the initials made and their check against the current list, the segments
+// against the rules of distances (every one that breaks a rule), times that
+// go backwards.
 std::string FormatReport(const ImportResult& result);
 
 }  // namespace ttpack

@@ -11,10 +11,16 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "distance_files.h"
+#include "distance_rules.h"
 #include "importer.h"
+#include "place_list.h"
 #include "timetable/gbk.h"
+#include "timetable/loader.h"
 #include "timetable/resource.h"
 #include "timetable/textform.h"
 
@@ -39,6 +45,19 @@ const char kUsage[] =
     "                                           and base date: given, else VERSION's line\n"
     "                                           of the source, else a date in its name\n"
     "                                           (crawl-2023-12-15 gives 2023.12.15)\n"
+    "  ttpack places DATA_DIR [OUT]               write the place list (places.tsv: the\n"
+    "                                           cities and towns a name stands for) from\n"
+    "                                           DATA_DIR's stations.tsv, coordinates and\n"
+    "                                           the trains of the first source VERSION\n"
+    "                                           lists; the import applies places-\n"
+    "                                           overrides.tsv to it\n"
+    "  ttpack check-distances DATA_DIR RES [--list]\n"
+    "                                           measure the distances of a timetable\n"
+    "                                           resource against the rules (0 km, the\n"
+    "                                           straight line between DATA_DIR's\n"
+    "                                           coordinates, the train type's top speed,\n"
+    "                                           5 km/h, one length per pair of stations);\n"
+    "                                           --list names every segment that breaks one\n"
     "  ttpack update-data SOURCE DATA_DIR [--version TEXT] [--base-date YYYY-MM-DD]\n"
     "                                           import SOURCE with DATA_DIR's reference\n"
     "                                           files and, when it passes, copy it into\n"
@@ -232,6 +251,48 @@ int UpdateData(const ImportArgs& args) {
   return 0;
 }
 
+// The place list of a data folder, from the traffic of the source the
+// programs embed.
+int MakePlaces(const std::vector<std::string>& a) {
+  if (a.size() < 2 || a.size() > 3) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::filesystem::path dir = a[1];
+  const std::vector<VersionLine> lines = ReadVersionFile(dir);
+  const ttpack::SourcePaths paths = ttpack::FindSourceFiles(dir, lines.empty() ? std::string() : lines.front().source);
+  const ttpack::SourceData data = ttpack::ReadSourceData(paths);
+  ttpack::ImportReport scratch;
+  std::unordered_map<std::string, std::size_t> trainsAt;
+  for (const ttpack::SourceTrain& t : ttpack::ReadSourceTrains(data, {}, scratch)) {
+    std::unordered_set<std::string> seen;
+    for (const ttpack::SourceStop& s : t.stops)
+      if (seen.insert(s.name).second) ++trainsAt[s.name];
+  }
+  const auto places = ttpack::MakePlaceList(data.stations, data.stationsFile, ttpack::ReadCoordinates(data), trainsAt);
+  WriteFile(a.size() > 2 ? a[2] : "-", ttpack::PlaceListText(places));
+  return 0;
+}
+
+// The distances of a timetable resource against the rules, with the
+// coordinates of a data folder.
+int CheckDistances(const std::vector<std::string>& a) {
+  const bool list = a.size() == 4 && a[3] == "--list";
+  if (a.size() != 3 && !list) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  tt::TimetableDb db;
+  const tt::LoadOutcome loaded = tt::LoadTimetableFrom(ReadFile(a[2]), db);
+  if (!loaded.ok) throw std::runtime_error(a[2] + ": " + loaded.error);
+  const ttpack::SourceData data = ttpack::ReadSourceData(ttpack::FindSourceFiles(a[1]));
+  const ttpack::DistanceFigures f =
+      ttpack::MeasureDistances(ttpack::MeasuredTrainsOf(db), ttpack::ReadCoordinates(data));
+  std::cout << "timetable " << tt::GbkToUtf8(db.versionText) << ", " << db.TrainCount() << " trains\n"
+            << ttpack::FormatFigures(f, list);
+  return 0;
+}
+
 int Run(const std::vector<std::string>& a) {
   if (a.empty() || a[0] == "--help" || a[0] == "-h") {
     std::cout << kUsage;
@@ -265,6 +326,8 @@ int Run(const std::vector<std::string>& a) {
     }
     return cmd == "import" ? Import(args) : UpdateData(args);
   }
+  if (cmd == "places") return MakePlaces(a);
+  if (cmd == "check-distances") return CheckDistances(a);
   if (cmd == "gbk" && a.size() == 3) {
     std::string gbk;
     if (!tt::Utf8ToGbk(ReadFile(a[1]), gbk)) throw std::runtime_error(a[1] + ": not writable in GBK");
