@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "online/ticketing_session.h"
+#include "online/urls.h"
 #include "online_current.h"
 #include "test_util.h"
 #include "ticketing_service.h"
@@ -489,6 +490,15 @@ TEST(TicketingHost, SettingValues) {
     if (c.host) EXPECT_EQ(host, std::optional<std::string>(c.host)) << c.value;
     else EXPECT_FALSE(host) << c.value;
   }
+}
+
+// The same rules for the vendor's host, with its own fallback.
+TEST(TicketingHost, OtherHostsOfSettings) {
+  const std::string vendor = "https://www.wexur.org";
+  EXPECT_EQ(tt::HostFromSetting(" ", vendor), vendor);
+  EXPECT_EQ(tt::HostFromSetting("http://127.0.0.1:9000/", vendor), "http://127.0.0.1:9000");
+  EXPECT_FALSE(tt::HostFromSetting("file:///etc", vendor));
+  EXPECT_FALSE(tt::HostFromSetting("https://www.wexur.org/update_p.asp", vendor));
 }
 
 TEST(TicketingMessages, OnePerKindOfFailure) {
