@@ -23,8 +23,9 @@
 
 namespace tt {
 
-// The running program's version (the project version of the build).
-std::string_view ProgramVersion();
+// The running program's version (the project version of the build, as
+// `wexur --version` prints it).
+std::string_view RunningProgramVersion();
 
 // The largest new program accepted.
 inline constexpr std::uint64_t kMaxProgramPackageBytes = std::uint64_t{512} << 20;
@@ -36,7 +37,7 @@ struct PackageWanted {
   std::uint64_t maxBytes = 0;
 };
 
-// A new program: newer than ProgramVersion(), at most kMaxProgramPackageBytes.
+// A new program: newer than RunningProgramVersion(), at most kMaxProgramPackageBytes.
 PackageWanted ProgramPackageWanted();
 // A fresh timetable: newer than the timetable in use, at most the size of a
 // timetable file (kMaxTimetableFileBytes).
@@ -103,7 +104,7 @@ WaitingPackage CheckWaitingPackage(const std::string& path, PackageKind kind, co
                                    std::uint64_t maxBytes, std::string* timetableBytes = nullptr);
 
 // The new program waiting at `path` before it replaces the running one: it
-// must pass CheckWaitingPackage and be newer than ProgramVersion(). A
+// must pass CheckWaitingPackage and be newer than RunningProgramVersion(). A
 // package that does not is removed with its statement (kAccepted: it may
 // be installed).
 WaitingPackage CheckWaitingProgram(const std::string& path, const PublicKey& key);
