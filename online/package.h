@@ -109,6 +109,16 @@ WaitingPackage CheckWaitingPackage(const std::string& path, PackageKind kind, co
 // be installed).
 WaitingPackage CheckWaitingProgram(const std::string& path, const PublicKey& key);
 
+// The choice at start between the embedded timetable and one the update
+// downloaded.
+struct TimetableChoice {
+  bool useDownloaded = false;
+  std::string resource;  // the downloaded bytes, when used
+  std::string version;   // the version text of the downloaded timetable, when used
+  bool removed = false;  // the downloaded files were deleted
+  std::string reason;    // why the downloaded timetable is not used (empty: none there, or used)
+};
+
 // The timetable waiting at `packagePath` at start: used instead of the
 // embedded one when it passes CheckWaitingPackage and is newer than the
 // embedded timetable; otherwise it is removed with its statement and

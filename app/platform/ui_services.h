@@ -19,8 +19,10 @@ class UiServices {
   virtual void Inform(QWidget* parent, const QString& caption, const QString& text) = 0;
   // The same for a text from the network (the vendor's update news): plain
   // text in which only http and https addresses become links, opened with
-  // OpenUrl.
-  virtual void InformWithLinks(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // OpenUrl. Without links by default.
+  virtual void InformWithLinks(QWidget* parent, const QString& caption, const QString& text) {
+    Inform(parent, caption, text);
+  }
   // An unexpected failure of a handler.
   virtual void Fail(QWidget* parent, const QString& text) = 0;
   // Opens a web address in the user's browser: an http or https address in
