@@ -35,10 +35,7 @@ inline std::string BusyPage() {
          "<div class=\"err_text\">网络可能存在问题，请您重试一下！</div></body></html>";
 }
 
-inline loopback::Reply Redirect(const std::string& location) {
-  return {{"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-           std::chrono::milliseconds(0)}};
-}
+using loopback::Redirect;
 
 inline loopback::Reply Status(int status, const std::string& reason, const std::string& body = {}) {
   return loopback::Page(body, status, reason);

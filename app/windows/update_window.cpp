@@ -28,11 +28,9 @@ namespace {
 
 const QColor kBackground(0xFE, 0xF9, 0xE9);
 constexpr int kBottomBar = 22;
-// The check waits briefly: the answer is a line of text.
+// The check is one of the user's fetches (a short deadline); its answer is
+// a line of text.
 tt::FetchOptions CheckOptions(tt::FetchOptions o, const std::atomic<bool>* cancel) {
-  o.connectSeconds = 10;
-  o.stallSeconds = 15;
-  o.deadlineSeconds = 30;
   o.maxBodyBytes = 64 * 1024;
   o.cancel = cancel;
   return o;
