@@ -1,13 +1,15 @@
 // The loader at start with a timetable downloaded by the online update: it
-// is loaded instead of the embedded one when it verifies, loads and is
-// newer; otherwise it is deleted and the embedded timetable loads. The
-// version label tells which one is in use.
+// is loaded instead of the embedded one when it matches its signed
+// statement, loads and is newer; otherwise it is deleted with its statement
+// and the embedded timetable loads. The version label tells which one is in
+// use.
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "online/signature.h"
+#include "online/statement.h"
 #include "platform/timetable_loader.h"
 #include "signing_util.h"
 #include "test_util.h"
@@ -60,7 +62,7 @@ class DownloadedTimetableTest final : public QObject {
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
     const std::string bytes = SampleWithVersion("9999.01.01");
     Write(path, bytes);
-    Write(path + QStringLiteral(".sig"), vendor_.Sign(bytes));
+    Write(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes));
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path);
@@ -74,7 +76,10 @@ class DownloadedTimetableTest final : public QObject {
   void downloadThatDoesNotQualifyIsDeleted_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("altered") << "altered";
-    QTest::newRow("unsigned") << "unsigned";
+    QTest::newRow("no statement") << "no statement";
+    QTest::newRow("program statement") << "program";
+    QTest::newRow("other key") << "other key";
+    QTest::newRow("statement of another version") << "version";
     QTest::newRow("not a timetable") << "garbage";
     QTest::newRow("older") << "older";
   }
@@ -85,10 +90,14 @@ class DownloadedTimetableTest final : public QObject {
     std::string bytes = kind == "garbage" ? std::string(5000, 'x')
                         : kind == "older"  ? SampleWithVersion("1999.01.01")
                                            : SampleWithVersion("9999.01.01");
-    const std::string signature = vendor_.Sign(bytes);
+    const std::string version = kind == "older" ? "1999.01.01" : kind == "version" ? "9999.01.02" : "9999.01.01";
+    testutil::TestSigner other;
+    const std::string statement =
+        (kind == "other key" ? other : vendor_)
+            .Statement(kind == "program" ? tt::PackageKind::kProgram : tt::PackageKind::kTimetable, version, bytes);
     if (kind == "altered") bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
     Write(path, bytes);
-    if (kind != "unsigned") Write(path + QStringLiteral(".sig"), signature);
+    if (kind != "no statement") Write(path + QStringLiteral(".statement"), statement);
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path);
@@ -97,14 +106,14 @@ class DownloadedTimetableTest final : public QObject {
     QCOMPARE(label.text(), QStringLiteral("版本：") + QString::fromStdString(testutil::U(EmbeddedVersion())));
     QVERIFY(label.toolTip().isEmpty());
     QVERIFY(!QFile::exists(path));
-    QVERIFY(!QFile::exists(path + QStringLiteral(".sig")));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".statement")));
   }
 
   void timetableFileGivenLeavesTheDownloadAlone() {
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
     const std::string bytes = SampleWithVersion("9999.01.01");
     Write(path, bytes);
-    Write(path + QStringLiteral(".sig"), vendor_.Sign(bytes));
+    Write(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes));
     const QString file = dir_.path() + QStringLiteral("/given.res");
     Write(file, SampleWithVersion("2001.02.03"));
     tt::TimetableDb db;
