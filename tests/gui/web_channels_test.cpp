@@ -628,6 +628,48 @@ class WebChannelsTest final : public QObject {
     QCOMPARE(inner->presses, 1);
   }
 
+  // The desktop's opener gets an http or https address in encoded form and
+  // nothing else (the opener here writes down what it was given).
+  void openerGetsOnlyEncodedWebAddresses_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("opened");  // empty: the opener is not started
+    QTest::newRow("encoded") << "https://partner.test/buy_now.php?from=%E5%8C%97&to=a%20b"
+                             << "https://partner.test/buy_now.php?from=%E5%8C%97&to=a%20b";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("program") << "/usr/bin/xterm" << "";
+    QTest::newRow("script") << "javascript:alert(1)" << "";
+    QTest::newRow("option") << "--help" << "";
+    QTest::newRow("blank inside") << "https://a.test/x y" << "";
+    QTest::newRow("no host") << "https:///etc/passwd" << "";
+  }
+
+  void openerGetsOnlyEncodedWebAddresses() {
+    QFETCH(QString, url);
+    QFETCH(QString, opened);
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("opened.txt"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toLocal8Bit() + "'\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    QtUiServices ui;
+    ui.OpenUrl(url);
+    if (opened.isEmpty()) {
+      QTest::qWait(300);
+      QVERIFY(!QFile::exists(record));
+    } else {
+      auto written = [&record] {
+        QFile f(record);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+      };
+      QTRY_COMPARE(written(), opened);
+    }
+    qputenv("PATH", path);
+  }
+
   void newWindowsGoToTheUsersBrowser() {
     panes_->LowerPane().AskForWindow(QUrl(QStringLiteral("https://www.example.test/guide")));
     panes_->SidePane().AskForWindow(QUrl(QStringLiteral("http://www.example.test/agent")));
