@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "file_util.h"
+
 #include "online/signature.h"
 #include "online/statement.h"
 #include "platform/timetable_loader.h"
@@ -16,23 +18,7 @@
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
 
-namespace {
-
-std::string SampleWithVersion(const std::string& version) {
-  QFile f(QStringLiteral(WEXUR_SOURCE_DIR "/data/sample/timetable.txt"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  std::string text = f.readAll().toStdString();
-  text.replace(0, text.find('\n'), version);
-  return testutil::PackReadable(text);
-}
-
-void Write(const QString& path, const std::string& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-}  // namespace
+using testutil::SampleTimetableOfVersion;
 
 class DownloadedTimetableTest final : public QObject {
   Q_OBJECT
@@ -60,9 +46,9 @@ class DownloadedTimetableTest final : public QObject {
 
   void newerSignedTimetableIsLoaded() {
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
-    const std::string bytes = SampleWithVersion("9999.01.01");
-    Write(path, bytes);
-    Write(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes));
+    const std::string bytes = SampleTimetableOfVersion("9999.01.01");
+    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(WriteAll(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes)));
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path);
@@ -88,16 +74,16 @@ class DownloadedTimetableTest final : public QObject {
     QFETCH(QString, kind);
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
     std::string bytes = kind == "garbage" ? std::string(5000, 'x')
-                        : kind == "older"  ? SampleWithVersion("1999.01.01")
-                                           : SampleWithVersion("9999.01.01");
+                        : kind == "older"  ? SampleTimetableOfVersion("1999.01.01")
+                                           : SampleTimetableOfVersion("9999.01.01");
     const std::string version = kind == "older" ? "1999.01.01" : kind == "version" ? "9999.01.02" : "9999.01.01";
     testutil::TestSigner other;
     const std::string statement =
         (kind == "other key" ? other : vendor_)
             .Statement(kind == "program" ? tt::PackageKind::kProgram : tt::PackageKind::kTimetable, version, bytes);
     if (kind == "altered") bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
-    Write(path, bytes);
-    if (kind != "no statement") Write(path + QStringLiteral(".statement"), statement);
+    QVERIFY(WriteAll(path, bytes));
+    if (kind != "no statement") QVERIFY(WriteAll(path + QStringLiteral(".statement"), statement));
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path);
@@ -111,11 +97,11 @@ class DownloadedTimetableTest final : public QObject {
 
   void timetableFileGivenLeavesTheDownloadAlone() {
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
-    const std::string bytes = SampleWithVersion("9999.01.01");
-    Write(path, bytes);
-    Write(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes));
+    const std::string bytes = SampleTimetableOfVersion("9999.01.01");
+    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(WriteAll(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes)));
     const QString file = dir_.path() + QStringLiteral("/given.res");
-    Write(file, SampleWithVersion("2001.02.03"));
+    QVERIFY(WriteAll(file, SampleTimetableOfVersion("2001.02.03")));
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path, file);

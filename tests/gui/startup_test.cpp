@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "file_util.h"
+
 #include "output/export.h"
 #include "platform/local_pages.h"
 #include "platform/text_codec.h"
@@ -17,16 +19,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void Write(const QString& path, const std::string& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 QByteArray Embedded(const char* name) {
   const std::string_view page = tt::EmbeddedResource("TXT", name);
@@ -138,15 +131,15 @@ class StartupTest final : public QObject {
     qputenv("TMPDIR", temp.path().toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     const QString victim = victimDir.filePath(QStringLiteral("notes.txt"));
-    Write(victim, "the user's own notes");
+    QVERIFY(WriteAll(victim, "the user's own notes"));
     const QByteArray foreign = "<html><title>2007</title><input id=VtMsg value=\"VtMsg<|>x<|>theirs<|>VTUP\"></html>";
     for (const QString& base : {temp.path(), runtime.path()}) {
       if (planted == "link") {
         QVERIFY(QFile::link(victim, base + QStringLiteral("/wexurhtm.htm")));
         QVERIFY(QFile::link(victim, base + QStringLiteral("/vtpiao.htm")));
       } else if (planted == "foreign") {
-        Write(base + QStringLiteral("/wexurhtm.htm"), foreign.toStdString());
-        Write(base + QStringLiteral("/vtpiao.htm"), foreign.toStdString());
+        QVERIFY(WriteAll(base + QStringLiteral("/wexurhtm.htm"), foreign.toStdString()));
+        QVERIFY(WriteAll(base + QStringLiteral("/vtpiao.htm"), foreign.toStdString()));
       }
     }
     {

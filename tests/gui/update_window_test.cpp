@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "file_util.h"
+
 #include "fake_web_pane.h"
 #include "gui_test_util.h"
 #include "loopback_server.h"
@@ -53,16 +55,7 @@ std::string Pattern(std::size_t n) {
   return s;
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void Write(const QString& path, const std::string& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 // A timetable resource of this test's timetable with another version.
 std::string TimetableOfVersion(const std::string& version) {
@@ -302,9 +295,9 @@ class UpdateWindowTest final : public QObject {
     const std::string program = Pattern(5000);
     const std::string waitingProgram = Pattern(3000);
     if (waiting) {
-      Write(PendingProgramPath(), waitingProgram);
-      Write(PendingProgramPath() + QStringLiteral(".statement"),
-            vendor_.Statement(PackageKind::kProgram, "50.0", waitingProgram));
+      QVERIFY(WriteAll(PendingProgramPath(), waitingProgram));
+      QVERIFY(WriteAll(PendingProgramPath() + QStringLiteral(".statement"),
+            vendor_.Statement(PackageKind::kProgram, "50.0", waitingProgram)));
     }
     testutil::TestSigner other;
     const std::string version = kind == "older"           ? "0.0.1"
@@ -442,9 +435,9 @@ class UpdateWindowTest final : public QObject {
     std::string waiting;
     if (!waitingVersion.isEmpty()) {
       waiting = TimetableOfVersion(waitingVersion.toStdString());
-      Write(DownloadedTimetablePath(), waiting);
-      Write(DownloadedTimetablePath() + QStringLiteral(".statement"),
-            vendor_.Statement(PackageKind::kTimetable, waitingVersion.toStdString(), waiting));
+      QVERIFY(WriteAll(DownloadedTimetablePath(), waiting));
+      QVERIFY(WriteAll(DownloadedTimetablePath() + QStringLiteral(".statement"),
+            vendor_.Statement(PackageKind::kTimetable, waitingVersion.toStdString(), waiting)));
     }
     const std::string timetable = version.isEmpty() ? Pattern(5000) : TimetableOfVersion(version.toStdString());
     const std::string stated = version.isEmpty() ? "2030.01.01" : version.toStdString();
@@ -489,15 +482,15 @@ class UpdateWindowTest final : public QObject {
     QFETCH(bool, started);
     QTemporaryDir dir;
     const QString programPath = program == "own" ? dir.path() + QStringLiteral("/wexur") : program;
-    if (program == "own") Write(programPath, "#!/bin/sh\nexit 1\n");
+    if (program == "own") QVERIFY(WriteAll(programPath, "#!/bin/sh\nexit 1\n"));
     const QByteArray before = ReadAll(programPath);
     const std::string bytes = "#!/bin/sh\nexit 0\n";
     const QString statement = PendingProgramPath() + QStringLiteral(".statement");
     if (waiting == "stray statement") {
-      Write(statement, vendor_.Statement(PackageKind::kProgram, "99.0", bytes));
+      QVERIFY(WriteAll(statement, vendor_.Statement(PackageKind::kProgram, "99.0", bytes)));
     } else {
-      Write(PendingProgramPath(), waiting == "altered" ? bytes + "x" : bytes);
-      Write(statement, vendor_.Statement(PackageKind::kProgram, waiting == "old" ? "0.0.1" : "99.0", bytes));
+      QVERIFY(WriteAll(PendingProgramPath(), waiting == "altered" ? bytes + "x" : bytes));
+      QVERIFY(WriteAll(statement, vendor_.Statement(PackageKind::kProgram, waiting == "old" ? "0.0.1" : "99.0", bytes)));
     }
     QStringList scripts;
     RunPendingReplacement(tc_->ctx, programPath, [&scripts](const QString& script) { scripts << script; });
