@@ -1,6 +1,6 @@
 // The online update without a window: the check's address and the reading
-// of its answer, downloads with progress and cancel, detached signatures of
-// program and timetable packages, the vendor's notices and links, and the
+// of its answer, downloads with progress and cancel, Ed25519 signatures (of
+// the statements of packages), the vendor's notices and links, and the
 // companion script run on a temporary folder. Downloads go to a real HTTP
 // server on 127.0.0.1.
 #include <gtest/gtest.h>
