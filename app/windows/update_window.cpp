@@ -320,6 +320,7 @@ void UpdateWindow::StartUpdate() {
   const std::string url = tt::UpdateCheckUrl(ctx_.hosts, version_, tt::NewGuidText());
   const tt::FetchOptions checkOptions = CheckOptions(ctx_.fetchOptions, &cancel_);
   const tt::FetchResult answer = RunWhileResponsive([&] { return tt::FetchUrl(url, checkOptions); });
+  progressBar_->setFormat(QStringLiteral("%p%"));
   if (!answer.complete) {
     ShowNotDone(CheckFailure(answer));
   } else {

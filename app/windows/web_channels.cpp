@@ -388,14 +388,14 @@ void WebChannels::ShowLocalPages() {
 }
 
 void WebChannels::FallBackToStartPage() {
-  // The start page itself is not asked for again when it is what failed.
-  if (lowerPane_->Address() == QUrl::fromLocalFile(LocalStartPage())) return;
-  if (pagesFolder_.isEmpty()) return;
-  lowerPane_->Navigate(LocalStartPage());
   if (channel_ != Channel::kTrains && showStatus) {
     showStatus(ChannelName(channel_) + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
     channelMessageShown_ = true;
   }
+  // The start page is not asked for again when it is what failed, or what
+  // the pane still shows after a load that failed before it began.
+  if (pagesFolder_.isEmpty() || lowerPane_->Address() == QUrl::fromLocalFile(LocalStartPage())) return;
+  lowerPane_->Navigate(LocalStartPage());
 }
 
 void WebChannels::LowerPaneLoaded(bool topLevel) {

@@ -80,6 +80,7 @@ class UpdateWindowTest final : public QObject {
   int endCalls_ = 0;
   // Progress bar at the end of the run.
   int barMax_ = -1, barValue_ = -1;
+  QString barText_;
 
   // Opens the update window with "在线升级", presses "开始升级" there and, if
   // given, runs `before` first (with the window) and `during` while the
@@ -95,6 +96,7 @@ class UpdateWindowTest final : public QObject {
         if (!dlg) return;
         barMax_ = dlg->ProgressBar()->maximum();
         barValue_ = dlg->ProgressBar()->value();
+        barText_ = dlg->ProgressBar()->text();
         QVERIFY(dlg->StartButton()->isEnabled());
         dlg->reject();
       });
@@ -179,6 +181,7 @@ class UpdateWindowTest final : public QObject {
       QTimer::singleShot(200, &d, [&waiting, &d] { waiting = d.ProgressBar()->text(); });
     });
     QCOMPARE(waiting, QStringLiteral("正在连接…"));
+    QCOMPARE(barText_, QStringLiteral("0%"));  // connected: no longer waiting
     QCOMPARE(tc_->ui->infos,
              QStringList{QStringLiteral("Velto时刻表在线升级提示|已是最新版本 <b>见</b> https://www.wexur.org/new")});
     QCOMPARE(tc_->ui->linked.size(), 1);

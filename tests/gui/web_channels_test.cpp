@@ -570,6 +570,15 @@ class WebChannelsTest final : public QObject {
     QCOMPARE(panes_->LowerPane().Last(), StartPage());
     QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
     QCOMPARE(w_->Status()->text(), standing);
+    // A load that fails before it began leaves the tips page shown: the
+    // word comes all the same.
+    QTest::mouseClick(ChannelButton(button.toLatin1().constData()), Qt::LeftButton);
+    panes_->LowerPane().address = QUrl::fromLocalFile(StartPage());
+    const int loads = panes_->LowerPane().navigations.size();
+    panes_->LowerPane().Fail();
+    QCOMPARE(panes_->LowerPane().navigations.size(), loads);
+    QCOMPARE(w_->Status()->text(), name + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
+    QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
     // An advertisement of the query view that fails falls back silently.
     panes_->LowerPane().Fail();
     QCOMPARE(w_->Status()->text(), standing);
