@@ -216,6 +216,48 @@ TEST(LocalPages, OnlyAPrivateFolderOfOneRunTakesThem) {
   tt::RemoveRunFolder(*b);
 }
 
+// A run that was killed leaves its folder; the next start removes it, and
+// nothing else.
+TEST(LocalPages, FoldersOfEndedRunsAreRemovedAtTheNextStart) {
+  TempFolder root("abandoned");
+  const std::string base = root.Path().string();
+  // A process that has ended.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  auto folderOf = [&](const std::string& owner) {
+    const auto f = tt::MakeRunFolder(base);
+    if (f && !owner.empty()) {
+      EXPECT_TRUE(tt::WritePrivateFile(*f, "owner", owner).ok);
+    }
+    return f.value_or(std::string());
+  };
+  const std::string running = folderOf("");
+  ASSERT_TRUE(tt::ClaimRunFolder(running).ok);
+  EXPECT_EQ(ReadFile(running + "/owner"), std::to_string(getpid()));
+  const std::string ended = folderOf(std::to_string(child));
+  WriteFile(ended + "/wexurhtm.htm", "page");
+  const std::string unclaimed = folderOf("");
+  const std::string garbled = folderOf("12x");
+  // Named like a run folder but no folder of a run: a link to an ended
+  // run's folder, a folder of another name.
+  const std::string elsewhere = root / "elsewhere";
+  fs::create_directory(elsewhere);
+  WriteFile(elsewhere + "/owner", std::to_string(child));
+  fs::create_directory_symlink(elsewhere, root / "wexur-link00");
+  const std::string otherName = root / "wexur-longer-name";
+  fs::create_directory(otherName);
+  WriteFile(otherName + "/owner", std::to_string(child));
+
+  tt::RemoveAbandonedRunFolders(base);
+  EXPECT_FALSE(fs::exists(ended));
+  for (const std::string& kept : {running, unclaimed, garbled, elsewhere, otherName, root / "wexur-link00"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+  EXPECT_TRUE(fs::exists(elsewhere + "/owner"));
+  for (const std::string& f : {running, unclaimed, garbled}) tt::RemoveRunFolder(f);
+}
+
 TEST(UpdateAddresses, GuidInRegistryForm) {
   std::array<unsigned char, 16> b{};
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(0x10 * i + 0x0A);

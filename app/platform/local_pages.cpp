@@ -11,9 +11,18 @@
 
 namespace {
 
+// This run's folder under `base`, after the folders of runs that ended
+// without removing theirs have gone.
 std::optional<std::string> MakeFolder(const QString& base) {
   if (base.isEmpty()) return std::nullopt;
-  return tt::MakeRunFolder(QFile::encodeName(base).toStdString());
+  const std::string path = QFile::encodeName(base).toStdString();
+  tt::RemoveAbandonedRunFolders(path);
+  std::optional<std::string> made = tt::MakeRunFolder(path);
+  if (made && !tt::ClaimRunFolder(*made).ok) {
+    tt::RemoveRunFolder(*made);
+    made.reset();
+  }
+  return made;
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ class StartupTest final : public QObject {
       QVERIFY(folder.startsWith(dir.path() + QLatin1Char('/')));
       QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
                QFileDevice::Permissions());
-      QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("vtpiao.htm"), QStringLiteral("wexurhtm.htm")}));
+      // The pages, and the run's mark on its folder.
+      QCOMPARE(QDir(folder).entryList(QDir::Files),
+               (QStringList{QStringLiteral("owner"), QStringLiteral("vtpiao.htm"), QStringLiteral("wexurhtm.htm")}));
       // The tips page as embedded, naming the timetable's version.
       QCOMPARE(ReadAll(folder + QStringLiteral("wexurhtm.htm")), TipsPage(i == 0 ? "v1.0" : "v2.0"));
       QCOMPARE(ReadAll(folder + QStringLiteral("vtpiao.htm")), Embedded("HTML2"));
