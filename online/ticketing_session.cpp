@@ -108,10 +108,6 @@ std::optional<TicketingStatus> StatusOf(TicketAnswerShape shape) {
   }
 }
 
-bool IsDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 SessionClock& SteadySessionClock() {
@@ -120,25 +116,7 @@ SessionClock& SteadySessionClock() {
 }
 
 std::optional<std::string> TicketingHostFromSetting(std::string_view value) {
-  value = TrimBlanks(value);
-  if (value.empty()) return std::string(kTicketingHost);
-  std::string_view scheme;
-  for (std::string_view s : {"https://", "http://"})
-    if (value.starts_with(s)) scheme = s;
-  if (scheme.empty()) return std::nullopt;
-  std::string_view rest = value.substr(scheme.size());
-  if (rest.ends_with('/')) rest.remove_suffix(1);
-  const std::size_t colon = rest.find(':');
-  const std::string_view name = rest.substr(0, colon);
-  if (name.empty() || name.size() > 253) return std::nullopt;
-  for (char c : name)
-    if (!IsWordChar(c) && c != '.' && c != '-') return std::nullopt;
-  if (colon != std::string_view::npos) {
-    const std::string_view port = rest.substr(colon + 1);
-    if (!IsDigits(port) || port.size() > 5 || std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
-      return std::nullopt;
-  }
-  return std::string(scheme) + std::string(rest);
+  return HostFromSetting(value, kTicketingHost);
 }
 
 std::string TicketingMessage(TicketingStatus status, seconds retryAfter) {

@@ -17,6 +17,12 @@ struct OnlineHosts {
   std::string partner = "https://www.wexur.org";    // partner booking site
 };
 
+// The server of a setting that points the program at another host (for
+// tests): "http://" or "https://" and a host name with an optional port, a
+// trailing "/" allowed; nothing else. An empty value (blanks aside) gives
+// `fallback`; any other value gives nothing.
+std::optional<std::string> HostFromSetting(std::string_view value, std::string_view fallback);
+
 // Percent-encodes `bytes` for a query value, byte by byte: A-Z, a-z, 0-9 and
 // * @ . _ - $ ! ' ( ) stay; a blank becomes "+"; every other byte (so both
 // bytes of a GBK character) becomes "%" and two lowercase hex digits.

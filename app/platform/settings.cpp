@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/text_codec.h"
 #include "timetable/gbk.h"
@@ -47,6 +48,19 @@ MainSettings LoadMainSettings(SettingsBackend& store) {
   read("CC", m.trainNumberHistory);
   read("CZ", m.stationHistory);
   return m;
+}
+
+void ReadHostSettings(SettingsBackend& store, tt::OnlineHosts& hosts) {
+  for (auto [name, host] : {std::pair{"TicketingHost", &hosts.ticketing}, std::pair{"VendorHost", &hosts.vendor}}) {
+    std::optional<std::string> value;
+    try {
+      value = store.Read(name);
+    } catch (...) {
+      continue;  // a value of another type is no host
+    }
+    if (!value) continue;
+    if (const std::optional<std::string> given = tt::HostFromSetting(*value, *host)) *host = *given;
+  }
 }
 
 void WriteSetting(SettingsBackend& store, std::string_view name, std::string_view gbk) {

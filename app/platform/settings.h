@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "online/urls.h"
+
 // The storage behind the settings; tests substitute their own.
 class SettingsBackend {
  public:
@@ -41,6 +43,13 @@ struct MainSettings {
 // Reads "Click", "SoftKeyboard", "Msg", "Ver", "ZZ", "CC", "CZ" in this order;
 // missing values take their defaults.
 MainSettings LoadMainSettings(SettingsBackend& store);
+
+// The servers the program talks to, from the settings "TicketingHost" (the
+// ticketing service) and "VendorHost" (the vendor's pages, notices and
+// update), which point the program at another host, for tests: "http://" or
+// "https://", a host and an optional port (HostFromSetting). A missing,
+// empty or invalid value leaves the host as it is.
+void ReadHostSettings(SettingsBackend& store, tt::OnlineHosts& hosts);
 
 // Writes a value cut to its first 300 bytes (never inside a two-byte
 // character); failures are ignored.

@@ -60,7 +60,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
   setPalette(pal);
   setAutoFillBackground(true);
 
-  fetch_ = new ResponsiveFetch(ctx_.fetch, this);
+  fetch_ = new ResponsiveFetch(*this);
   fetch_->onBusy = [this](bool busy) { SetQueryControlsBusy(busy); };
   BuildTitleBar();
   resultView_ = new ResultView(ctx_.results, ctx_.db, this);
@@ -157,7 +157,7 @@ void MainWindow::BuildBottomBar() {
 }
 
 void MainWindow::BuildParts() {
-  detail_ = new TrainDetail(ctx_, *resultView_, *fetch_, settings_, *this);
+  detail_ = new TrainDetail(ctx_, *resultView_, *fetch_, *status_, settings_, *this);
   online_ = new OnlineModes(ctx_, *queryPanel_, *resultView_, *fetch_, *status_, *detail_, *this);
   // The browser panes, the channel buttons, notices, the about box and the
   // update; a timer shows the local pages shortly after start.
@@ -199,6 +199,7 @@ void MainWindow::Wire() {
   history->onStation = [workflow](const std::string& station) { workflow->RunStation(station); };
 
   web_->onQueryView = [this] { ShowQueryView(); };
+  web_->showStatus = [this](const QString& text) { status_->Show(text); };
   web_->onPageView = [this] { ShowPageView(); };
 }
 

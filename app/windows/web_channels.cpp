@@ -12,12 +12,13 @@
 #include <QTimer>
 #include <optional>
 
+#include "online/notice.h"
 #include "online/pages.h"
 #include "online/update.h"
+#include "online/urls.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/text_codec.h"
-#include "platform/timetable_loader.h"
 #include "query/dispatch.h"
 #include "timetable/results.h"
 #include "timetable/stations.h"
@@ -43,9 +44,16 @@ const char16_t* const kChannelCaptions[6] = {u"火车时刻", u"航班查询", u
 const char* const kChannelNames[6] = {"trainsChannelButton", "flightsChannelButton", "hotelsChannelButton",
                                       "bookingChannelButton", "mapsChannelButton", "updateChannelButton"};
 
-bool IsWebAddress(const QUrl& url) {
-  return url.isValid() && !url.host().isEmpty() &&
-         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+// What the channels are called on their buttons, for the status bar.
+QString ChannelName(Channel c) {
+  switch (c) {
+    case Channel::kFlights: return QStringLiteral("航班查询");
+    case Channel::kHotels: return QStringLiteral("特价酒店");
+    case Channel::kMaps: return QStringLiteral("电子地图");
+    case Channel::kUpdate: return QStringLiteral("在线升级");
+    case Channel::kTrains: break;
+  }
+  return QString();
 }
 
 void RunPendingMessagesOnce() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -65,8 +73,7 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
       view_(view),
       aboutButton_(aboutButton),
       window_(window),
-      lowerPane_(&lowerPane),
-      pagesFolder_(TempDirectory()) {
+      lowerPane_(&lowerPane) {
   setObjectName(QStringLiteral("webChannels"));
   for (int k = 0; k < 6; ++k) {
     auto* b = new FlatButton(QString::fromUtf16(kChannelCaptions[k]), &channelBar);
@@ -78,12 +85,6 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
   }
   HighlightChannel(1);
   endProgram = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
-  // A fresh timetable goes to the data folder when it is newer than the one
-  // in use; the next start loads it.
-  acceptTimetable = [this](const std::string& path) {
-    return tt::InstallTimetablePackage(path, QFile::encodeName(DownloadedTimetablePath()).toStdString(),
-                                       ctx_.db.Ready() ? ctx_.db.versionText : std::string());
-  };
   connect(lowerPane_, &WebPane::DocumentComplete, this, &WebChannels::LowerPaneLoaded);
   // Navigation errors of the lower pane need nothing of their own: the
   // notice check sends a failed page back to the local start page.
@@ -151,9 +152,10 @@ QString WebChannels::LocalStartPage() const { return pagesFolder_ + QStringLiter
 QString WebChannels::LocalTicketPage() const { return pagesFolder_ + QStringLiteral("vtpiao.htm"); }
 
 bool WebChannels::LocalPagesReady() const {
-  // The loader writes the pages and names the timetable in the tips page
-  // before it raises the ready flag.
-  return ctx_.db.Ready() && QFile::exists(LocalStartPage()) && QFile::exists(LocalTicketPage());
+  // The loader writes the pages, the tips page naming the timetable, once
+  // the timetable has loaded (or failed to).
+  return !pagesFolder_.isEmpty() && ctx_.db.Ready() && QFile::exists(LocalStartPage()) &&
+         QFile::exists(LocalTicketPage());
 }
 
 std::string WebChannels::StationInDirection(bool departure) const { return panel_.StationInDirection(departure); }
@@ -161,7 +163,8 @@ std::string WebChannels::StationInDirection(bool departure) const { return panel
 QString WebChannels::MonthSecondText() const { return Clock::Now().toString(QStringLiteral("MMss")); }
 
 void WebChannels::OpenWebAddress(const QUrl& url) {
-  if (IsWebAddress(url)) ctx_.ui->OpenUrl(url.toString());
+  if (const std::optional<std::string> address = tt::OpenerAddress(url.toString(QUrl::FullyEncoded).toStdString()))
+    ctx_.ui->OpenUrl(QString::fromStdString(*address));
 }
 
 // ---------------------------------------------------------------- channels
@@ -191,6 +194,8 @@ void WebChannels::ShowTrains() {
   lowerPane_->SetSilent(true);
   RunPendingMessagesOnce();
   channel_ = Channel::kTrains;
+  if (channelMessageShown_ && showStatus) showStatus(QString());
+  channelMessageShown_ = false;
   if (lowerPane_->ShowsWebPages())
     lowerPane_->Navigate(QString::fromStdString(tt::JourneyAdvertUrl(ctx_.hosts, ToGbk(QStringLiteral("北京")),
                                                                      ToGbk(QStringLiteral("上海")), RequestTime())));
@@ -272,7 +277,6 @@ void WebChannels::ShowUpdateWindow() {
   dlg->onRestartWanted = [this] {
     if (endProgram) endProgram();
   };
-  dlg->acceptTimetable = acceptTimetable;
   if (updateWindowHookForTest) updateWindowHookForTest(*dlg);
   dlg->exec();
   updateWindowOpen_ = false;
@@ -377,19 +381,32 @@ void WebChannels::ShowLocalPages() {
     return;
   }
   localPagesTimer_->stop();
+  // Pages that could not be written are not asked for.
+  if (!LocalPagesReady()) return;
   lowerPane_->Navigate(LocalStartPage());
   sidePane_->Navigate(LocalTicketPage());
 }
 
+void WebChannels::FallBackToStartPage() {
+  if (channel_ != Channel::kTrains && showStatus) {
+    showStatus(ChannelName(channel_) + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
+    channelMessageShown_ = true;
+  }
+  // The start page is not asked for again when it is what failed, or what
+  // the pane still shows after a load that failed before it began.
+  if (pagesFolder_.isEmpty() || lowerPane_->Address() == QUrl::fromLocalFile(LocalStartPage())) return;
+  lowerPane_->Navigate(LocalStartPage());
+}
+
 void WebChannels::LowerPaneLoaded(bool topLevel) {
   if (!topLevel || lowerPane_->State() < WebPane::ReadyState::kInteractive || lowerPane_->Busy()) return;
-  if (!tt::PageTitleAccepted(lowerPane_->Title().toStdString())) {
-    // A failed or foreign page gives way to the local start page, which is
-    // not asked for again when it is what failed.
-    if (lowerPane_->Address() != QUrl::fromLocalFile(LocalStartPage())) lowerPane_->Navigate(LocalStartPage());
-    return;
-  }
+  // A failed or foreign page gives way to the local start page.
+  if (!tt::PageTitleAccepted(lowerPane_->Title().toStdString())) return FallBackToStartPage();
   const QUrl page = lowerPane_->Address();
+  // Notices come only from the vendor's own pages: not from an
+  // advertisement of another site, a followed link or a local file, whatever
+  // their title.
+  if (!tt::IsVendorPage(page.toString(QUrl::FullyEncoded).toStdString(), ctx_.hosts)) return;
   QPointer<WebPane> pane(lowerPane_);
   lowerPane_->ElementValue(QStringLiteral("VtVer"), [this, pane, page](std::optional<QString> ver) {
     if (!pane || pane->Address() != page) return;
@@ -423,8 +440,15 @@ void WebChannels::ShowNotice(const tt::Notice& notice) {
 
 void WebChannels::NoticeLinkClicked(const std::string& link) {
   switch (tt::ClassifyNoticeLink(link)) {
-    case tt::NoticeLink::kUpdateWindow: ShowUpdateWindow(); break;
-    case tt::NoticeLink::kWebAddress: OpenWebAddress(QUrl(FromGbk(link).trimmed())); break;
+    case tt::NoticeLink::kUpdateWindow:
+      // The notice offers the upgrade: the window opens ready for it.
+      updateMode_ = true;
+      ShowUpdateWindow();
+      break;
+    case tt::NoticeLink::kWebAddress:
+      if (const std::optional<std::string> address = tt::OpenerAddress(FromGbk(link).trimmed().toStdString()))
+        ctx_.ui->OpenUrl(QString::fromStdString(*address));
+      break;
     case tt::NoticeLink::kIgnored: break;
   }
 }

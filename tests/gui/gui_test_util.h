@@ -18,6 +18,12 @@ class CapturingUi final : public UiServices {
   QStringList warnings, infos, failures, urls;
   void Warn(QWidget*, const QString& text) override { warnings << text; }
   void Inform(QWidget*, const QString& caption, const QString& text) override { infos << caption + QLatin1Char('|') + text; }
+  // Recorded with the other messages; `linked` tells which ones allow links.
+  QStringList linked;
+  void InformWithLinks(QWidget* parent, const QString& caption, const QString& text) override {
+    Inform(parent, caption, text);
+    linked << text;
+  }
   void Fail(QWidget*, const QString& text) override { failures << text; }
   void OpenUrl(const QString& url) override { urls << url; }
   int printDialogs = 0;
