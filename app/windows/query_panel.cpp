@@ -58,6 +58,8 @@ QueryPanel::QueryPanel(const tt::TimetableDb& db, QWidget* parent) : QWidget(par
   toStationBox_ = new StationBox(db_, QStringLiteral("toStationBox"), betweenStationsGroup_);
   toStationBox_->setGeometry(196, 26, 140, 26);
   keyboardToggle_ = new ClickableLabel(QStringLiteral("⌨"), betweenStationsGroup_, [this] {
+    // The keyboard writes into a station box of this group: the cursor goes there first.
+    if (entryTarget_ != fromStationBox_ && entryTarget_ != toStationBox_) FocusBox(fromStationBox_);
     if (onKeyboardToggle) onKeyboardToggle();
   });
   keyboardToggle_->setObjectName(QStringLiteral("keyboardToggle"));
@@ -213,26 +215,28 @@ void QueryPanel::ReverseDirection() {
 void QueryPanel::EnterBox(QWidget* box) {
   entryTarget_ = box;
   if (keyboard_) keyboard_->ClearStationSearch();
-  QGroupBox* group = box == trainNumberBox_ ? trainNumberGroup_ : box == stationQueryBox_ ? stationGroup_ : betweenStationsGroup_;
-  // The keyboard stands over the group, in the window's coordinates.
-  QWidget* window = parentWidget();
-  const QPoint groupAt = group->mapTo(window, QPoint(0, 0));
-  int left = groupAt.x();
-  if (box == fromStationBox_ || box == toStationBox_) {
-    betweenStationsRadio_->setChecked(true);
-  } else if (box == trainNumberBox_) {
-    trainNumberRadio_->setChecked(true);
-  } else {
-    stationRadio_->setChecked(true);
-    left = window->width() - OnScreenKeyboard::kWidth - 10;
-  }
+  if (box == fromStationBox_ || box == toStationBox_) betweenStationsRadio_->setChecked(true);
+  else if (box == trainNumberBox_) trainNumberRadio_->setChecked(true);
+  else stationRadio_->setChecked(true);
   if (onBoxEntered) onBoxEntered(box);
   if (!keyboard_) return;
-  keyboard_->move(left, groupAt.y() - 5 - OnScreenKeyboard::kHeight);
+  PlaceKeyboard();
   if (keyboardEnabled_) {
     keyboard_->show();
     keyboard_->raise();
   }
+}
+
+void QueryPanel::PlaceKeyboard() {
+  if (!keyboard_) return;
+  QWidget* box = entryTarget_ ? entryTarget_ : fromStationBox_;
+  QGroupBox* group = box == trainNumberBox_ ? trainNumberGroup_ : box == stationQueryBox_ ? stationGroup_ : betweenStationsGroup_;
+  // The keyboard stands over the group, in the window's coordinates; over
+  // the station group it keeps to the window's right edge.
+  QWidget* window = parentWidget();
+  const QPoint groupAt = group->mapTo(window, QPoint(0, 0));
+  const int left = box == stationQueryBox_ ? window->width() - OnScreenKeyboard::kWidth - 10 : groupAt.x();
+  keyboard_->move(left, groupAt.y() - 5 - OnScreenKeyboard::kHeight);
 }
 
 void QueryPanel::FocusBox(QWidget* box) {

@@ -71,6 +71,8 @@ class QueryPanel final : public QWidget {
   void FocusBox(QWidget* box);
   // The box of the chosen mode takes the focus.
   void FocusBoxOfMode();
+  // The on-screen keyboard over the group of the box entered last.
+  void PlaceKeyboard();
   void HideTypingLists();
   QWidget* EntryTarget() const { return entryTarget_; }
   // Whether the keyboard shows when a box is entered.

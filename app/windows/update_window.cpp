@@ -130,7 +130,7 @@ UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetab
 
   versionLabel_->setObjectName(QStringLiteral("versionLabel"));
   versionLabel_->setGeometry(96, 78, 200, 18);
-  versionLabel_->installEventFilter(this);
+  AddMoveHandle(versionLabel_);
 
   QFont link(QStringLiteral("Arial"));
   link.setPixelSize(13);
@@ -178,12 +178,6 @@ void UpdateWindow::showEvent(QShowEvent* e) {
 }
 
 bool UpdateWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress && watched == versionLabel_ &&
-      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-    // The version label moves the window like the title bar.
-    if (windowHandle()) windowHandle()->startSystemMove();
-    return true;
-  }
   if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
     auto* w = static_cast<QWidget*>(watched);
     if (!w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) return false;
