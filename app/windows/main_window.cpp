@@ -208,6 +208,10 @@ void MainWindow::Wire() {
 
   web_->onQueryView = [this] { ShowQueryView(); };
   web_->onPageView = [this] { ShowPageView(); };
+  // A price mode shows the seat columns: the side pane over them closes.
+  for (FlatButton* b : {resultView_->OfflineFaresButton(), resultView_->OnlineTicketsButton(),
+                        resultView_->OnlineFaresButton()})
+    connect(b, &QAbstractButton::clicked, web_, &WebChannels::CloseSidePane);
 }
 
 // ---------------------------------------------------------------- shell
@@ -391,6 +395,7 @@ void MainWindow::ShowQueryView() {
 
 void MainWindow::ShowPageView() {
   queryPanel_->HideTypingLists();
+  web_->CloseSidePane();
   // The focus leaves the query view before it hides, so that it does not
   // wander through the entry boxes (each of which selects its query mode).
   setFocus();
@@ -509,6 +514,22 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* e) {
   QWidget::mouseDoubleClickEvent(e);
 }
 
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+  // Escape closes what lies over the grid: the side pane, else the records
+  // and history panel.
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    if (web_->SidePaneOpen()) {
+      web_->CloseSidePane();
+      return;
+    }
+    if (resultView_->History()->isVisible()) {
+      resultView_->ShutSidePanel();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(e);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
   // The loader thread writes the timetable until it is ready; the program
   // cannot end before that.
@@ -617,11 +638,13 @@ void MainWindow::SetSoftKeyboard(bool on) {
 }
 
 void MainWindow::ShowRecords() {
+  web_->CloseSidePane();
   resultView_->History()->BuildRecords();
   resultView_->OpenSidePanel();
 }
 
 void MainWindow::ShowHistory() {
+  web_->CloseSidePane();
   resultView_->History()->BuildHistory(settings_.stationPairHistory, settings_.trainNumberHistory,
                                        settings_.stationHistory, resultView_->OfflineFaresButton()->width(),
                                        resultView_->OnlineTicketsButton()->width(),

@@ -115,6 +115,7 @@ bool QueryWorkflow::RunQuery() {
 }
 
 void QueryWorkflow::ShowTransferChoice(const std::string& from, const std::string& to) {
+  web_.CloseSidePane();
   tt::TransferStations found = tt::FindTransferStations(ctx_.db, from, to);
   auto* w = new TransferWindow(&window_);
   auto showRows = [this](int count) {
@@ -133,6 +134,11 @@ void QueryWorkflow::ShowTransferChoice(const std::string& from, const std::strin
     return;
   }
   view_.Grid()->Refresh();
+  // Behind the window the grid shows what the query left (nothing, unless
+  // the transfer was forced): the count and the headers say the same.
+  ShowCount(ctx_.results.resultCount);
+  view_.SetRowCount(ctx_.results.resultCount);
+  if (ctx_.results.resultCount < 1) view_.ResetSortHeaders();
   w->SetCandidates(std::move(found.candidates));
   w->ShowJourneys(!w->HasCandidates());
   w->onChoose = [this, showRows](const std::string& station) {
@@ -149,8 +155,9 @@ void QueryWorkflow::ShowTransferChoice(const std::string& from, const std::strin
 
 void QueryWorkflow::FinishQuery(int mode) {
   const int count = ctx_.results.resultCount;
+  savedInDepartureOrder_ = count > 0;
   if (count < 1) {
-    view_.ClearDepartureMark();
+    view_.ResetSortHeaders();
   } else {
     tt::CopyToSavedResults(ctx_.results);
     tt::ClearStopTable(ctx_.stops);
@@ -167,6 +174,7 @@ void QueryWorkflow::FinishQuery(int mode) {
   else if (m == tt::PanelMode::kStation) panel_.FocusBox(panel_.StationQueryBox());
   panel_.Keyboard()->hide();
   view_.History()->hide();
+  web_.CloseSidePane();
 }
 
 void QueryWorkflow::ApplyResultFilter(bool inverted) {
@@ -181,6 +189,9 @@ void QueryWorkflow::ApplyResultFilter(bool inverted) {
     day = ToGbk(view_.DateStrip()->SelectedDateText());
   o.runningDay = day;
   const int count = tt::ApplyResultFilter(ctx_.db, ctx_.results, o);
+  // The rows come back in the answer's order; a sort by a header is undone.
+  if (savedInDepartureOrder_) view_.MarkSortedByDeparture();
+  else view_.ResetSortHeaders();
   ShowCount(count);
   view_.SetRowCount(count);
   view_.Grid()->ScrollToTop();
@@ -208,8 +219,18 @@ void QueryWorkflow::TravelDayChosen(int column) {
 
 void QueryWorkflow::ShowRecord(char mode) {
   view_.SetPriceMode(PriceMode::OfflineFares);
-  ctx_.results.resultCount = tt::RunRecordsQuery(ctx_.db, ctx_.results, ctx_.stops, std::string(1, mode));
-  view_.SetRowCount(ctx_.results.resultCount);
+  const int count = tt::RunRecordsQuery(ctx_.db, ctx_.results, ctx_.stops, std::string(1, mode));
+  ctx_.results.resultCount = count;
+  // The record's train is the answer now: its count shows, the headers
+  // carry no sort mark, and the filters start again from it. The panel
+  // with the records stays open.
+  savedInDepartureOrder_ = false;
+  if (count > 0) tt::CopyToSavedResults(ctx_.results);
+  filters_.Reset();
+  view_.ResetSortHeaders();
+  ShowCount(count);
+  view_.SetRowCount(count);
+  view_.Grid()->ScrollToTop();
   view_.Grid()->Refresh();
 }
 

@@ -147,6 +147,7 @@ void ResultView::LayOut(int width, int height) {
   onlineTicketsButton_->setGeometry(hl[12], groupTop, hw[12], kHeaderHeight);
   onlineFaresButton_->setGeometry(hl[13], groupTop, hw[13], kHeaderHeight);
   grid_->SetColumnWidths(cols);
+  laidOutColumns_ = cols;
 
   QFont f = grid_->font();
   f.setPixelSize(14);
@@ -166,7 +167,8 @@ void ResultView::LayOut(int width, int height) {
   // At least one whole row, however low the window.
   minGridRows_ = std::max(2, (height - 2 * kHeaderHeight - kDayStripHeight - 12) / kRowPitch + 1);
   const int gridH = (minGridRows_ - 1) * kRowPitch;
-  grid_->setGeometry(1, headerTop + kHeaderHeight, width - 4, gridH);
+  laidOutGridWidth_ = width - 4;
+  grid_->setGeometry(1, headerTop + kHeaderHeight, laidOutGridWidth_, gridH);
   if (results_.resultCount < minGridRows_) grid_->SetRowCount(minGridRows_);
   resize(width, gridH + 2 * kHeaderHeight + kDayStripHeight + 4);
 }
@@ -290,6 +292,11 @@ void ResultView::NarrowGridBesideSidePane() {
   cols[ResultGridModel::kDurationColumn] = columnHeaders_[ResultGridModel::kDurationColumn]->width() - 20;
   grid_->SetColumnWidths(cols);
   grid_->resize(trainGroupHeader_->width() + journeyGroupHeader_->width() - 4, grid_->height());
+}
+
+void ResultView::WidenGrid() {
+  grid_->SetColumnWidths(laidOutColumns_);
+  grid_->resize(laidOutGridWidth_, grid_->height());
 }
 
 void ResultView::OpenSidePanel() {
