@@ -1,11 +1,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include "platform/timetable_loader.h"
+#include "platform/ui_services.h"
 #include "web/web_pane.h"
 #include "windows/app_context.h"
 #include "windows/main_window.h"
@@ -32,20 +31,6 @@ QFont SongFont() {
   return f;
 }
 
-// Qt's own dialogs (print, save, the buttons of message boxes) in the
-// program's language.
-void LoadQtTranslations(QApplication& app) {
-  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
-    auto* t = new QTranslator(&app);
-    if (t->load(QString::fromLatin1(name), dir)) {
-      QApplication::installTranslator(t);
-      return;
-    }
-    delete t;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +41,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("wexur"));
   QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));
   QApplication::setFont(SongFont());
-  LoadQtTranslations(app);
+  SpeakChinese(app);
 
   AppContext ctx;
   MainWindow mainWindow(ctx);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QThread>
 
+#include "platform/settings.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -49,18 +50,6 @@ class LinkLabel final : public QLabel {
   }
   std::function<void()> onClick_;
 };
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = text.find(' ', i);
-    if (j == std::string::npos) j = text.size();
-    if (j > i) out.push_back(text.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -161,7 +150,7 @@ void HistoryPanel::BuildHistory(const std::string& stationPairs, const std::stri
   AddHeading(QStringLiteral("车次"), headingLeft, 224);
   AddHeading(QStringLiteral("车站"), headingLeft, 288);
 
-  const std::vector<std::string> pairs = Words(stationPairs);
+  const std::vector<std::string_view> pairs = HistoryWords(stationPairs);
   const std::size_t shown = std::min<std::size_t>(pairs.size() / 2, 5);
   for (std::size_t k = 0; k < shown; ++k) {
     const QString f = FromGbk(pairs[2 * k]);
@@ -171,7 +160,7 @@ void HistoryPanel::BuildHistory(const std::string& stationPairs, const std::stri
     AddLabel(t + QLatin1Char('-') + f, (offlineWidth + ticketsWidth + faresWidth) / 2 + 10, top, Kind::kPair);
   }
   auto row = [this](const std::string& history, int top, Kind kind) {
-    const std::vector<std::string> words = Words(history);
+    const std::vector<std::string_view> words = HistoryWords(history);
     int left = 15;
     for (std::size_t i = 0; i < words.size() && i < 6; ++i) {
       AddLabel(FromGbk(words[i]), left, top, kind);

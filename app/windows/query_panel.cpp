@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 #include "platform/text_codec.h"
@@ -143,7 +144,13 @@ void QueryPanel::AttachKeyboard(OnScreenKeyboard& keyboard) {
     if (!t.isEmpty()) e->setText(t.left(t.size() - 1));
   };
   keyboard_->onClear = [this] { (entryTarget_ == trainNumberBox_ ? trainNumberBox_ : keyboard_->FilterBox())->clear(); };
-  keyboard_->onFind = [this] { RunQuery(); };
+  // After a query from the keyboard the cursor is back in the mode's box
+  // (a refused query has put it into the box at fault), not wherever the
+  // focus went when the keyboard closed.
+  keyboard_->onFind = [this] {
+    if (RunQuery()) FocusBoxWithoutKeyboard();
+  };
+  keyboard_->onClosedWithFocus = [this] { FocusBoxWithoutKeyboard(); };
   keyboard_->onPickStation = [this](const QString& name) {
     if (auto* box = qobject_cast<StationBox*>(entryTarget_)) {
       box->setEditText(name);
@@ -221,10 +228,15 @@ void QueryPanel::EnterBox(QWidget* box) {
   if (onBoxEntered) onBoxEntered(box);
   if (!keyboard_) return;
   PlaceKeyboard();
-  if (keyboardEnabled_) {
+  if (keyboardEnabled_ && !keepKeyboardShut_) {
     keyboard_->show();
     keyboard_->raise();
   }
+}
+
+void QueryPanel::FocusBoxWithoutKeyboard() {
+  const QScopedValueRollback<bool> shut(keepKeyboardShut_, true);
+  FocusBoxOfMode();
 }
 
 void QueryPanel::PlaceKeyboard() {

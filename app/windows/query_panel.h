@@ -99,11 +99,14 @@ class QueryPanel final : public QWidget {
 
  private:
   bool RunQuery() { return onQuery ? onQuery() : false; }
+  // The box of the mode takes the focus; the keyboard stays shut.
+  void FocusBoxWithoutKeyboard();
 
   const tt::TimetableDb& db_;
   OnScreenKeyboard* keyboard_ = nullptr;
   QWidget* entryTarget_ = nullptr;
   bool keyboardEnabled_ = false;
+  bool keepKeyboardShut_ = false;
 
   QGroupBox* betweenStationsGroup_;
   QGroupBox* trainNumberGroup_;

@@ -86,7 +86,7 @@ bool QueryWorkflow::RunQuery() {
     found = tt::QueryBetweenStations(ctx_.db, ctx_.results, ctx_.stops, q.from, q.to);
     ctx_.results.resultCount = found;
     if (found > 0) {
-      settings_.stationPairHistory = PrependHistory(q.from + " " + q.to, settings_.stationPairHistory);
+      settings_.stationPairHistory = PrependHistory(q.from + " " + q.to, settings_.stationPairHistory, 2);
       WriteSetting(*ctx_.settings, "ZZ", settings_.stationPairHistory);
     }
   } else if (mode == tt::PanelMode::kTrainNumber) {
@@ -111,6 +111,11 @@ bool QueryWorkflow::RunQuery() {
   if (mode == tt::PanelMode::kTrainNumber) web_.ShowTrainNumberAdvert();
   if (mode == tt::PanelMode::kBetweenStations && found == 0) ShowTransferChoice(q.from, q.to);
   FinishQuery(static_cast<int>(mode));
+  // An empty grid says why.
+  if (found == 0 && mode == tt::PanelMode::kTrainNumber)
+    status_.Show(QStringLiteral("没有找到车次%1，请检查车次是否输入正确。").arg(FromGbk(tt::TrimPanelText(q.number))));
+  else if (found == 0 && mode == tt::PanelMode::kStation)
+    status_.Show(QStringLiteral("%1没有停靠的列车。").arg(FromGbk(tt::TrimPanelText(q.station))));
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "online/replace.h"
 #include "online/signature.h"
 #include "online/update.h"
+#include "packaging/version.h"
 #include "platform/background_work.h"
 #include "platform/text_codec.h"
 #include "windows/app_context.h"
@@ -129,7 +130,7 @@ UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetab
   productName->setGeometry(94, 40, 280, 36);
 
   versionLabel_->setObjectName(QStringLiteral("versionLabel"));
-  versionLabel_->setGeometry(96, 78, 200, 18);
+  versionLabel_->setGeometry(96, 78, kWidth - 96 - 10, 18);
   AddMoveHandle(versionLabel_);
 
   QFont link(QStringLiteral("Arial"));
@@ -173,7 +174,8 @@ UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetab
 
 void UpdateWindow::showEvent(QShowEvent* e) {
   updatePanel_->setVisible(updateMode_);
-  versionLabel_->setText(FromGbk(version_));
+  // The program's version and the timetable's.
+  versionLabel_->setText(QStringLiteral("版本 %1　时刻表 %2").arg(QString::fromLatin1(tt::ProgramVersion()), FromGbk(version_)));
   SkinnedDialog::showEvent(e);
 }
 
