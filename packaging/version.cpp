@@ -8,7 +8,14 @@
 
 namespace tt {
 
-const char* ProgramVersion() { return WEXUR_VERSION; }
+namespace {
+
+// The build's project version ("1.0.0"). Of this file only: the update code
+// has a tt::ProgramVersion() of its own, and two definitions of one name
+// would leave the linker to pick either for every caller.
+const char* BuildVersion() { return WEXUR_VERSION; }
+
+}  // namespace
 
 bool AsksForVersion(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i)
@@ -20,7 +27,7 @@ VersionReport BuiltInVersionReport(std::string_view program) {
   const ResourceCheck check = CheckTimetableResource(EmbeddedResource("TXT", "DUV"));
   VersionReport report;
   report.ok = check.ok;
-  report.text = std::string(program) + ' ' + ProgramVersion() + '\n';
+  report.text = std::string(program) + ' ' + BuildVersion() + '\n';
   if (check.ok) report.text += "timetable " + GbkToUtf8(check.version) + '\n';
   else report.text += "timetable: the built-in timetable cannot be read: " + check.error + '\n';
   return report;

@@ -17,8 +17,8 @@
 
 #include "online/replace.h"
 #include "online/signature.h"
+#include "online/package.h"
 #include "online/update.h"
-#include "packaging/version.h"
 #include "platform/background_work.h"
 #include "platform/text_codec.h"
 #include "windows/app_context.h"
