@@ -108,14 +108,19 @@ class FlowHarness : public QObject {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
       QApplication::sendEvent(box, &press);
       QTimer::singleShot(0, this, [this] {
-        // The window system gives the main window the keyboard back.
-        w_->activateWindow();
-        QApplication::setActiveWindow(w_.get());
+        ActivateMainWindow();
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         if (QWidget* f = QApplication::focusWidget()) QApplication::sendEvent(f, &release);
       });
     });
     answerer_.start();
+  }
+
+  // What the window system does when a window over the main window closes:
+  // the main window has the keyboard again.
+  void ActivateMainWindow() {
+    w_->activateWindow();
+    QApplication::setActiveWindow(w_.get());
   }
 
   void StopWindow() {
