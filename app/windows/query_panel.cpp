@@ -104,6 +104,7 @@ QueryPanel::QueryPanel(const tt::TimetableDb& db, QWidget* parent) : QWidget(par
   toStationBox_->onFocus = [this] { EnterBox(toStationBox_); };
   stationQueryBox_->onFocus = [this] { EnterBox(stationQueryBox_); };
   trainNumberBox_->installEventFilter(this);
+  for (StationBox* b : {fromStationBox_, toStationBox_, stationQueryBox_}) b->lineEdit()->installEventFilter(this);
   fromStationBox_->onEnter = [this] { FocusBox(toStationBox_); };
   toStationBox_->onEnter = [this] {
     toStationBox_->SelectAllText();
@@ -148,9 +149,10 @@ void QueryPanel::AttachKeyboard(OnScreenKeyboard& keyboard) {
   // (a refused query has put it into the box at fault), not wherever the
   // focus went when the keyboard closed.
   keyboard_->onFind = [this] {
-    if (RunQuery()) FocusBoxWithoutKeyboard();
+    if (RunQuery()) FocusBoxWithoutKeyboard(nullptr);
   };
-  keyboard_->onClosedWithFocus = [this] { FocusBoxWithoutKeyboard(); };
+  // Closed while its own list had the cursor: back to the box it wrote into.
+  keyboard_->onClosedWithFocus = [this] { FocusBoxWithoutKeyboard(entryTarget_); };
   keyboard_->onPickStation = [this](const QString& name) {
     if (auto* box = qobject_cast<StationBox*>(entryTarget_)) {
       box->setEditText(name);
@@ -234,9 +236,10 @@ void QueryPanel::EnterBox(QWidget* box) {
   }
 }
 
-void QueryPanel::FocusBoxWithoutKeyboard() {
+void QueryPanel::FocusBoxWithoutKeyboard(QWidget* box) {
   const QScopedValueRollback<bool> shut(keepKeyboardShut_, true);
-  FocusBoxOfMode();
+  if (box) FocusBox(box);
+  else FocusBoxOfMode();
 }
 
 void QueryPanel::PlaceKeyboard() {
@@ -279,6 +282,18 @@ void QueryPanel::SetBusy(bool busy) {
 
 bool QueryPanel::eventFilter(QObject* watched, QEvent* e) {
   if (watched == trainNumberBox_ && e->type() == QEvent::FocusIn) EnterBox(trainNumberBox_);
+  // A click into the box that has the cursor brings the keyboard back.
+  if (e->type() == QEvent::MouseButtonPress && keyboard_ && keyboardEnabled_ && keyboard_->isHidden()) {
+    for (QWidget* box : {static_cast<QWidget*>(fromStationBox_), static_cast<QWidget*>(toStationBox_),
+                         static_cast<QWidget*>(stationQueryBox_), static_cast<QWidget*>(trainNumberBox_)}) {
+      const QWidget* edit = box == trainNumberBox_ ? box : static_cast<StationBox*>(box)->lineEdit();
+      if (watched == edit && box == entryTarget_) {
+        PlaceKeyboard();
+        keyboard_->show();
+        keyboard_->raise();
+      }
+    }
+  }
   if (e->type() == QEvent::MouseButtonPress) {
     QWidget* box = watched == betweenStationsGroup_ ? static_cast<QWidget*>(fromStationBox_)
                    : watched == trainNumberGroup_   ? static_cast<QWidget*>(trainNumberBox_)

@@ -99,8 +99,8 @@ class QueryPanel final : public QWidget {
 
  private:
   bool RunQuery() { return onQuery ? onQuery() : false; }
-  // The box of the mode takes the focus; the keyboard stays shut.
-  void FocusBoxWithoutKeyboard();
+  // `box` (the mode's box when null) takes the focus; the keyboard stays shut.
+  void FocusBoxWithoutKeyboard(QWidget* box);
 
   const tt::TimetableDb& db_;
   OnScreenKeyboard* keyboard_ = nullptr;
