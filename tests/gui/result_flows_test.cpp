@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include "fake_web_pane.h"
@@ -310,6 +311,48 @@ class ResultFlowsTest final : public FlowHarness {
       QCOMPARE(captions_.first(), QApplication::applicationDisplayName());
     }
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("folder/结果.txt"))));
+  }
+
+  // The save dialog speaks Chinese whatever the system's language: its
+  // buttons, and the type, size and date of the files it lists.
+  void saveDialogIsChineseWhateverTheLocale() {
+    SpeakChinese(*QCoreApplication::instance());
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("旅行")));
+    QFile file(dir.filePath(QStringLiteral("车次.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'x'));
+    file.close();
+    QtUiServices real;
+    for (int round = 0; round < 2; ++round) {
+      QMap<QString, QStringList> rows;  // name -> size, type, date
+      QString saveButton;
+      QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        dialog->setViewMode(QFileDialog::Detail);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 2);
+        for (int r = 0; r < 2; ++r) {
+          QStringList cells;
+          for (int c = 0; c < 4; ++c) cells << view->model()->index(r, c, view->rootIndex()).data().toString();
+          rows[cells.takeFirst()] = cells;
+        }
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+          if (b->isDefault()) saveButton = b->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      });
+      QCOMPARE(real.SaveFileName(w_.get(), QStringLiteral("文本文件 (*.txt)"), QStringLiteral("结果"), QStringLiteral("txt")),
+               QString());
+      QCOMPARE(rows.value(QStringLiteral("旅行")).mid(0, 2), (QStringList{QString(), QStringLiteral("文件夹")}));
+      QCOMPARE(rows.value(QStringLiteral("车次.txt")).mid(0, 2), (QStringList{QStringLiteral("3 KB"), QStringLiteral("TXT 文件")}));
+      const QString date = rows.value(QStringLiteral("车次.txt")).value(2);
+      QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d{2}$")).match(date).hasMatch(),
+               qPrintable(date));
+      QVERIFY2(saveButton.startsWith(QStringLiteral("保存")), qPrintable(saveButton));
+    }
   }
 };
 

@@ -101,6 +101,13 @@ QStringList FillFaults(MainWindow& w) {
   if (InWindow(close, &w).right() != W - 1) faults << QStringLiteral("close button at %1").arg(close->x());
   const QRect strip = InWindow(w.BrowserStrip(), &w);
   if (strip.bottom() < H - 22 - 10) faults << QStringLiteral("lower strip ends at %1 of %2").arg(strip.bottom()).arg(H);
+  // The date strip shows whole days up to its page buttons at the grid's right end.
+  const TravelDateStrip* days = w.Results()->DateStrip();
+  const QRect later = InWindow(w.findChild<QPushButton*>(QStringLiteral("laterDaysButton")), &w);
+  const QRect earlier = InWindow(w.findChild<QPushButton*>(QStringLiteral("earlierDaysButton")), &w);
+  if (days->width() % (TravelDateStrip::kColWidth + 1) != 0) faults << QStringLiteral("a day cut: strip %1 wide").arg(days->width());
+  if (InWindow(days, &w).right() >= earlier.left()) faults << QStringLiteral("days under the page buttons");
+  if (later.right() < grid.right() - 4) faults << QStringLiteral("page buttons end at %1, grid at %2").arg(later.right()).arg(grid.right());
   return faults;
 }
 
