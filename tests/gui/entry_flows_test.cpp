@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "flow_harness.h"
+#include "widgets/history_panel.h"
 #include "widgets/on_screen_keyboard.h"
 #include "widgets/station_box.h"
 #include "windows/query_panel.h"
@@ -24,6 +25,9 @@ std::string Timetable() {
 北京 BJ
 上海 SH
 天津 TJ
+广州 GZ
+深圳 SZ
+武汉 WH
 )";
   const char* const second[] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "甲", "乙", "丙",
                                 "丁", "戊", "己", "庚", "辛", "壬", "癸", "子", "丑", "寅", "卯", "辰"};
@@ -33,6 +37,8 @@ std::string Timetable() {
   t += R"(#
 G1|高速动车|Q|北京 09:00 09:00 0 上海 13:30 13:30 1318|00001
 K3|快速|Q|天津 06:00 06:00 0 北京 08:00 08:10 137 上海 20:00 20:00 1463|000000000000001
+D5|动车组|Q|广州 08:00 08:00 0 深圳 09:00 09:00 140|00001
+D6|动车组|Q|武汉 07:00 07:00 0 广州 12:00 12:00 1000 深圳 13:00 13:00 1140|000010000100001
 #
 0|0|0|0|553|933|1200|1500|
 )";
@@ -229,6 +235,60 @@ class EntryFlowsTest final : public FlowHarness {
       QTRY_VERIFY(!w_->Results()->History()->isVisible());
     }
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
+  }
+
+  // In a low window the records and the recent queries close up to fit the
+  // panel: every label shown lies within it and on no other.
+  void sidePanelLabelsFitLowWindows_data() {
+    QTest::addColumn<QRect>("workArea");
+    QTest::newRow("1024x600") << QRect(0, 0, 1024, 600);
+    QTest::newRow("1280x720") << QRect(0, 0, 1280, 720);
+    QTest::newRow("1366x728") << QRect(0, 0, 1366, 728);
+    QTest::newRow("designed size") << QRect(0, 0, 1280, 994);
+  }
+  void sidePanelLabelsFitLowWindows() {
+    QFETCH(QRect, workArea);
+    w_->SetScreenForTest(workArea, workArea);
+    const QStringList journeys[] = {{"北京", "上海"}, {"天津", "上海"}, {"天津", "北京"}, {"广州", "深圳"},
+                                    {"武汉", "广州"}, {"武汉", "深圳"}};
+    for (const QStringList& j : journeys) AskJourney(j[0], j[1]);
+    for (const char* number : {"K3", "G1", "D5", "D6"}) {
+      Key(Qt::Key_F3);
+      Type(QString::fromLatin1(number));
+      Key(Qt::Key_Return);
+    }
+    Key(Qt::Key_F4);
+    TypeChinese(QStringLiteral("北京"));
+    Key(Qt::Key_Return);
+    HistoryPanel* panel = w_->Results()->History();
+    for (int round = 0; round < 2; ++round) {
+      for (QAction* menu : {w_->MenuActions().history, w_->MenuActions().records}) {
+        ClickMenu(menu);
+        QTRY_VERIFY(panel->isVisible());
+        QList<QLabel*> shown;
+        for (QLabel* l : panel->findChildren<QLabel*>())
+          if (l != panel->Header() && l->isVisibleTo(panel)) shown << l;
+        QStringList faults;
+        for (int i = 0; i < shown.size(); ++i) {
+          if (!panel->rect().contains(shown[i]->geometry())) faults << shown[i]->text() + QStringLiteral(" cut off");
+          for (int k = i + 1; k < shown.size(); ++k)
+            if (shown[i]->geometry().intersects(shown[k]->geometry())) faults << shown[i]->text() + QStringLiteral(" on ") + shown[k]->text();
+        }
+        QCOMPARE(faults, QStringList());
+        QStringList texts;
+        for (QLabel* l : shown) texts << l->text();
+        if (menu == w_->MenuActions().records) {
+          QCOMPARE(panel->Labels().size(), 7);
+          for (QLabel* l : panel->Labels()) QVERIFY2(l->isVisibleTo(panel), qPrintable(l->text()));
+        } else {
+          // The newest journeys at least, every train number and the station.
+          for (const char* t : {"武汉-深圳", "武汉-广州", "广州-深圳", "D6", "D5", "G1", "K3", "北京", "站站", "车次", "车站"})
+            QVERIFY2(texts.contains(QString::fromUtf8(t)), qPrintable(QString::fromUtf8(t)));
+        }
+      }
+      Key(Qt::Key_Escape);
+      QTRY_VERIFY(!panel->isVisible());
+    }
   }
 };
 
