@@ -98,6 +98,8 @@ constexpr int kBottomRoom = 4;
 
 void HistoryPanel::FitLines() {
   if (lines_.isEmpty()) return;
+  // Top to bottom as designed (the headings were made first).
+  std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.designedTop < b.designedTop; });
   const int h = height();
   int bottom = 0;
   for (const Line& l : lines_)

@@ -284,6 +284,12 @@ class EntryFlowsTest final : public FlowHarness {
           // The newest journeys at least, every train number and the station.
           for (const char* t : {"武汉-深圳", "武汉-广州", "广州-深圳", "D6", "D5", "G1", "K3", "北京", "站站", "车次", "车站"})
             QVERIFY2(texts.contains(QString::fromUtf8(t)), qPrintable(QString::fromUtf8(t)));
+          // Each heading stands over its own lines, in the designed order.
+          QList<int> tops;
+          for (const char* t : {"站站", "武汉-深圳", "车次", "D6", "车站", "北京"})
+            tops << shown[texts.indexOf(QString::fromUtf8(t))]->y();
+          QVERIFY2(std::is_sorted(tops.begin(), tops.end()) && std::adjacent_find(tops.begin(), tops.end()) == tops.end(),
+                   qPrintable(texts.join(',')));
         }
       }
       Key(Qt::Key_Escape);
