@@ -22,7 +22,7 @@
 // The menu item 打印查询结果 (PrintClick) does nothing without a result
 // (ResultPresent); otherwise it shows the print dialog and, when confirmed:
 //   printer: landscape; H, W = printable height and width in device pixels
-//   PrintLayout layout = LayoutPrintPages(results, W, H);
+//   PrintLayout layout = LayoutPrintPages(db, results, W, H);
 //   job title kPrintJobTitle; font kPrintFontFamily, kPrintFontPoints, black
 //   for each page: newPage() before all but the first; draw every line and
 //   every text with its top-left corner at (x, y) (QPainter::drawText at a
@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "timetable/model.h"
 #include "timetable/results.h"
 
 namespace tt {
@@ -130,6 +131,6 @@ int PrintPageCount(int rows);
 // The pages for the current rows 0 to resultCount - 1 (a count outside
 // 0 .. rows.size() is clamped). Fields are decoded; the four station columns
 // show display names.
-PrintLayout LayoutPrintPages(const ResultSet& results, int pageWidth, int pageHeight);
+PrintLayout LayoutPrintPages(const TimetableDb& db, const ResultSet& results, int pageWidth, int pageHeight);
 
 }  // namespace tt

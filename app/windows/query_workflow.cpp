@@ -144,7 +144,7 @@ void QueryWorkflow::ShowTransferChoice(const std::string& from, const std::strin
   ShowCount(ctx_.results.resultCount);
   view_.SetRowCount(ctx_.results.resultCount);
   if (ctx_.results.resultCount < 1) view_.ResetSortHeaders();
-  w->SetCandidates(std::move(found.candidates));
+  w->SetCandidates(ctx_.db, std::move(found.candidates));
   w->ShowJourneys(!w->HasCandidates());
   w->onChoose = [this, showRows](const std::string& station) {
     const std::string boxFrom = tt::TrimPanelText(ToGbk(panel_.FromStationBox()->currentText()));

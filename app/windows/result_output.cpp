@@ -68,7 +68,7 @@ void ExportResults(QWidget& parent, AppContext& ctx, const QueryPanel& panel, tt
                                              static_cast<qsizetype>(f.defaultExtension.size() - 1));
   const QString path = ctx.ui->SaveFileName(&parent, filter, lastName, suffix);
   if (path.isEmpty()) return;
-  const tt::ExportOutcome out = tt::ExportToFile(kind, ctx.results, path.toStdString());
+  const tt::ExportOutcome out = tt::ExportToFile(kind, ctx.db, ctx.results, path.toStdString());
   if (out.status == tt::ExportOutcome::Status::kForbiddenName)
     ctx.ui->Warn(&parent, FromGbk(tt::kForbiddenFileNameMessage));
   else if (out.status == tt::ExportOutcome::Status::kWriteFailed)
@@ -82,7 +82,7 @@ void PrintResults(QWidget& parent, AppContext& ctx) {
   printer->setPageOrientation(QPageLayout::Landscape);
   printer->setDocName(FromGbk(tt::kPrintJobTitle));
   const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-  const tt::PrintLayout layout = tt::LayoutPrintPages(ctx.results, page.width(), page.height());
+  const tt::PrintLayout layout = tt::LayoutPrintPages(ctx.db, ctx.results, page.width(), page.height());
   QPainter p;
   if (!p.begin(printer.get())) {
     ctx.ui->Fail(&parent, QStringLiteral("打印机无法开始打印。"));

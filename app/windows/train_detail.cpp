@@ -59,7 +59,7 @@ void TrainDetail::CloseStopsWindow() {
 }
 
 TrainStopsWindow& TrainDetail::Window() {
-  if (!stopsWindow_) stopsWindow_ = new TrainStopsWindow(ctx_.stops, *ctx_.settings, *ctx_.ui, &window_);
+  if (!stopsWindow_) stopsWindow_ = new TrainStopsWindow(ctx_.db, ctx_.stops, *ctx_.settings, *ctx_.ui, &window_);
   return *stopsWindow_;
 }
 
@@ -122,8 +122,8 @@ void TrainDetail::OpenBookingPage() {
   const int row = view_.Grid()->CurrentRow();
   if (ctx_.results.resultCount > 0 && row >= 0 && row < static_cast<int>(ctx_.results.rows.size())) {
     const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
-    from = tt::ReadableField(r, tt::kFieldFrom);
-    to = tt::ReadableField(r, tt::kFieldTo);
+    from = tt::ReadableField(ctx_.db, r, tt::kFieldFrom);
+    to = tt::ReadableField(ctx_.db, r, tt::kFieldTo);
     code = tt::DecodeStoredText(r[tt::kFieldNumber]);
     if (!code.empty() && code.back() == '*') code.pop_back();
   }

@@ -14,6 +14,7 @@
 
 #include "platform/text_codec.h"
 #include "timetable/records.h"
+#include "timetable/places.h"
 #include "timetable/stations.h"
 #include "windows/app_context.h"
 
@@ -71,8 +72,8 @@ QString JourneyKey(const tt::Journey& j) {
 QString LegsText(const tt::TimetableDb& db, const tt::Journey& j) {
   QStringList parts;
   for (const tt::JourneyLeg& l : j.legs) {
-    const QString from = FromGbk(tt::DisplayStationName(l.from));
-    const QString to = FromGbk(tt::DisplayStationName(l.to));
+    const QString from = FromGbk(tt::DisplayStationName(db, l.from));
+    const QString to = FromGbk(tt::DisplayStationName(db, l.to));
     if (l.train < 0)
       parts << QStringLiteral("换乘 %1→%2").arg(from, to);
     else
@@ -252,10 +253,10 @@ TransferWindow::TransferWindow(QWidget* parent)
   notice->setStyleSheet(QStringLiteral("color: white;"));
 }
 
-void TransferWindow::SetCandidates(std::vector<tt::TransferCandidate> candidates) {
+void TransferWindow::SetCandidates(const tt::TimetableDb& db, std::vector<tt::TransferCandidate> candidates) {
   candidates_ = std::move(candidates);
   // The list shows, sorts and hands on the stations by the names users know.
-  for (auto& c : candidates_) c.texts[tt::kTransferStation] = tt::DisplayStationName(c.texts[tt::kTransferStation]);
+  for (auto& c : candidates_) c.texts[tt::kTransferStation] = tt::DisplayStationName(db, c.texts[tt::kTransferStation]);
   // The list opens sorted by the total time; the remembered column stays.
   tt::SortTransferCandidates(candidates_, tt::kTransferTimeTotal, false);
   Fill();

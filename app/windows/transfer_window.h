@@ -26,7 +26,7 @@ class TransferWindow final : public SkinnedDialog {
 
   // Fills the list, shows the count and sorts by the total time. Stations
   // are listed, sorted and chosen by the names shown.
-  void SetCandidates(std::vector<tt::TransferCandidate> candidates);
+  void SetCandidates(const tt::TimetableDb& db, std::vector<tt::TransferCandidate> candidates);
 
   // The journeys view. `plan` answers the journeys for the two change
   // times (minutes at one station, between two stations of one city); the

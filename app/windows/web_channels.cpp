@@ -21,6 +21,7 @@
 #include "platform/text_codec.h"
 #include "query/dispatch.h"
 #include "timetable/results.h"
+#include "timetable/places.h"
 #include "timetable/stations.h"
 #include "web/web_pane.h"
 #include "widgets/clickable_label.h"
@@ -386,14 +387,14 @@ void WebChannels::ShowJourneyAdvert(const std::string& from, const std::string& 
 void WebChannels::ShowStationAdvert(const std::string& station) {
   if (!lowerPane_->ShowsWebPages()) return;
   lowerPane_->Navigate(QString::fromStdString(
-      tt::StationAdvertUrl(ctx_.hosts, tt::DisplayStationName(tt::TrimPanelText(station)), RequestTime())));
+      tt::StationAdvertUrl(ctx_.hosts, tt::DisplayStationName(ctx_.db, tt::TrimPanelText(station)), RequestTime())));
   RunPendingMessagesOnce();
 }
 
 void WebChannels::ShowTrainNumberAdvert() {
   if (!lowerPane_->ShowsWebPages()) return;
   std::string terminus;
-  if (ctx_.results.resultCount > 0) terminus = tt::ReadableField(ctx_.results.rows[0], tt::kFieldTerminus);
+  if (ctx_.results.resultCount > 0) terminus = tt::ReadableField(ctx_.db, ctx_.results.rows[0], tt::kFieldTerminus);
   if (terminus.empty()) terminus = ToGbk(QStringLiteral("北京"));
   lowerPane_->Navigate(QString::fromStdString(tt::StationAdvertUrl(ctx_.hosts, terminus, RequestTime())));
   RunPendingMessagesOnce();

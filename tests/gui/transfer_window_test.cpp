@@ -184,7 +184,7 @@ class TransferWindowTest final : public QObject {
     c[2].texts[0] = testutil::G("武汉南");
     std::string chosen;
     list.onChoose = [&](const std::string& s) { chosen = s; };
-    list.SetCandidates(c);
+    list.SetCandidates(tt::TimetableDb{}, c);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     ClickRow(list.StationList(), "汉口");
