@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "output/export.h"
 #include "platform/clock.h"
 #include "widgets/flat_button.h"
@@ -79,6 +80,14 @@ class MainWindowTest final : public QObject {
     w_->Panel()->FromStationBox()->setEditText(from);
     w_->Panel()->ToStationBox()->setEditText(to);
     w_->Workflow()->RunQuery();
+  }
+
+  QPushButton* AdvancedButton() const { return w_->findChild<QPushButton*>(QStringLiteral("advancedButton")); }
+  // 高 级.. and the item (through its submenu), chosen with the mouse.
+  void Choose(QAction* item) { ChooseMenuItem(AdvancedButton(), w_->AdvancedMenu(), item); }
+  void OpenMenu() {
+    ClickAt(AdvancedButton());
+    QTRY_VERIFY(w_->AdvancedMenu()->isVisible());
   }
 
  private slots:
@@ -240,7 +249,7 @@ class MainWindowTest final : public QObject {
     QFETCH(int, button);
     QFETCH(QStringList, trains);
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Filters()->FilterButton(button)->click();
+    ClickAt(w_->Filters()->FilterButton(button));
     QStringList shown;
     for (int r = 0; r < 3; ++r)
       if (!Cell(*w_, r, 0).isEmpty()) shown << Cell(*w_, r, 0);
@@ -254,14 +263,14 @@ class MainWindowTest final : public QObject {
 
   void exactMatchAndRunningDay() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Filters()->ExactMatchCheck()->click();
+    ClickAt(w_->Filters()->ExactMatchCheck());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));  // only K2 boards at 北京 itself
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("K2"));
-    w_->Filters()->ExactMatchCheck()->click();
+    ClickAt(w_->Filters()->ExactMatchCheck());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
 
     // Z3 runs on 10.18 and 10.19 only; the date text starts as today (10.17).
-    w_->Results()->AllDaysCheck()->click();
+    ClickAt(w_->Results()->AllDaysCheck());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
     w_->Results()->DateStrip()->SetSelectedDateText(QStringLiteral("10.18"));
     w_->Workflow()->ApplyResultFilter(false);
@@ -270,16 +279,16 @@ class MainWindowTest final : public QObject {
 
   void sortButtons() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Results()->ColumnHeader(8)->click();  // 里程: first click descending
+    ClickAt(w_->Results()->ColumnHeader(8));  // 里程: first click descending
     QCOMPARE(w_->Results()->ColumnHeader(8)->text(), QStringLiteral("里程↑"));
     QCOMPARE(w_->Results()->ColumnHeader(8)->Colour(), QColor(141, 198, 254));
     QCOMPARE(w_->Results()->ColumnHeader(5)->text(), QStringLiteral("发时"));
     QCOMPARE(w_->Results()->ColumnHeader(5)->Colour(), QColor(242, 242, 249));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("Z3*"));  // 1354 km from 北京西
-    w_->Results()->ColumnHeader(8)->click();
+    ClickAt(w_->Results()->ColumnHeader(8));
     QCOMPARE(w_->Results()->ColumnHeader(8)->text(), QStringLiteral("里程↓"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("G2"));  // 1318 km
-    w_->Results()->ColumnHeader(10)->click();  // fares share one flag on the price group header
+    ClickAt(w_->Results()->ColumnHeader(10));  // fares share one flag on the price group header
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
     QCOMPARE(w_->Results()->ColumnHeader(10)->text(), QStringLiteral("硬座"));
   }
@@ -317,28 +326,24 @@ class MainWindowTest final : public QObject {
   }
 
   void softKeyboard() {
-    w_->SetSoftKeyboard(true);
+    Choose(w_->MenuActions().softKeyboardOn);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
     w_->Panel()->EnterBox(w_->Panel()->TrainNumberBox());
     QVERIFY(w_->Keyboard()->isVisible());
     QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
-    w_->Keyboard()->Key(QStringLiteral("1"))->click();
-    w_->Keyboard()->Key(QStringLiteral("2"))->click();
-    w_->Keyboard()->Key(QStringLiteral("<"))->click();
+    for (const char* key : {"1", "2", "<"}) ClickAt(w_->Keyboard()->Key(QString::fromLatin1(key)));
     QCOMPARE(w_->Panel()->TrainNumberBox()->text(), QStringLiteral("1"));
 
     w_->Panel()->EnterBox(w_->Panel()->StationQueryBox());
     QVERIFY(w_->Panel()->StationRadio()->isChecked());
     QCOMPARE(w_->Keyboard()->x(), w_->width() - 400 - 10);
-    w_->Keyboard()->Key(QStringLiteral("B"))->click();
-    w_->Keyboard()->Key(QStringLiteral("J"))->click();
+    for (const char* key : {"B", "J"}) ClickAt(w_->Keyboard()->Key(QString::fromLatin1(key)));
     QListWidget* list = w_->Keyboard()->StationList();
     QCOMPARE(list->count(), 3);
-    list->setCurrentRow(1);
-    emit list->itemClicked(list->item(1));
+    ClickAt(list->viewport(), list->visualItemRect(list->item(1)).center());
     QCOMPARE(w_->Panel()->StationQueryBox()->currentText(), QStringLiteral("北京西"));
 
-    w_->Keyboard()->Key(QStringLiteral("禁用软键盘"))->click();
+    ClickAt(w_->Keyboard()->Key(QStringLiteral("禁用软键盘")));
     QVERIFY(!w_->Keyboard()->isVisible());
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("0"));
   }
@@ -384,11 +389,11 @@ class MainWindowTest final : public QObject {
     QVERIFY(w_->MenuActions().singleClick->isChecked());
     QVERIFY(!w_->MenuActions().doubleClick->isChecked());
     QVERIFY(w_->MenuActions().softKeyboardOff->isChecked());
-    w_->MenuActions().doubleClick->trigger();
+    Choose(w_->MenuActions().doubleClick);
     QCOMPARE(tc_->settings->values["Click"], std::string("1"));
     QVERIFY(w_->MenuActions().doubleClick->isChecked());
     QVERIFY(!w_->MenuActions().singleClick->isChecked());
-    w_->MenuActions().softKeyboardOn->trigger();
+    Choose(w_->MenuActions().softKeyboardOn);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
     QVERIFY(w_->MenuActions().softKeyboardOn->isChecked());
 
@@ -401,7 +406,7 @@ class MainWindowTest final : public QObject {
 
   void clearingTheHistory() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->MenuActions().clearHistory->trigger();
+    Choose(w_->MenuActions().clearHistory);
     for (const char* name : {"ZZ", "CC", "CZ"}) {
       QVERIFY(tc_->settings->values.count(name));
       QCOMPARE(tc_->settings->values[name], std::string());
@@ -412,8 +417,8 @@ class MainWindowTest final : public QObject {
   void shortcutsWriteDesktopEntries() {
     QTemporaryDir desk, menu;
     w_->SetShortcutFoldersForTest(desk.path(), menu.path() + "/apps");
-    w_->MenuActions().desktopShortcut->trigger();
-    w_->MenuActions().startMenuShortcut->trigger();
+    Choose(w_->MenuActions().desktopShortcut);
+    Choose(w_->MenuActions().startMenuShortcut);
     QCOMPARE(tc_->ui->infos, (QStringList{"快捷方式|在桌面创建快捷方式成功  ", "快捷方式|在开始菜单中创建快捷方式成功  "}));
     QFile f(desk.path() + "/Velto时刻表.desktop");
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -426,7 +431,7 @@ class MainWindowTest final : public QObject {
     // A folder that cannot be made fails the handler without the success message.
     tc_->ui->infos.clear();
     w_->SetShortcutFoldersForTest("/proc/no/such/folder", QString());
-    w_->MenuActions().desktopShortcut->trigger();
+    Choose(w_->MenuActions().desktopShortcut);
     QVERIFY(tc_->ui->infos.isEmpty());
     QCOMPARE(tc_->ui->failures.size(), 1);
   }
@@ -455,9 +460,9 @@ class MainWindowTest final : public QObject {
     QCOMPARE(w_->Results()->ColumnHeader(12)->text(), QStringLiteral("硬卧"));
     QCOMPARE(w_->Results()->ColumnHeader(10)->Colour(), QColor(103, 165, 75));
     QVERIFY(!w_->Results()->AllDaysCheck()->isEnabled());
-    w_->Results()->ColumnHeader(10)->click();  // no sort in this mode
+    ClickAt(w_->Results()->ColumnHeader(10));  // no sort in this mode
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
-    w_->Results()->ColumnHeader(12)->click();
+    ClickAt(w_->Results()->ColumnHeader(12));
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
     w_->Online()->ShowOfflineFares();
     QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OfflineFares);
@@ -467,16 +472,21 @@ class MainWindowTest final : public QObject {
 
   void exportThroughTheMenu() {
     QVERIFY(!tt::ResultPresent(tc_->ctx.results));
-    emit w_->AdvancedMenu()->aboutToShow();
+    OpenMenu();
     QVERIFY(!w_->MenuActions().exportInfo->isEnabled());
     QVERIFY(!w_->MenuActions().print->isEnabled());
+    QTest::keyClick(w_->AdvancedMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!w_->AdvancedMenu()->isVisible());
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    emit w_->AdvancedMenu()->aboutToShow();
+    OpenMenu();
     QVERIFY(w_->MenuActions().exportInfo->isEnabled());
+    QVERIFY(w_->MenuActions().print->isEnabled());
+    QTest::keyClick(w_->AdvancedMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!w_->AdvancedMenu()->isVisible());
 
     QTemporaryDir dir;
     tc_->ui->saveAs = dir.path() + "/北京-上海.csv";
-    w_->MenuActions().exportCsv->trigger();
+    Choose(w_->MenuActions().exportCsv);
     QCOMPARE(tc_->ui->saveDialogs.size(), 1);
     QVERIFY(tc_->ui->saveDialogs.first().endsWith("|北京-上海|csv"));
     QFile f(tc_->ui->saveAs);
@@ -487,17 +497,17 @@ class MainWindowTest final : public QObject {
 
     // A name with a forbidden character writes nothing and says why.
     tc_->ui->saveAs = dir.path() + "/a|b.txt";
-    w_->MenuActions().exportTxt->trigger();
+    Choose(w_->MenuActions().exportTxt);
     QVERIFY(!QFile::exists(tc_->ui->saveAs));
     QCOMPARE(tc_->ui->warnings.size(), 1);
     QVERIFY(tc_->ui->warnings.first().startsWith("文件名中不能有"));
 
     // A cancelled print dialog prints nothing.
-    w_->MenuActions().print->trigger();
+    Choose(w_->MenuActions().print);
     QCOMPARE(tc_->ui->printDialogs, 1);
     // Printed to a file: one landscape page for three rows.
     tc_->ui->printToPdf = dir.path() + "/out.pdf";
-    w_->MenuActions().print->trigger();
+    Choose(w_->MenuActions().print);
     QFile pdf(tc_->ui->printToPdf);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     const QByteArray doc = pdf.readAll();

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "loopback_server.h"
 #include "online/answers.h"
 #include "online/scan.h"
@@ -71,12 +72,6 @@ QPoint DayPoint(TravelDateStrip* strip, int column) {
   return {};
 }
 
-// The point of the grid's viewport over `row`, away from the buy icon.
-QPoint RowPoint(ResultGrid* grid, int row) {
-  for (int y = 0; y < grid->viewport()->height(); ++y)
-    if (grid->RowAt(y) == row) return QPoint(grid->viewport()->width() / 2, y + 5);
-  return {};
-}
 
 const tt::StationDirectory& Stations() {
   static const tt::StationDirectory d = tt::StationDirectory::FromScript(Capture("station_name_2026-02-11.js"));
@@ -347,7 +342,7 @@ class OnlineModesTest final : public QObject {
     AskTickets();
     ResultGrid* grid = w_->Results()->Grid();
     QCOMPARE(w_->Results()->GridModel().CellText(1, 0), QStringLiteral("G1"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, GridRowPoint(grid, 1));
     TrainStopsWindow* window = w_->Detail()->StopsWindow();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->TrainLabel()->text(), QStringLiteral("车次：G1"));
@@ -366,7 +361,7 @@ class OnlineModesTest final : public QObject {
 
     w_->Detail()->CloseStopsWindow();
     QTRY_VERIFY(!w_->Detail()->StopsWindow());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, GridRowPoint(grid, 1));
     QVERIFY(w_->Detail()->StopsWindow());
     QVERIFY(w_->Detail()->StopsWindow()->Grid()->CellText(0, 1).empty());
     QCOMPARE(StatusText(), FromGbk(tt::TicketingMessage(tt::TicketingStatus::kThrottled, 60s)));
