@@ -143,7 +143,7 @@ class OnlineModesTest final : public QObject {
     tc_->ctx.ticketingOptions.firstPagePause = 0ms;
     tc_->ctx.ticketingOptions.queryGap = 0ms;
     w_ = std::make_unique<MainWindow>(tc_->ctx);
-    w_->Web()->LocalPagesTimer()->stop();
+    w_->Web()->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     w_->Workflow()->transferWindowHookForTest = [](TransferWindow& l) { QTimer::singleShot(0, &l, &QDialog::reject); };
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
