@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -80,6 +83,22 @@ class MainWindowTest final : public QObject {
     w_->Panel()->FromStationBox()->setEditText(from);
     w_->Panel()->ToStationBox()->setEditText(to);
     w_->Workflow()->RunQuery();
+  }
+
+  // The trains of the grid's rows with data, top to bottom.
+  QStringList Trains() const {
+    QStringList out;
+    for (int r = 0; r < tc_->ctx.results.resultCount; ++r) out << Cell(*w_, r, 0);
+    return out;
+  }
+  // The fares of a seat column, top to bottom ("-": no such seat, read as 0).
+  QList<double> Fares(int column) const {
+    QList<double> out;
+    for (int r = 0; r < tc_->ctx.results.resultCount; ++r) {
+      const QString text = Cell(*w_, r, column);
+      out << (text == QStringLiteral("-") ? 0.0 : text.toDouble());
+    }
+    return out;
   }
 
   QPushButton* AdvancedButton() const { return w_->findChild<QPushButton*>(QStringLiteral("advancedButton")); }
@@ -288,9 +307,32 @@ class MainWindowTest final : public QObject {
     ClickAt(w_->Results()->ColumnHeader(8));
     QCOMPARE(w_->Results()->ColumnHeader(8)->text(), QStringLiteral("里程↓"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("G2"));  // 1318 km
-    ClickAt(w_->Results()->ColumnHeader(10));  // fares share one flag on the price group header
+    // The fare headers sort by the fare shown, highest first, then lowest
+    // first; their arrow goes on the price group's header.
+    ClickAt(w_->Results()->ColumnHeader(5));  // by departure first: K2 08:10, G2 07:00, Z3* 05:30
+    const QStringList byDeparture = Trains();
+    ClickAt(w_->Results()->ColumnHeader(10));
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
     QCOMPARE(w_->Results()->ColumnHeader(10)->text(), QStringLiteral("硬座"));
+    const QList<double> highFirst = Fares(10);
+    QVERIFY2(std::is_sorted(highFirst.rbegin(), highFirst.rend()), qPrintable(Trains().join(",")));
+    // Three different fares, so that each order is the only one.
+    QVERIFY(std::adjacent_find(highFirst.begin(), highFirst.end(), std::less_equal<double>()) == highFirst.end());
+    QVERIFY(Trains() != byDeparture);
+    const QStringList highFirstTrains = Trains();
+    ClickAt(w_->Results()->ColumnHeader(10));
+    QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↓"));
+    const QList<double> lowFirst = Fares(10);
+    QVERIFY2(std::is_sorted(lowFirst.begin(), lowFirst.end()), qPrintable(Trains().join(",")));
+    // The second click shows the rows the other way round.
+    QStringList reversed = highFirstTrains;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(Trains(), reversed);
+    // Another fare column sorts by its own fares.
+    ClickAt(w_->Results()->ColumnHeader(13));
+    const QList<double> berths = Fares(13);
+    QVERIFY2(std::is_sorted(berths.rbegin(), berths.rend()), qPrintable(Trains().join(",")));
+    QVERIFY(berths.first() > berths.last());
   }
 
   void matchStationsListsAndPads() {

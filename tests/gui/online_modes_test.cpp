@@ -317,6 +317,13 @@ class OnlineModesTest final : public QObject {
     for (int r = 0; r < expected->results.resultCount; ++r)
       QVERIFY(tt::ReadRowFares(fares, expected->results.rows[static_cast<std::size_t>(r)]));
     CompareGrid(expected->results);
+    // The fares the answer holds ("O":"¥553.0", "M":"¥933.0", "A9":"¥1748.0"), in the seat columns:
+    // 二等座, 一等座, no sleeper, and 商务座 standing in for the soft sleeper.
+    const QStringList seatCells{"553", "933", "-", "商务:1748"};
+    QVERIFY(expected->results.resultCount > 0);
+    for (int r = 0; r < expected->results.resultCount; ++r)
+      for (int k = 0; k < seatCells.size(); ++k)
+        QCOMPARE(w_->Results()->GridModel().CellText(r, ResultGridModel::kFirstSeatColumn + k), seatCells[k]);
     int asked = 0;
     for (const std::string& t : service_->Targets(true))
       if (t.starts_with("/otn/leftTicket/queryTicketPrice?")) {
