@@ -82,7 +82,7 @@ class MainWindowTest final : public QObject {
     w_->Panel()->BetweenStationsRadio()->setChecked(true);
     w_->Panel()->FromStationBox()->setEditText(from);
     w_->Panel()->ToStationBox()->setEditText(to);
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
   }
 
   // The trains of the grid's rows with data, top to bottom.
@@ -158,13 +158,13 @@ class MainWindowTest final : public QObject {
     small.LayoutMainWindow();
     QCOMPARE(small.BrowserStrip()->height(), 100);
 
-    w_->ToggleMaximised();
+    ClickAt(w_->findChild<QLabel*>(QStringLiteral("maximiseButton")));
     QVERIFY(w_->Maximised());
     QCOMPARE(w_->size(), QSize(1280, 994));
     QCOMPARE(w_->BrowserStrip()->width(), static_cast<int>(1280 * 0.97));
     const int rows = w_->Results()->MinGridRows();
     QCOMPARE(rows, (GroupTop(*w_) - 87 - 19 - 19 - w_->Results()->DateStrip()->height() - 12) / 20 + 1);
-    w_->ToggleMaximised();
+    ClickAt(w_->findChild<QLabel*>(QStringLiteral("maximiseButton")));
     QVERIFY(!w_->Maximised());
     QCOMPARE(w_->size(), QSize(1018, 756));
   }
@@ -196,10 +196,10 @@ class MainWindowTest final : public QObject {
 
   void otherModesValidate() {
     w_->Panel()->TrainNumberRadio()->setChecked(true);
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     w_->Panel()->StationRadio()->setChecked(true);
     w_->Panel()->StationQueryBox()->setEditText(QStringLiteral("南极"));
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QCOMPARE(tc_->ui->warnings, (QStringList{QStringLiteral("【车次】内容不能为空。"), QStringLiteral("【站名】输入错误。")}));
   }
 
@@ -221,14 +221,14 @@ class MainWindowTest final : public QObject {
   void directionButtonReversesTheQueryAndHistory() {
     w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
     w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
-    w_->Panel()->ReverseDirection();
+    ClickAt(w_->Panel()->DirectionButton());
     QCOMPARE(w_->Panel()->DirectionButton()->text(), QStringLiteral("←"));
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("D4"));
     QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京"));
     // An unknown from-station only moves the focus.
     w_->Panel()->FromStationBox()->setEditText(QStringLiteral("X"));
-    w_->Panel()->ReverseDirection();
+    ClickAt(w_->Panel()->DirectionButton());
     QCOMPARE(w_->Panel()->DirectionButton()->text(), QStringLiteral("→"));
     QVERIFY(tc_->ui->warnings.isEmpty());
   }
@@ -291,8 +291,8 @@ class MainWindowTest final : public QObject {
     // Z3 runs on 10.18 and 10.19 only; the date text starts as today (10.17).
     ClickAt(w_->Results()->AllDaysCheck());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
-    w_->Results()->DateStrip()->SetSelectedDateText(QStringLiteral("10.18"));
-    w_->Workflow()->ApplyResultFilter(false);
+    ClickAt(w_->Results()->DateStrip()->viewport(), DayPoint(w_->Results()->DateStrip(), 1));  // 10.18
+    QCOMPARE(w_->Results()->DateStrip()->SelectedDateText(), QStringLiteral("10.18"));
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
   }
 
@@ -370,13 +370,13 @@ class MainWindowTest final : public QObject {
   void softKeyboard() {
     Choose(w_->MenuActions().softKeyboardOn);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
-    w_->Panel()->EnterBox(w_->Panel()->TrainNumberBox());
+    ClickAt(w_->Panel()->TrainNumberBox());
     QVERIFY(w_->Keyboard()->isVisible());
     QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
     for (const char* key : {"1", "2", "<"}) ClickAt(w_->Keyboard()->Key(QString::fromLatin1(key)));
     QCOMPARE(w_->Panel()->TrainNumberBox()->text(), QStringLiteral("1"));
 
-    w_->Panel()->EnterBox(w_->Panel()->StationQueryBox());
+    ClickAt(w_->Panel()->StationQueryBox()->lineEdit());
     QVERIFY(w_->Panel()->StationRadio()->isChecked());
     QCOMPARE(w_->Keyboard()->x(), w_->width() - 400 - 10);
     for (const char* key : {"B", "J"}) ClickAt(w_->Keyboard()->Key(QString::fromLatin1(key)));
@@ -417,12 +417,12 @@ class MainWindowTest final : public QObject {
   void trainNumberAndStationQueries() {
     w_->Panel()->TrainNumberRadio()->setChecked(true);
     w_->Panel()->TrainNumberBox()->setText(QStringLiteral("k2"));
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(tc_->settings->values["CC"], std::string("K2"));
     w_->Panel()->StationRadio()->setChecked(true);
     w_->Panel()->StationQueryBox()->setEditText(QStringLiteral("上海"));
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：4"));
     QCOMPARE(w_->Workflow()->QueryFromStation(), G("上海"));
   }
@@ -481,6 +481,7 @@ class MainWindowTest final : public QObject {
   void startUpAnimationOfThePriceModes() {
     MainWindow w(tc_->ctx);
     const QColor idle(0xFF, 0xE6, 0xBF);
+    // One tick at a time: at the timer's own pace a state could pass unseen.
     w.Results()->AnimatePriceModes();  // tick 0: offline lit, seat headers for multiple units
     QCOMPARE(w.Results()->OfflineFaresButton()->Colour(), QColor(59, 139, 212));
     QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), idle);
@@ -497,7 +498,7 @@ class MainWindowTest final : public QObject {
   }
 
   void onlineTicketsModeChangesHeadersAndSorting() {
-    w_->Online()->ShowOnlineTickets();
+    w_->Online()->ShowOnlineTickets();  // the mode's headers alone: a click would ask the ticketing service (online_modes_test)
     QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OnlineTickets);
     QCOMPARE(w_->Results()->ColumnHeader(12)->text(), QStringLiteral("硬卧"));
     QCOMPARE(w_->Results()->ColumnHeader(10)->Colour(), QColor(103, 165, 75));
@@ -506,7 +507,7 @@ class MainWindowTest final : public QObject {
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
     ClickAt(w_->Results()->ColumnHeader(12));
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
-    w_->Online()->ShowOfflineFares();
+    ClickAt(w_->Results()->OfflineFaresButton());
     QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OfflineFares);
     QCOMPARE(w_->Results()->ColumnHeader(13)->text(), QStringLiteral("软卧下"));
     QVERIFY(w_->Results()->AllDaysCheck()->isEnabled());

@@ -65,12 +65,6 @@ G1|高速动车|Q|北京南 07:00 07:00 0 上海 11:29 11:29 1318|00000
 const std::string kQueryG = "/otn/leftTicket/queryG";
 const std::string kG1Rows = "leftTicket_rows_2025-12-20_VNP-AOH_G103_G1_G105.txt";
 
-// The point at which a mouse click on the date strip picks `column`.
-QPoint DayPoint(TravelDateStrip* strip, int column) {
-  for (int x = 0; x < strip->viewport()->width(); ++x)
-    if (strip->ColumnAt(QPoint(x, 10)) == column) return QPoint(x + 3, 10);
-  return {};
-}
 
 
 const tt::StationDirectory& Stations() {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "widgets/result_grid.h"
+#include "widgets/travel_date_strip.h"
 
 // A left click at `at` (the middle of the widget when not given).
 inline void ClickAt(QWidget* w, QPoint at = QPoint()) {
@@ -49,5 +50,12 @@ inline void ChooseMenuItem(QWidget* opener, QMenu* menu, QAction* item) {
 inline QPoint GridRowPoint(const ResultGrid* grid, int row) {
   for (int y = 0; y < grid->viewport()->height(); ++y)
     if (grid->RowAt(y) == row) return QPoint(grid->viewport()->width() / 2, y + 5);
+  return {};
+}
+
+// The point of the date strip's viewport at which a click picks `column`.
+inline QPoint DayPoint(const TravelDateStrip* strip, int column) {
+  for (int x = 0; x < strip->viewport()->width(); ++x)
+    if (strip->ColumnAt(QPoint(x, 10)) == column) return QPoint(x + 3, 10);
   return {};
 }
