@@ -294,6 +294,17 @@ class OnlineModesTest final : public QObject {
       QVERIFY(tt::WriteFareCells(offer->Prices(), row));
     }
     CompareGrid(expected->results);
+    // The fares field 39 of each recorded row holds (in jiao: "O006690" is 二等座 ¥669.0), in
+    // the seat columns 二等座, 一等座, the stand-in of the third and that of the fourth.
+    const QList<QStringList> seatCells{{"G103", "553", "930", "-", "商务:1873"},
+                                       {"G1", "669", "1070", "优选:1471", "商务:2337"},
+                                       {"G105", "662", "1006", "-", "商务:1998"}};
+    QCOMPARE(expected->results.resultCount, static_cast<int>(seatCells.size()));
+    for (int r = 0; r < seatCells.size(); ++r) {
+      QCOMPARE(w_->Results()->GridModel().CellText(r, 0), seatCells[r][0]);
+      for (int k = 0; k < 4; ++k)
+        QCOMPARE(w_->Results()->GridModel().CellText(r, ResultGridModel::kFirstSeatColumn + k), seatCells[r][k + 1]);
+    }
     for (const std::string& t : service_->Targets(true)) QVERIFY(t.find("queryTicketPrice") == std::string::npos);
     QCOMPARE(StatusText(), StatusLabel(nullptr).text());
   }
