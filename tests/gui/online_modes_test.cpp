@@ -371,7 +371,7 @@ class OnlineModesTest final : public QObject {
     QVERIFY(asked.ends_with("&depart_date=2025-12-20"));
     QCOMPARE(StatusText(), StatusLabel(nullptr).text());
 
-    w_->Detail()->CloseStopsWindow();
+    ClickAt(window->findChild<QPushButton*>(QStringLiteral("closeButton")));
     QTRY_VERIFY(!w_->Detail()->StopsWindow());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, GridRowPoint(grid, 1));
     QVERIFY(w_->Detail()->StopsWindow());

@@ -204,7 +204,9 @@ class TransferWindowTest final : public QObject {
       opened = true;
       QTimer::singleShot(0, &list, &QDialog::reject);
     };
-    w.Workflow()->ShowTransferChoice(testutil::G("拉萨"), testutil::G("北京"));
+    w.show();
+    ClickAt(w.Panel()->ForceTransferCheck());
+    Query(w, "拉萨", "北京");
     QVERIFY(!opened);
     QCOMPARE(tc.ui->infos, QStringList{"信息提示|两地间没有可以直接中转的车站。"});
   }
