@@ -558,6 +558,24 @@ class MainWindowTest final : public QObject {
     QCOMPARE(doc.count("/Type /Page\n"), 1);
   }
 
+  // A long train-number history of distinct entries: a query puts its
+  // train in front and the stored text keeps the newest 300 bytes.
+  void longHistoryKeepsTheNewest() {
+    QStringList older;
+    for (int i = 100; i >= 1; --i) older << QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
+    tc_->settings->values["CC"] = older.join(QLatin1Char(' ')).toStdString();  // 499 bytes, T100 the newest
+    MainWindow again(tc_->ctx);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    again.Panel()->TrainNumberRadio()->setChecked(true);
+    again.Panel()->TrainNumberBox()->setText(QStringLiteral("K2"));
+    ClickAt(again.QueryButton());
+    QCOMPARE(again.ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
+    const std::string whole = "K2 " + older.join(QLatin1Char(' ')).toStdString();
+    QCOMPARE(tc_->settings->values["CC"], whole.substr(0, 300));
+    QVERIFY(tc_->settings->values["CC"].starts_with("K2 T100 T099 "));
+  }
+
   void settingsAreReadAtShow() {
     tc_->settings->values["SoftKeyboard"] = "1";
     tc_->settings->values["CC"] = "G1 K2";
