@@ -490,7 +490,7 @@ class MainWindowTest final : public QObject {
     QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
     QCOMPARE(w.Results()->OfflineFaresButton()->TextColour(), QColor(Qt::black));
     QCOMPARE(w.Results()->ColumnHeader(11)->text(), QStringLiteral("软座"));
-    for (int i = 2; i <= 8; ++i) w.Results()->AnimatePriceModes();
+    for (int i = 2; i <= 8; ++i) w.Results()->AnimatePriceModes();  // the other ticks, one at a time as above
     QCOMPARE(w.Results()->OfflineFaresButton()->Colour(), QColor(59, 139, 212));
     QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
     QCOMPARE(w.Results()->OnlineFaresButton()->Colour(), QColor(255, 124, 91));
