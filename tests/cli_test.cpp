@@ -78,13 +78,17 @@ TEST(Cli, InputErrorsGoToStandardErrorWithCode2) {
   });
 }
 
+// The text form: a heading, one line per train, the count last. Each query
+// finds trains, so the count says how many rows came before it.
 TEST(Cli, TextFormatEndsWithTheCount) {
-  const CliRun r = Cli("cc k1461 --format text");
-  ASSERT_EQ(r.code, 0);
-  const auto lines = Split(r.out, '\n');
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.front().rfind("车次", 0), 0u);
-  EXPECT_EQ(lines.back(), "查询结果：" + std::to_string(lines.size() - 2));
+  for (const char* query : {"cc G1", "zz 北京 上海", "cz 拉萨"}) {
+    const CliRun r = Cli(std::string(query) + " --format text");
+    ASSERT_EQ(r.code, 0) << query << "\n" << r.err;
+    const auto lines = Split(r.out, '\n');
+    ASSERT_GE(lines.size(), 3u) << query << ": a heading, at least one train, the count";
+    EXPECT_EQ(lines.front().rfind("车次", 0), 0u) << query;
+    EXPECT_EQ(lines.back(), "查询结果：" + std::to_string(lines.size() - 2)) << query;
+  }
 }
 
 TEST(Cli, StopsOfATrain) {

@@ -2,6 +2,8 @@
 // multiple-unit rates and the published anchors.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 
@@ -23,6 +25,9 @@ struct ZoneCase {
   int minimum;
   int charged;
 };
+
+// Failure output and test names show the case by its name.
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
 
 class ChargedDistanceTest : public testing::TestWithParam<ZoneCase> {};
 
@@ -66,6 +71,9 @@ struct FareCase {
   bool sleepers;
   FareAmounts halves;
 };
+
+// Failure output and test names show the case by its name.
+void PrintTo(const FareCase& c, std::ostream* os) { *os << c.name; }
 
 class ConventionalFareTest : public testing::TestWithParam<FareCase> {};
 

@@ -3,6 +3,8 @@
 // refusal of every broken rule.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -424,6 +426,9 @@ struct SourceCase {
   std::vector<std::string> message;  // pieces the error message must hold
 };
 
+// Failure output and test names show the case by its name.
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
 class ImporterRefuses : public testing::TestWithParam<SourceCase> {};
 
 TEST_P(ImporterRefuses, NamingTheTrainAndStop) {
@@ -495,6 +500,9 @@ struct BuiltCase {
   std::function<void(ttpack::BuiltTimetable&, ttpack::ImportLimits&)> change;
   std::vector<std::string> message;
 };
+
+// Failure output and test names show the case by its name.
+void PrintTo(const BuiltCase& c, std::ostream* os) { *os << c.name; }
 
 class ValidationRefuses : public testing::TestWithParam<BuiltCase> {};
 

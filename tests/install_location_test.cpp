@@ -4,6 +4,8 @@
 // message that says so.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,9 @@ struct LocationCase {
   bool folderWritable;
   ProgramLocation expected;
 };
+
+// Failure output and test names show the case by its name.
+void PrintTo(const LocationCase& c, std::ostream* os) { *os << c.name; }
 
 class ProgramLocationRule : public testing::TestWithParam<LocationCase> {};
 

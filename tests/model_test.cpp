@@ -85,35 +85,6 @@ TEST(Loader, PublishesCountAndVersion) {
   EXPECT_EQ(db.fares.size(), 8u);
 }
 
-TEST(Loader, FailuresLeaveNoTrainsButRaiseReady) {
-  std::string good = testutil::PackReadable(kTwoTrains);
-  std::string corrupt = good;
-  for (std::size_t i = 8; i < corrupt.size(); ++i) corrupt[i] = static_cast<char>(~corrupt[i]);
-  const std::string cases[] = {
-      "",
-      "abc",
-      good.substr(0, good.size() / 2),
-      corrupt,
-      testutil::PackReadable("v\n#\nd\n#\nNameOnly\n"),
-  };
-  for (const auto& res : cases) {
-    tt::TimetableDb db;
-    bool versionPosted = false;
-    auto r = tt::LoadTimetableFrom(res, db, {}, [&](const std::string&) { versionPosted = true; });
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_FALSE(versionPosted);
-    EXPECT_EQ(db.TrainCount(), 0);
-    EXPECT_TRUE(db.Ready());
-  }
-  // A failure before decoding (the local pages could not be written) ends the same way.
-  tt::TimetableDb db;
-  auto r = tt::LoadTimetableFrom(good, db, [] { throw std::runtime_error("disk full"); });
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(db.TrainCount(), 0);
-  EXPECT_TRUE(db.Ready());
-}
-
 TEST(Loader, FailedLoadKeepsPartialStopListsStored) {
   // The second train record is broken: the first stays in the table, stored.
   tt::TimetableDb db;

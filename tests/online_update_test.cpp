@@ -5,6 +5,8 @@
 // server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,6 +72,9 @@ struct AnswerCase {
   std::string programUrl;
   std::string timetableUrl;
 };
+
+// Failure output and test names show the case by its name.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class UpdateAnswerRead : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -225,6 +225,15 @@ struct Query {
   const char* day = nullptr;  // travel day "M.d"; none: every train daily
 };
 
+// "北京 → 西安 from 05:00, changes of 15 and 90 min, at most 2, day 10.17".
+void PrintTo(const Query& q, std::ostream* os) {
+  const int minutes = q.depart % kDay;
+  *os << q.from << " → " << q.to << " from " << (minutes / 60 < 10 ? "0" : "") << minutes / 60 << ':'
+      << (minutes % 60 < 10 ? "0" : "") << minutes % 60 << (q.depart >= kDay ? "+" + std::to_string(q.depart / kDay) : "")
+      << ", changes of " << q.minChange << " and " << q.cityChange << " min, at most " << q.maxChanges << ", "
+      << (q.day ? std::string("day ") + q.day : std::string("every day"));
+}
+
 class PlannerAgreesTest : public PlannerTest, public ::testing::WithParamInterface<Query> {};
 
 TEST_P(PlannerAgreesTest, SameAnswersAsTheEnumerationAndEveryJourneyIsReal) {
@@ -267,7 +276,8 @@ const Query kQueries[] = {
     {"深圳", "乌鲁木齐", At(0, 7, 0)},
     {"武汉西", "郑州", At(0, 4, 0)},
 };
-INSTANTIATE_TEST_SUITE_P(Fixture, PlannerAgreesTest, ::testing::ValuesIn(kQueries));
+INSTANTIATE_TEST_SUITE_P(Fixture, PlannerAgreesTest, ::testing::ValuesIn(kQueries),
+                         [](const auto& info) { return "Query" + std::to_string(info.index); });
 
 // Places on a small timetable:
 //   - K411 leaves 北京 for 天津西 in the evening, Z160 comes back to 北京 the

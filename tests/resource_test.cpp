@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -101,7 +103,9 @@ TEST(Resource, BrokenResourcesAreRejected) {
 }
 
 // A resource that does not decode exactly, or that holds no station or no
-// train, is no timetable: the loader refuses it and publishes no train.
+// train, is no timetable: the loader refuses it and publishes no train. A
+// failure before decoding (the local pages could not be written) ends the
+// same way.
 TEST(Loader, OnlyAWholeTimetableLoads) {
   const std::string good = testutil::PackReadable(
       "v1\n#\n2023-12-15\n#\n北京 BJ\n上海 SH\n#\nG1|高速动车|Q|北京 09:00 09:00 0 上海 13:00 13:00 1318|00000\n#\n553|933|||\n");
@@ -110,26 +114,37 @@ TEST(Loader, OnlyAWholeTimetableLoads) {
     s[at] = static_cast<char>(s[at] ^ (1 << bit));
     return s;
   };
+  std::string inverted = good;
+  for (std::size_t i = 8; i < inverted.size(); ++i) inverted[i] = static_cast<char>(~inverted[i]);
+  const std::function<void()> pagesFail = [] { throw std::runtime_error("disk full"); };
   struct Case {
     std::string what;
     std::string bytes;
     bool loads;
+    std::function<void()> prepare = {};
   };
-  std::vector<Case> cases = {
+  const Case cases[] = {
       {"good", good, true},
       {"checksum flipped", flip(good, good.size() - 1, 0), false},
       {"last byte missing", good.substr(0, good.size() - 1), false},
+      {"first half only", good.substr(0, good.size() / 2), false},
+      {"no bytes", "", false},
+      {"three bytes of text", "abc", false},
       {"N = 0", tt::PackResource(""), false},
       {"a stream of zeros", std::string(64, '\0'), false},
+      {"every byte after the header inverted", inverted, false},
+      {"a flipped body bit", flip(good, good.size() / 2, 3), false},
       {"a text of only #", tt::PackResource("#"), false},
       {"no train", testutil::PackReadable("v\n#\nd\n#\nA a\n"), false},
+      {"a station without its code, no train", testutil::PackReadable("v\n#\nd\n#\nNameOnly\n"), false},
       {"no station", testutil::PackReadable("v\n#\nd\n#\n#\nK1|t|Q|A 01:00 01:00 0|x\n"), false},
+      {"good, but the local pages fail", good, false, pagesFail},
   };
-  cases.push_back({"a flipped body bit", flip(good, good.size() / 2, 3), false});
   for (const Case& c : cases) {
     tt::TimetableDb db;
     bool versionPosted = false;
-    const tt::LoadOutcome r = tt::LoadTimetableFrom(c.bytes, db, {}, [&](const std::string&) { versionPosted = true; });
+    const tt::LoadOutcome r =
+        tt::LoadTimetableFrom(c.bytes, db, c.prepare, [&](const std::string&) { versionPosted = true; });
     EXPECT_EQ(r.ok, c.loads) << c.what << ": " << r.error;
     EXPECT_EQ(r.error.empty(), c.loads) << c.what;
     EXPECT_EQ(versionPosted, c.loads) << c.what;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -182,6 +184,9 @@ struct PaddingCase {
   const char* secondHalf;  // a train from 乙 to 丙
   const char* want;        // the candidate 乙
 };
+
+// Failure output and test names show the case by its name.
+void PrintTo(const PaddingCase& c, std::ostream* os) { *os << c.name; }
 
 const PaddingCase kPaddingCases[] = {
     {"85 km before, 1234 after, 125 min before",

@@ -59,14 +59,14 @@ class EntryFlowsTest final : public FlowHarness {
  private:
   OnScreenKeyboard* Keyboard() const { return w_->Keyboard(); }
   void PressKeys(const QString& keys) {
-    for (QChar c : keys) Click(Keyboard()->Key(QString(c)));
+    for (QChar c : keys) ClickAt(Keyboard()->Key(QString(c)));
   }
   // The station of the keyboard's list, clicked.
   void ClickKeyboardStation(const QString& name) {
     QListWidget* list = Keyboard()->StationList();
     const QList<QListWidgetItem*> items = list->findItems(name, Qt::MatchExactly);
     QVERIFY2(items.size() == 1, qPrintable(name));
-    Click(list->viewport(), list->visualItemRect(items.first()).center());
+    ClickAt(list->viewport(), list->visualItemRect(items.first()).center());
   }
   StationBox* From() const { return w_->Panel()->FromStationBox(); }
   // The labels of the history panel in one row (by top).
@@ -94,18 +94,18 @@ class EntryFlowsTest final : public FlowHarness {
     QFETCH(QString, how);
     ClickMenu(w_->MenuActions().softKeyboardOn);
     for (int round = 0; round < 2; ++round) {
-      Click(From()->lineEdit());
+      ClickAt(From()->lineEdit());
       QVERIFY(Keyboard()->isVisible());
       PressKeys(QStringLiteral("BJ"));
       ClickKeyboardStation(QStringLiteral("北京"));
       QCOMPARE(From()->currentText(), QStringLiteral("北京"));
-      Click(w_->Panel()->ToStationBox()->lineEdit());
+      ClickAt(w_->Panel()->ToStationBox()->lineEdit());
       PressKeys(QStringLiteral("SH"));
       ClickKeyboardStation(QStringLiteral("上海"));
       QCOMPARE(w_->Panel()->ToStationBox()->currentText(), QStringLiteral("上海"));
       // The keyboard's own list has the focus now.
       QVERIFY(Keyboard()->isAncestorOf(Focus()));
-      Click(Keyboard()->Key(how));
+      ClickAt(Keyboard()->Key(how));
       QVERIFY(!Keyboard()->isVisible());
       if (how == QStringLiteral("查 询")) {
         QCOMPARE(ResultText(), QStringLiteral("查询结果：%1").arg(CoreCount(QStringLiteral("北京"), QStringLiteral("上海"))));
@@ -197,14 +197,14 @@ class EntryFlowsTest final : public FlowHarness {
         Type(QStringLiteral("b"));
         Key(Qt::Key_Escape);
         // The ▼ at the box's right end.
-        Click(From(), QPoint(From()->width() - 6, From()->height() / 2));
+        ClickAt(From(), QPoint(From()->width() - 6, From()->height() / 2));
         QTRY_VERIFY(From()->view()->isVisible());
         QVERIFY(RowHoldsItsText(*From()->view()));
         QTest::keyClick(From()->view(), Qt::Key_Escape);
         QTRY_VERIFY(!From()->view()->isVisible());
       } else {
         ClickMenu(w_->MenuActions().softKeyboardOn);
-        Click(From()->lineEdit());
+        ClickAt(From()->lineEdit());
         PressKeys(QStringLiteral("B"));
         QVERIFY(Keyboard()->StationList()->count() > 0);
         QVERIFY(RowHoldsItsText(*Keyboard()->StationList()));

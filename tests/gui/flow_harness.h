@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "platform/clock.h"
 #include "query/queries.h"
 #include "timetable/results.h"
@@ -149,25 +150,8 @@ class FlowHarness : public QObject {
     e.setCommitString(s);
     QApplication::sendEvent(KeyTarget(), &e);
   }
-  void Click(QWidget* w, QPoint at = QPoint()) {
-    QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
-    QTest::qWait(5);
-  }
-  // 高 级.. then the item, or the submenu item under `sub`.
-  void ClickMenu(QAction* a, QAction* sub = nullptr) {
-    Click(w_->findChild<QPushButton*>("advancedButton"));
-    QMenu* menu = w_->AdvancedMenu();
-    QTRY_VERIFY(menu->isVisible());
-    if (sub) {
-      Click(menu, menu->actionGeometry(sub).center());
-      QMenu* submenu = sub->menu();
-      QTRY_VERIFY(submenu->isVisible());
-      Click(submenu, submenu->actionGeometry(a).center());
-    } else {
-      Click(menu, menu->actionGeometry(a).center());
-    }
-    QTRY_VERIFY(!menu->isVisible());
-  }
+  // 高 级.. then the item (through its submenu), with the mouse.
+  void ClickMenu(QAction* a) { ChooseMenuItem(w_->findChild<QPushButton*>("advancedButton"), w_->AdvancedMenu(), a); }
   QLabel* LabelWithText(const QString& text) {
     for (QLabel* l : w_->Results()->History()->Labels())
       if (l->text() == text) return l;

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
 #include "widgets/result_grid.h"
@@ -50,6 +51,12 @@ class HistoryPanelTest final : public QObject {
   std::unique_ptr<TestContext> tc_;
   std::unique_ptr<MainWindow> w_;
 
+  // 高 级.. and `item` of `window`, chosen with the mouse.
+  static void Choose(MainWindow& window, QAction* item) {
+    ChooseMenuItem(window.findChild<QPushButton*>(QStringLiteral("advancedButton")), window.AdvancedMenu(), item);
+  }
+  void Choose(QAction* item) { Choose(*w_, item); }
+
  private slots:
   void initTestCase() { HistoryPanel::animate = false; }
 
@@ -61,6 +68,7 @@ class HistoryPanelTest final : public QObject {
     w_ = std::make_unique<MainWindow>(tc_->ctx);
     w_->Workflow()->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
     w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
   }
 
   void cleanup() {
@@ -69,7 +77,7 @@ class HistoryPanelTest final : public QObject {
   }
 
   void historyLabels() {
-    w_->ShowHistory();
+    Choose(w_->MenuActions().history);
     HistoryPanel* p = w_->Results()->History();
     QVERIFY(p->isVisible());
     QCOMPARE(p->Header()->text(), QStringLiteral("　最近查询记录"));
@@ -86,15 +94,17 @@ class HistoryPanelTest final : public QObject {
     tc_->settings->values["ZZ"] = G("a b c d e f g h i j k l");
     MainWindow w(tc_->ctx);
     w.show();
-    w.ShowHistory();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Choose(w, w.MenuActions().history);
     QCOMPARE(w.Results()->History()->Labels().size(), 2 * 5 + 6);
   }
 
   void pairLabelRunsTheQueryInTheButtonsDirection() {
-    w_->ShowHistory();
     // "←": the query runs from the to-box to the from-box.
-    w_->Panel()->DirectionButton()->setText("←");
-    w_->Results()->History()->ClickLabel(w_->Results()->History()->Labels()[1]);  // 上海-北京
+    ClickAt(w_->Panel()->DirectionButton());
+    QCOMPARE(w_->Panel()->DirectionButton()->text(), QStringLiteral("←"));
+    Choose(w_->MenuActions().history);
+    ClickAt(w_->Results()->History()->Labels()[1]);  // 上海-北京
     QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("上海"));
     QCOMPARE(w_->Panel()->ToStationBox()->currentText(), QStringLiteral("北京"));
     QVERIFY(w_->Panel()->BetweenStationsRadio()->isChecked());
@@ -103,14 +113,14 @@ class HistoryPanelTest final : public QObject {
   }
 
   void recordLabelShowsOneTrain() {
-    w_->ShowRecords();
+    Choose(w_->MenuActions().records);
     HistoryPanel* p = w_->Results()->History();
     QCOMPARE(p->Header()->text(), QStringLiteral("　趣味列车之最"));
     QCOMPARE(p->Labels().size(), 7);
     QCOMPARE(p->Labels()[0]->text(), QStringLiteral("1.里程最长的列车"));
     QCOMPARE(p->Labels()[6]->pos(), QPoint(15, 56 + 39 * 6));
     // T3 runs farthest (2294 km).
-    p->ClickLabel(p->Labels()[0]);
+    ClickAt(p->Labels()[0]);
     QCOMPARE(tc_->ctx.results.resultCount, 1);
     QCOMPARE(w_->Results()->GridModel().CellText(0, 0), QStringLiteral("T3"));
     QVERIFY(p->isVisible());  // the panel stays open
@@ -118,8 +128,8 @@ class HistoryPanelTest final : public QObject {
   }
 
   void clearingLeavesOnlyHeadings() {
-    w_->ClearHistory();
-    w_->ShowHistory();
+    Choose(w_->MenuActions().clearHistory);
+    Choose(w_->MenuActions().history);
     QVERIFY(w_->Results()->History()->Labels().isEmpty());
     int headings = 0;
     for (QLabel* l : w_->Results()->History()->findChildren<QLabel*>())

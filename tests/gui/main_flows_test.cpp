@@ -125,31 +125,31 @@ class MainFlowsTest final : public FlowHarness {
       Type("gz");
       QVERIFY(w_->Panel()->FromStationBox()->TypingListVisible());
       if (how == "click train box") {
-        Click(w_->Panel()->TrainNumberBox());
+        ClickAt(w_->Panel()->TrainNumberBox());
       } else if (how == "click query button") {
-        Click(w_->QueryButton());
+        ClickAt(w_->QueryButton());
       } else if (how.startsWith('F')) {
         Key(how == "F2" ? Qt::Key_F2 : how == "F3" ? Qt::Key_F3 : Qt::Key_F4);
       } else if (how == "click filter") {
-        Click(w_->Filters()->FilterButton(1));
+        ClickAt(w_->Filters()->FilterButton(1));
       } else if (how == "maximise") {
-        Click(w_->findChild<QLabel*>("maximiseButton"));
+        ClickAt(w_->findChild<QLabel*>("maximiseButton"));
       } else if (how == "menu") {
-        Click(w_->findChild<QPushButton*>("advancedButton"));
+        ClickAt(w_->findChild<QPushButton*>("advancedButton"));
         QTRY_VERIFY(w_->AdvancedMenu()->isVisible());
         QVERIFY(!w_->Panel()->FromStationBox()->TypingListVisible());
         QTest::keyClick(w_->AdvancedMenu(), Qt::Key_Escape);
         QTRY_VERIFY(!w_->AdvancedMenu()->isVisible());
       } else if (how == "train query") {
-        Click(w_->Panel()->TrainNumberBox());
+        ClickAt(w_->Panel()->TrainNumberBox());
         Type("K2");
         Key(Qt::Key_Return);
       }
       QVERIFY(!w_->Panel()->FromStationBox()->TypingListVisible());
       // The list no longer lies over the filter row.
-      Click(w_->Filters()->FilterButton(1));
+      ClickAt(w_->Filters()->FilterButton(1));
       QVERIFY(w_->Panel()->FromStationBox()->currentText().startsWith(QStringLiteral("gz"), Qt::CaseInsensitive));
-      if (w_->Maximised()) Click(w_->findChild<QLabel*>("maximiseButton"));
+      if (w_->Maximised()) ClickAt(w_->findChild<QLabel*>("maximiseButton"));
       messages_.clear();
     }
   }
@@ -245,7 +245,7 @@ class MainFlowsTest final : public FlowHarness {
       QCOMPARE(w_->Panel()->ToStationBox()->currentText(), QStringLiteral("上海"));
       // The export of that query proposes a clean file name.
       QVERIFY(ctx_->results.resultCount > 0);
-      ClickMenu(w_->MenuActions().exportTxt, w_->MenuActions().exportInfo);
+      ClickMenu(w_->MenuActions().exportTxt);
       QVERIFY(!ui_->saveDialogs.isEmpty());
       QVERIFY2(!HasControlCharacter(ui_->saveDialogs.last()), qPrintable(ui_->saveDialogs.last()));
       ui_->saveDialogs.clear();
@@ -268,17 +268,17 @@ class MainFlowsTest final : public FlowHarness {
       QTRY_VERIFY(panel->isVisible());
       const QList<QLabel*> records = panel->Labels();
       QCOMPARE(records.size(), 7);
-      Click(records[0]);
+      ClickAt(records[0]);
       QVERIFY(panel->isVisible());  // it stays open for the next record
       QCOMPARE(ctx_->results.resultCount, 1);
-      Click(panel->Labels()[6]);
+      ClickAt(panel->Labels()[6]);
       QVERIFY(panel->isVisible());
 
       ClickMenu(w_->MenuActions().history);
       QTRY_VERIFY(panel->isVisible());
       QLabel* back = LabelWithText(QStringLiteral("上海-北京"));
       QVERIFY(back);
-      Click(back);
+      ClickAt(back);
       QCOMPARE(w_->Panel()->FromStationBox()->currentText(), QStringLiteral("上海"));
       QCOMPARE(ResultText(), QStringLiteral("查询结果：%1").arg(CoreCount("上海", "北京")));
       QVERIFY(!panel->isVisible());
@@ -292,7 +292,7 @@ class MainFlowsTest final : public FlowHarness {
       QCOMPARE(panel->Labels().size(), 7);
     }
     // A click on the panel itself shuts it.
-    Click(panel, QPoint(panel->width() - 5, panel->height() - 5));
+    ClickAt(panel, QPoint(panel->width() - 5, panel->height() - 5));
     QTRY_VERIFY(!panel->isVisible());
     QVERIFY(messages_.isEmpty());
   }
@@ -317,7 +317,7 @@ class MainFlowsTest final : public FlowHarness {
       TypeChinese(QStringLiteral("上海"));
       Key(Qt::Key_Return);
       QVERIFY(ctx_->results.resultCount > 1);
-      Click(w_->Results()->ColumnHeader(10));
+      ClickAt(w_->Results()->ColumnHeader(10));
       QVERIFY(w_->Results()->OfflineFaresButton()->text().startsWith(QStringLiteral("参考票价")));
       Key(Qt::Key_F2);
       Key(Qt::Key_Return);

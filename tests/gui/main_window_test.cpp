@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "output/export.h"
 #include "platform/clock.h"
 #include "widgets/flat_button.h"
@@ -78,7 +82,31 @@ class MainWindowTest final : public QObject {
     w_->Panel()->BetweenStationsRadio()->setChecked(true);
     w_->Panel()->FromStationBox()->setEditText(from);
     w_->Panel()->ToStationBox()->setEditText(to);
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
+  }
+
+  // The trains of the grid's rows with data, top to bottom.
+  QStringList Trains() const {
+    QStringList out;
+    for (int r = 0; r < tc_->ctx.results.resultCount; ++r) out << Cell(*w_, r, 0);
+    return out;
+  }
+  // The fares of a seat column, top to bottom ("-": no such seat, read as 0).
+  QList<double> Fares(int column) const {
+    QList<double> out;
+    for (int r = 0; r < tc_->ctx.results.resultCount; ++r) {
+      const QString text = Cell(*w_, r, column);
+      out << (text == QStringLiteral("-") ? 0.0 : text.toDouble());
+    }
+    return out;
+  }
+
+  QPushButton* AdvancedButton() const { return w_->findChild<QPushButton*>(QStringLiteral("advancedButton")); }
+  // 高 级.. and the item (through its submenu), chosen with the mouse.
+  void Choose(QAction* item) { ChooseMenuItem(AdvancedButton(), w_->AdvancedMenu(), item); }
+  void OpenMenu() {
+    ClickAt(AdvancedButton());
+    QTRY_VERIFY(w_->AdvancedMenu()->isVisible());
   }
 
  private slots:
@@ -130,13 +158,13 @@ class MainWindowTest final : public QObject {
     small.LayoutMainWindow();
     QCOMPARE(small.BrowserStrip()->height(), 100);
 
-    w_->ToggleMaximised();
+    ClickAt(w_->findChild<QLabel*>(QStringLiteral("maximiseButton")));
     QVERIFY(w_->Maximised());
     QCOMPARE(w_->size(), QSize(1280, 994));
     QCOMPARE(w_->BrowserStrip()->width(), static_cast<int>(1280 * 0.97));
     const int rows = w_->Results()->MinGridRows();
     QCOMPARE(rows, (GroupTop(*w_) - 87 - 19 - 19 - w_->Results()->DateStrip()->height() - 12) / 20 + 1);
-    w_->ToggleMaximised();
+    ClickAt(w_->findChild<QLabel*>(QStringLiteral("maximiseButton")));
     QVERIFY(!w_->Maximised());
     QCOMPARE(w_->size(), QSize(1018, 756));
   }
@@ -168,10 +196,10 @@ class MainWindowTest final : public QObject {
 
   void otherModesValidate() {
     w_->Panel()->TrainNumberRadio()->setChecked(true);
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     w_->Panel()->StationRadio()->setChecked(true);
     w_->Panel()->StationQueryBox()->setEditText(QStringLiteral("南极"));
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QCOMPARE(tc_->ui->warnings, (QStringList{QStringLiteral("【车次】内容不能为空。"), QStringLiteral("【站名】输入错误。")}));
   }
 
@@ -193,14 +221,14 @@ class MainWindowTest final : public QObject {
   void directionButtonReversesTheQueryAndHistory() {
     w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
     w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
-    w_->Panel()->ReverseDirection();
+    ClickAt(w_->Panel()->DirectionButton());
     QCOMPARE(w_->Panel()->DirectionButton()->text(), QStringLiteral("←"));
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("D4"));
     QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京"));
     // An unknown from-station only moves the focus.
     w_->Panel()->FromStationBox()->setEditText(QStringLiteral("X"));
-    w_->Panel()->ReverseDirection();
+    ClickAt(w_->Panel()->DirectionButton());
     QCOMPARE(w_->Panel()->DirectionButton()->text(), QStringLiteral("→"));
     QVERIFY(tc_->ui->warnings.isEmpty());
   }
@@ -240,7 +268,7 @@ class MainWindowTest final : public QObject {
     QFETCH(int, button);
     QFETCH(QStringList, trains);
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Filters()->FilterButton(button)->click();
+    ClickAt(w_->Filters()->FilterButton(button));
     QStringList shown;
     for (int r = 0; r < 3; ++r)
       if (!Cell(*w_, r, 0).isEmpty()) shown << Cell(*w_, r, 0);
@@ -254,34 +282,57 @@ class MainWindowTest final : public QObject {
 
   void exactMatchAndRunningDay() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Filters()->ExactMatchCheck()->click();
+    ClickAt(w_->Filters()->ExactMatchCheck());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));  // only K2 boards at 北京 itself
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("K2"));
-    w_->Filters()->ExactMatchCheck()->click();
+    ClickAt(w_->Filters()->ExactMatchCheck());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
 
     // Z3 runs on 10.18 and 10.19 only; the date text starts as today (10.17).
-    w_->Results()->AllDaysCheck()->click();
+    ClickAt(w_->Results()->AllDaysCheck());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
-    w_->Results()->DateStrip()->SetSelectedDateText(QStringLiteral("10.18"));
-    w_->Workflow()->ApplyResultFilter(false);
+    ClickAt(w_->Results()->DateStrip()->viewport(), DayPoint(w_->Results()->DateStrip(), 1));  // 10.18
+    QCOMPARE(w_->Results()->DateStrip()->SelectedDateText(), QStringLiteral("10.18"));
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：3"));
   }
 
   void sortButtons() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->Results()->ColumnHeader(8)->click();  // 里程: first click descending
+    ClickAt(w_->Results()->ColumnHeader(8));  // 里程: first click descending
     QCOMPARE(w_->Results()->ColumnHeader(8)->text(), QStringLiteral("里程↑"));
     QCOMPARE(w_->Results()->ColumnHeader(8)->Colour(), QColor(141, 198, 254));
     QCOMPARE(w_->Results()->ColumnHeader(5)->text(), QStringLiteral("发时"));
     QCOMPARE(w_->Results()->ColumnHeader(5)->Colour(), QColor(242, 242, 249));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("Z3*"));  // 1354 km from 北京西
-    w_->Results()->ColumnHeader(8)->click();
+    ClickAt(w_->Results()->ColumnHeader(8));
     QCOMPARE(w_->Results()->ColumnHeader(8)->text(), QStringLiteral("里程↓"));
     QCOMPARE(Cell(*w_, 0, 0), QStringLiteral("G2"));  // 1318 km
-    w_->Results()->ColumnHeader(10)->click();  // fares share one flag on the price group header
+    // The fare headers sort by the fare shown, highest first, then lowest
+    // first; their arrow goes on the price group's header.
+    ClickAt(w_->Results()->ColumnHeader(5));  // by departure first: K2 08:10, G2 07:00, Z3* 05:30
+    const QStringList byDeparture = Trains();
+    ClickAt(w_->Results()->ColumnHeader(10));
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
     QCOMPARE(w_->Results()->ColumnHeader(10)->text(), QStringLiteral("硬座"));
+    const QList<double> highFirst = Fares(10);
+    QVERIFY2(std::is_sorted(highFirst.rbegin(), highFirst.rend()), qPrintable(Trains().join(",")));
+    // Three different fares, so that each order is the only one.
+    QVERIFY(std::adjacent_find(highFirst.begin(), highFirst.end(), std::less_equal<double>()) == highFirst.end());
+    QVERIFY(Trains() != byDeparture);
+    const QStringList highFirstTrains = Trains();
+    ClickAt(w_->Results()->ColumnHeader(10));
+    QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↓"));
+    const QList<double> lowFirst = Fares(10);
+    QVERIFY2(std::is_sorted(lowFirst.begin(), lowFirst.end()), qPrintable(Trains().join(",")));
+    // The second click shows the rows the other way round.
+    QStringList reversed = highFirstTrains;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(Trains(), reversed);
+    // Another fare column sorts by its own fares.
+    ClickAt(w_->Results()->ColumnHeader(13));
+    const QList<double> berths = Fares(13);
+    QVERIFY2(std::is_sorted(berths.rbegin(), berths.rend()), qPrintable(Trains().join(",")));
+    QVERIFY(berths.first() > berths.last());
   }
 
   void matchStationsListsAndPads() {
@@ -317,28 +368,24 @@ class MainWindowTest final : public QObject {
   }
 
   void softKeyboard() {
-    w_->SetSoftKeyboard(true);
+    Choose(w_->MenuActions().softKeyboardOn);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
-    w_->Panel()->EnterBox(w_->Panel()->TrainNumberBox());
+    ClickAt(w_->Panel()->TrainNumberBox());
     QVERIFY(w_->Keyboard()->isVisible());
     QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
-    w_->Keyboard()->Key(QStringLiteral("1"))->click();
-    w_->Keyboard()->Key(QStringLiteral("2"))->click();
-    w_->Keyboard()->Key(QStringLiteral("<"))->click();
+    for (const char* key : {"1", "2", "<"}) ClickAt(w_->Keyboard()->Key(QString::fromLatin1(key)));
     QCOMPARE(w_->Panel()->TrainNumberBox()->text(), QStringLiteral("1"));
 
-    w_->Panel()->EnterBox(w_->Panel()->StationQueryBox());
+    ClickAt(w_->Panel()->StationQueryBox()->lineEdit());
     QVERIFY(w_->Panel()->StationRadio()->isChecked());
     QCOMPARE(w_->Keyboard()->x(), w_->width() - 400 - 10);
-    w_->Keyboard()->Key(QStringLiteral("B"))->click();
-    w_->Keyboard()->Key(QStringLiteral("J"))->click();
+    for (const char* key : {"B", "J"}) ClickAt(w_->Keyboard()->Key(QString::fromLatin1(key)));
     QListWidget* list = w_->Keyboard()->StationList();
     QCOMPARE(list->count(), 3);
-    list->setCurrentRow(1);
-    emit list->itemClicked(list->item(1));
+    ClickAt(list->viewport(), list->visualItemRect(list->item(1)).center());
     QCOMPARE(w_->Panel()->StationQueryBox()->currentText(), QStringLiteral("北京西"));
 
-    w_->Keyboard()->Key(QStringLiteral("禁用软键盘"))->click();
+    ClickAt(w_->Keyboard()->Key(QStringLiteral("禁用软键盘")));
     QVERIFY(!w_->Keyboard()->isVisible());
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("0"));
   }
@@ -370,12 +417,12 @@ class MainWindowTest final : public QObject {
   void trainNumberAndStationQueries() {
     w_->Panel()->TrainNumberRadio()->setChecked(true);
     w_->Panel()->TrainNumberBox()->setText(QStringLiteral("k2"));
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
     QCOMPARE(tc_->settings->values["CC"], std::string("K2"));
     w_->Panel()->StationRadio()->setChecked(true);
     w_->Panel()->StationQueryBox()->setEditText(QStringLiteral("上海"));
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：4"));
     QCOMPARE(w_->Workflow()->QueryFromStation(), G("上海"));
   }
@@ -384,11 +431,11 @@ class MainWindowTest final : public QObject {
     QVERIFY(w_->MenuActions().singleClick->isChecked());
     QVERIFY(!w_->MenuActions().doubleClick->isChecked());
     QVERIFY(w_->MenuActions().softKeyboardOff->isChecked());
-    w_->MenuActions().doubleClick->trigger();
+    Choose(w_->MenuActions().doubleClick);
     QCOMPARE(tc_->settings->values["Click"], std::string("1"));
     QVERIFY(w_->MenuActions().doubleClick->isChecked());
     QVERIFY(!w_->MenuActions().singleClick->isChecked());
-    w_->MenuActions().softKeyboardOn->trigger();
+    Choose(w_->MenuActions().softKeyboardOn);
     QCOMPARE(tc_->settings->values["SoftKeyboard"], std::string("1"));
     QVERIFY(w_->MenuActions().softKeyboardOn->isChecked());
 
@@ -401,7 +448,7 @@ class MainWindowTest final : public QObject {
 
   void clearingTheHistory() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    w_->MenuActions().clearHistory->trigger();
+    Choose(w_->MenuActions().clearHistory);
     for (const char* name : {"ZZ", "CC", "CZ"}) {
       QVERIFY(tc_->settings->values.count(name));
       QCOMPARE(tc_->settings->values[name], std::string());
@@ -412,8 +459,8 @@ class MainWindowTest final : public QObject {
   void shortcutsWriteDesktopEntries() {
     QTemporaryDir desk, menu;
     w_->SetShortcutFoldersForTest(desk.path(), menu.path() + "/apps");
-    w_->MenuActions().desktopShortcut->trigger();
-    w_->MenuActions().startMenuShortcut->trigger();
+    Choose(w_->MenuActions().desktopShortcut);
+    Choose(w_->MenuActions().startMenuShortcut);
     QCOMPARE(tc_->ui->infos, (QStringList{"快捷方式|在桌面创建快捷方式成功  ", "快捷方式|在开始菜单中创建快捷方式成功  "}));
     QFile f(desk.path() + "/Velto时刻表.desktop");
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -426,7 +473,7 @@ class MainWindowTest final : public QObject {
     // A folder that cannot be made fails the handler without the success message.
     tc_->ui->infos.clear();
     w_->SetShortcutFoldersForTest("/proc/no/such/folder", QString());
-    w_->MenuActions().desktopShortcut->trigger();
+    Choose(w_->MenuActions().desktopShortcut);
     QVERIFY(tc_->ui->infos.isEmpty());
     QCOMPARE(tc_->ui->failures.size(), 1);
   }
@@ -434,6 +481,7 @@ class MainWindowTest final : public QObject {
   void startUpAnimationOfThePriceModes() {
     MainWindow w(tc_->ctx);
     const QColor idle(0xFF, 0xE6, 0xBF);
+    // One tick at a time: at the timer's own pace a state could pass unseen.
     w.Results()->AnimatePriceModes();  // tick 0: offline lit, seat headers for multiple units
     QCOMPARE(w.Results()->OfflineFaresButton()->Colour(), QColor(59, 139, 212));
     QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), idle);
@@ -442,7 +490,7 @@ class MainWindowTest final : public QObject {
     QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
     QCOMPARE(w.Results()->OfflineFaresButton()->TextColour(), QColor(Qt::black));
     QCOMPARE(w.Results()->ColumnHeader(11)->text(), QStringLiteral("软座"));
-    for (int i = 2; i <= 8; ++i) w.Results()->AnimatePriceModes();
+    for (int i = 2; i <= 8; ++i) w.Results()->AnimatePriceModes();  // the other ticks, one at a time as above
     QCOMPARE(w.Results()->OfflineFaresButton()->Colour(), QColor(59, 139, 212));
     QCOMPARE(w.Results()->OnlineTicketsButton()->Colour(), QColor(103, 165, 75));
     QCOMPARE(w.Results()->OnlineFaresButton()->Colour(), QColor(255, 124, 91));
@@ -450,16 +498,16 @@ class MainWindowTest final : public QObject {
   }
 
   void onlineTicketsModeChangesHeadersAndSorting() {
-    w_->Online()->ShowOnlineTickets();
+    w_->Online()->ShowOnlineTickets();  // the mode's headers alone: a click would ask the ticketing service (online_modes_test)
     QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OnlineTickets);
     QCOMPARE(w_->Results()->ColumnHeader(12)->text(), QStringLiteral("硬卧"));
     QCOMPARE(w_->Results()->ColumnHeader(10)->Colour(), QColor(103, 165, 75));
     QVERIFY(!w_->Results()->AllDaysCheck()->isEnabled());
-    w_->Results()->ColumnHeader(10)->click();  // no sort in this mode
+    ClickAt(w_->Results()->ColumnHeader(10));  // no sort in this mode
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("离线票价"));
-    w_->Results()->ColumnHeader(12)->click();
+    ClickAt(w_->Results()->ColumnHeader(12));
     QCOMPARE(w_->Results()->OfflineFaresButton()->text(), QStringLiteral("参考票价↑"));
-    w_->Online()->ShowOfflineFares();
+    ClickAt(w_->Results()->OfflineFaresButton());
     QCOMPARE(w_->Results()->CurrentPriceMode(), PriceMode::OfflineFares);
     QCOMPARE(w_->Results()->ColumnHeader(13)->text(), QStringLiteral("软卧下"));
     QVERIFY(w_->Results()->AllDaysCheck()->isEnabled());
@@ -467,16 +515,21 @@ class MainWindowTest final : public QObject {
 
   void exportThroughTheMenu() {
     QVERIFY(!tt::ResultPresent(tc_->ctx.results));
-    emit w_->AdvancedMenu()->aboutToShow();
+    OpenMenu();
     QVERIFY(!w_->MenuActions().exportInfo->isEnabled());
     QVERIFY(!w_->MenuActions().print->isEnabled());
+    QTest::keyClick(w_->AdvancedMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!w_->AdvancedMenu()->isVisible());
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    emit w_->AdvancedMenu()->aboutToShow();
+    OpenMenu();
     QVERIFY(w_->MenuActions().exportInfo->isEnabled());
+    QVERIFY(w_->MenuActions().print->isEnabled());
+    QTest::keyClick(w_->AdvancedMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!w_->AdvancedMenu()->isVisible());
 
     QTemporaryDir dir;
     tc_->ui->saveAs = dir.path() + "/北京-上海.csv";
-    w_->MenuActions().exportCsv->trigger();
+    Choose(w_->MenuActions().exportCsv);
     QCOMPARE(tc_->ui->saveDialogs.size(), 1);
     QVERIFY(tc_->ui->saveDialogs.first().endsWith("|北京-上海|csv"));
     QFile f(tc_->ui->saveAs);
@@ -487,22 +540,40 @@ class MainWindowTest final : public QObject {
 
     // A name with a forbidden character writes nothing and says why.
     tc_->ui->saveAs = dir.path() + "/a|b.txt";
-    w_->MenuActions().exportTxt->trigger();
+    Choose(w_->MenuActions().exportTxt);
     QVERIFY(!QFile::exists(tc_->ui->saveAs));
     QCOMPARE(tc_->ui->warnings.size(), 1);
     QVERIFY(tc_->ui->warnings.first().startsWith("文件名中不能有"));
 
     // A cancelled print dialog prints nothing.
-    w_->MenuActions().print->trigger();
+    Choose(w_->MenuActions().print);
     QCOMPARE(tc_->ui->printDialogs, 1);
     // Printed to a file: one landscape page for three rows.
     tc_->ui->printToPdf = dir.path() + "/out.pdf";
-    w_->MenuActions().print->trigger();
+    Choose(w_->MenuActions().print);
     QFile pdf(tc_->ui->printToPdf);
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     const QByteArray doc = pdf.readAll();
     QVERIFY(doc.startsWith("%PDF"));
     QCOMPARE(doc.count("/Type /Page\n"), 1);
+  }
+
+  // A long train-number history of distinct entries: a query puts its
+  // train in front and the stored text keeps the newest 300 bytes.
+  void longHistoryKeepsTheNewest() {
+    QStringList older;
+    for (int i = 100; i >= 1; --i) older << QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0'));
+    tc_->settings->values["CC"] = older.join(QLatin1Char(' ')).toStdString();  // 499 bytes, T100 the newest
+    MainWindow again(tc_->ctx);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    again.Panel()->TrainNumberRadio()->setChecked(true);
+    again.Panel()->TrainNumberBox()->setText(QStringLiteral("K2"));
+    ClickAt(again.QueryButton());
+    QCOMPARE(again.ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
+    const std::string whole = "K2 " + older.join(QLatin1Char(' ')).toStdString();
+    QCOMPARE(tc_->settings->values["CC"], whole.substr(0, 300));
+    QVERIFY(tc_->settings->values["CC"].starts_with("K2 T100 T099 "));
   }
 
   void settingsAreReadAtShow() {

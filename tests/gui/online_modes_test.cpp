@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "loopback_server.h"
 #include "online/answers.h"
 #include "online/scan.h"
@@ -64,19 +65,7 @@ G1|高速动车|Q|北京南 07:00 07:00 0 上海 11:29 11:29 1318|00000
 const std::string kQueryG = "/otn/leftTicket/queryG";
 const std::string kG1Rows = "leftTicket_rows_2025-12-20_VNP-AOH_G103_G1_G105.txt";
 
-// The point at which a mouse click on the date strip picks `column`.
-QPoint DayPoint(TravelDateStrip* strip, int column) {
-  for (int x = 0; x < strip->viewport()->width(); ++x)
-    if (strip->ColumnAt(QPoint(x, 10)) == column) return QPoint(x + 3, 10);
-  return {};
-}
 
-// The point of the grid's viewport over `row`, away from the buy icon.
-QPoint RowPoint(ResultGrid* grid, int row) {
-  for (int y = 0; y < grid->viewport()->height(); ++y)
-    if (grid->RowAt(y) == row) return QPoint(grid->viewport()->width() / 2, y + 5);
-  return {};
-}
 
 const tt::StationDirectory& Stations() {
   static const tt::StationDirectory d = tt::StationDirectory::FromScript(Capture("station_name_2026-02-11.js"));
@@ -148,7 +137,7 @@ class OnlineModesTest final : public QObject {
     tc_->ctx.ticketingOptions.firstPagePause = 0ms;
     tc_->ctx.ticketingOptions.queryGap = 0ms;
     w_ = std::make_unique<MainWindow>(tc_->ctx);
-    w_->Web()->LocalPagesTimer()->stop();
+    w_->Web()->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     w_->Workflow()->transferWindowHookForTest = [](TransferWindow& l) { QTimer::singleShot(0, &l, &QDialog::reject); };
     w_->show();
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
@@ -305,6 +294,17 @@ class OnlineModesTest final : public QObject {
       QVERIFY(tt::WriteFareCells(offer->Prices(), row));
     }
     CompareGrid(expected->results);
+    // The fares field 39 of each recorded row holds (in jiao: "O006690" is 二等座 ¥669.0), in
+    // the seat columns 二等座, 一等座, the stand-in of the third and that of the fourth.
+    const QList<QStringList> seatCells{{"G103", "553", "930", "-", "商务:1873"},
+                                       {"G1", "669", "1070", "优选:1471", "商务:2337"},
+                                       {"G105", "662", "1006", "-", "商务:1998"}};
+    QCOMPARE(expected->results.resultCount, static_cast<int>(seatCells.size()));
+    for (int r = 0; r < seatCells.size(); ++r) {
+      QCOMPARE(w_->Results()->GridModel().CellText(r, 0), seatCells[r][0]);
+      for (int k = 0; k < 4; ++k)
+        QCOMPARE(w_->Results()->GridModel().CellText(r, ResultGridModel::kFirstSeatColumn + k), seatCells[r][k + 1]);
+    }
     for (const std::string& t : service_->Targets(true)) QVERIFY(t.find("queryTicketPrice") == std::string::npos);
     QCOMPARE(StatusText(), StatusLabel(nullptr).text());
   }
@@ -322,6 +322,13 @@ class OnlineModesTest final : public QObject {
     for (int r = 0; r < expected->results.resultCount; ++r)
       QVERIFY(tt::ReadRowFares(fares, expected->results.rows[static_cast<std::size_t>(r)]));
     CompareGrid(expected->results);
+    // The fares the answer holds ("O":"¥553.0", "M":"¥933.0", "A9":"¥1748.0"), in the seat columns:
+    // 二等座, 一等座, no sleeper, and 商务座 standing in for the soft sleeper.
+    const QStringList seatCells{"553", "933", "-", "商务:1748"};
+    QVERIFY(expected->results.resultCount > 0);
+    for (int r = 0; r < expected->results.resultCount; ++r)
+      for (int k = 0; k < seatCells.size(); ++k)
+        QCOMPARE(w_->Results()->GridModel().CellText(r, ResultGridModel::kFirstSeatColumn + k), seatCells[k]);
     int asked = 0;
     for (const std::string& t : service_->Targets(true))
       if (t.starts_with("/otn/leftTicket/queryTicketPrice?")) {
@@ -347,7 +354,7 @@ class OnlineModesTest final : public QObject {
     AskTickets();
     ResultGrid* grid = w_->Results()->Grid();
     QCOMPARE(w_->Results()->GridModel().CellText(1, 0), QStringLiteral("G1"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, GridRowPoint(grid, 1));
     TrainStopsWindow* window = w_->Detail()->StopsWindow();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->TrainLabel()->text(), QStringLiteral("车次：G1"));
@@ -364,9 +371,9 @@ class OnlineModesTest final : public QObject {
     QVERIFY(asked.ends_with("&depart_date=2025-12-20"));
     QCOMPARE(StatusText(), StatusLabel(nullptr).text());
 
-    w_->Detail()->CloseStopsWindow();
+    ClickAt(window->findChild<QPushButton*>(QStringLiteral("closeButton")));
     QTRY_VERIFY(!w_->Detail()->StopsWindow());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, RowPoint(grid, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, GridRowPoint(grid, 1));
     QVERIFY(w_->Detail()->StopsWindow());
     QVERIFY(w_->Detail()->StopsWindow()->Grid()->CellText(0, 1).empty());
     QCOMPARE(StatusText(), FromGbk(tt::TicketingMessage(tt::TicketingStatus::kThrottled, 60s)));

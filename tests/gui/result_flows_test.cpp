@@ -80,7 +80,7 @@ class ResultFlowsTest final : public FlowHarness {
       out << w_->Results()->OfflineFaresButton()->text();
     return out;
   }
-  void ClickHeader(int column) { Click(Header(column)); }
+  void ClickHeader(int column) { ClickAt(Header(column)); }
   QRadioButton* Filter(const char* caption) const {
     for (int i = 0; i < ResultFilterBar::kFilters; ++i)
       if (w_->Filters()->FilterButton(i)->text() == QString::fromUtf8(caption)) return w_->Filters()->FilterButton(i);
@@ -119,19 +119,19 @@ class ResultFlowsTest final : public FlowHarness {
       QCOMPARE(close.right(), web->SidePaneFrame()->width() - 1);
       QCOMPARE(close.top(), 0);
       if (how == "its close button") {
-        Click(web->SidePaneCloseButton());
+        ClickAt(web->SidePaneCloseButton());
       } else if (how == "Escape") {
         Key(Qt::Key_Escape);
       } else if (how == "a new query") {
         AskJourney(QStringLiteral("北京"), QStringLiteral("上海"));
       } else if (how == "离线票价") {
-        Click(w_->Results()->OfflineFaresButton());
+        ClickAt(w_->Results()->OfflineFaresButton());
       } else if (how == "在线余票") {
         // The mode asks the service at once.
-        Click(w_->Results()->OnlineTicketsButton());
+        ClickAt(w_->Results()->OnlineTicketsButton());
       } else if (how == "another channel") {
-        Click(web->ChannelButton(1));
-        Click(web->ChannelButton(0));
+        ClickAt(web->ChannelButton(1));
+        ClickAt(web->ChannelButton(0));
       } else {
         ClickMenu(w_->MenuActions().records);
       }
@@ -139,8 +139,8 @@ class ResultFlowsTest final : public FlowHarness {
       // The grid has its seat columns back.
       QCOMPARE(w_->Results()->Grid()->width(), gridWidth);
       QCOMPARE(w_->Results()->Grid()->ColumnWidth(13), lastColumn);
-      if (how == "在线余票") Click(w_->Results()->OfflineFaresButton());
-      if (how == "train records") Click(w_->Results()->History(), QPoint(5, w_->Results()->History()->height() - 5));
+      if (how == "在线余票") ClickAt(w_->Results()->OfflineFaresButton());
+      if (how == "train records") ClickAt(w_->Results()->History(), QPoint(5, w_->Results()->History()->height() - 5));
     }
     // The tests' service is a closed port: the first online query of the run
     // explains why it sees no tickets, and nothing else speaks up.
@@ -170,21 +170,21 @@ class ResultFlowsTest final : public FlowHarness {
       ClickHeader(8);  // 里程
       QCOMPARE(SortMarks().size(), 1);
       QVERIFY(SortMarks().first().startsWith(QStringLiteral("里程")));
-      Click(Filter("动车"));  // a filter chosen before the record
+      ClickAt(Filter("动车"));  // a filter chosen before the record
       ClickMenu(w_->MenuActions().records);
-      Click(w_->Results()->History()->Labels()[0]);  // the longest run: T5
+      ClickAt(w_->Results()->History()->Labels()[0]);  // the longest run: T5
       QCOMPARE(RowsWithData(), 1);
       QCOMPARE(Cell(0, 0), QStringLiteral("T5"));
       QCOMPARE(ResultText(), QStringLiteral("查询结果：1"));
       QCOMPARE(SortMarks(), QStringList());
       QVERIFY(w_->Filters()->FilterButton(0)->isChecked());
       // The filters start from the record's train, not from the query before.
-      Click(Filter("始发"));
+      ClickAt(Filter("始发"));
       QCOMPARE(ResultText(), QStringLiteral("查询结果：%1").arg(RowsWithData()));
-      Click(Filter("全部"));
+      ClickAt(Filter("全部"));
       QCOMPARE(Cell(0, 0), QStringLiteral("T5"));
       QCOMPARE(ResultText(), QStringLiteral("查询结果：1"));
-      Click(w_->Results()->History(), QPoint(5, w_->Results()->History()->height() - 5));
+      ClickAt(w_->Results()->History(), QPoint(5, w_->Results()->History()->height() - 5));
       QTRY_VERIFY(!w_->Results()->History()->isVisible());
     }
   }
@@ -220,7 +220,7 @@ class ResultFlowsTest final : public FlowHarness {
       QVERIFY(ColumnTexts(0) != (QStringList{"D2", "K3", "G1"}));
       QCOMPARE(SortMarks().size(), 1);
       for (const char* filter : {"全部", "动车"}) {
-        Click(Filter(filter));
+        ClickAt(Filter(filter));
         // Back in the answer's order, and the headers say so.
         const QStringList departures = ColumnTexts(5);
         QStringList sorted = departures;
@@ -231,10 +231,10 @@ class ResultFlowsTest final : public FlowHarness {
       }
       // The running-day filter of the date strip likewise.
       ClickHeader(0);
-      Click(w_->Results()->AllDaysCheck());
+      ClickAt(w_->Results()->AllDaysCheck());
       QCOMPARE(SortMarks(), QStringList{QStringLiteral("发时↓")});
-      Click(w_->Results()->AllDaysCheck());
-      Click(Filter("全部"));
+      ClickAt(w_->Results()->AllDaysCheck());
+      ClickAt(Filter("全部"));
     }
   }
 
@@ -304,7 +304,7 @@ class ResultFlowsTest final : public FlowHarness {
     for (int round = 0; round < 2; ++round) {
       messages_.clear();
       captions_.clear();
-      ClickMenu(w_->MenuActions().exportTxt, w_->MenuActions().exportInfo);
+      ClickMenu(w_->MenuActions().exportTxt);
       QTRY_COMPARE(messages_.size(), 1);
       const QString m = messages_.first();
       QVERIFY2(m.startsWith(QStringLiteral("无法导出查询结果")), qPrintable(m));

@@ -10,6 +10,8 @@ using testutil::G;
 
 namespace {
 
+std::string ToGbkEntry(const QString& s) { return G(s.toStdString()); }
+
 class MemoryBackend final : public SettingsBackend {
  public:
   std::map<std::string, std::string, std::less<>> values;
@@ -81,6 +83,39 @@ class SettingsTest final : public QObject {
     WriteSetting(store, "ZZ", mixed);
     QCOMPARE(store.values["ZZ"].size(), size_t(299));
     QCOMPARE(store.values["ZZ"].substr(297), G("京"));
+  }
+
+  // A long history keeps its newest entries: what is stored is the front
+  // of the history, cut to 300 bytes and never inside a two-byte character.
+  void longHistoryKeepsTheNewest_data() {
+    QTest::addColumn<QString>("suffix");  // each entry: a three-digit number, then this
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("stored");  // bytes kept
+    // "100G " ...: 5 bytes an entry, 60 entries end at byte 299, the blank after them is byte 300.
+    QTest::newRow("train numbers") << "G" << 100 << 300;
+    // "060站站 ": 8 bytes an entry; byte 300 is the lead byte of the 38th entry's first 站.
+    QTest::newRow("cut inside a character") << "站站" << 60 << 299;
+  }
+
+  void longHistoryKeepsTheNewest() {
+    QFETCH(QString, suffix);
+    QFETCH(int, entries);
+    QFETCH(int, stored);
+    std::string history;
+    std::vector<std::string> newestFirst;
+    for (int i = 1; i <= entries; ++i) {
+      const std::string entry = ToGbkEntry(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')) + suffix);
+      history = PrependHistory(entry, history);
+      newestFirst.insert(newestFirst.begin(), entry);
+    }
+    std::string full;
+    for (const std::string& e : newestFirst) full += (full.empty() ? "" : " ") + e;
+    QCOMPARE(history, full);
+    MemoryBackend store;
+    WriteSetting(store, "CC", history);
+    QCOMPARE(store.values["CC"], full.substr(0, static_cast<std::size_t>(stored)));
+    QVERIFY(store.values["CC"].starts_with(newestFirst.front() + " "));
+    QVERIFY(store.values["CC"].find(newestFirst.back()) == std::string::npos);
   }
 
   void writeFailuresAreIgnored() {

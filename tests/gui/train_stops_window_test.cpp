@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "platform/clock.h"
 #include "widgets/result_grid.h"
 #include "widgets/station_box.h"
@@ -40,6 +41,20 @@ class StationWindowTest final : public QObject {
   std::unique_ptr<TestContext> tc_;
   std::unique_ptr<MainWindow> w_;
 
+  ResultGrid* Grid() const { return w_->Results()->Grid(); }
+  // A click on the first row, away from its buy icon.
+  void ClickFirstRow() { ClickAt(Grid()->viewport(), GridRowPoint(Grid(), 0)); }
+  void DoubleClickFirstRow() { DoubleClickAt(Grid()->viewport(), GridRowPoint(Grid(), 0)); }
+  // 高 级.. and `item`, chosen with the mouse.
+  void Choose(QAction* item) {
+    ChooseMenuItem(w_->findChild<QPushButton*>(QStringLiteral("advancedButton")), w_->AdvancedMenu(), item);
+  }
+  // The stops window of the first row, opened by a click on the row.
+  TrainStopsWindow* OpenStops() {
+    ClickFirstRow();
+    return w_->Detail()->StopsWindow();
+  }
+
  private slots:
   void init() {
     QStandardPaths::setTestModeEnabled(true);
@@ -47,9 +62,10 @@ class StationWindowTest final : public QObject {
     tc_ = std::make_unique<TestContext>(kTimetable);
     w_ = std::make_unique<MainWindow>(tc_->ctx);
     w_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     w_->Panel()->FromStationBox()->setEditText("北京");
     w_->Panel()->ToStationBox()->setEditText("上海");
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
   }
 
@@ -59,8 +75,7 @@ class StationWindowTest final : public QObject {
   }
 
   void singleClickOpensTheStops() {
-    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
-    TrainStopsWindow* s = w_->Detail()->StopsWindow();
+    TrainStopsWindow* s = OpenStops();
     QVERIFY(s);
     QVERIFY(s->isVisible());
     QCOMPARE(s->Grid()->RowCount(), 18);
@@ -74,29 +89,42 @@ class StationWindowTest final : public QObject {
     QVERIFY(w_->Results()->DateStrip()->IsMarked(2));
     QVERIFY(!w_->Results()->DateStrip()->IsMarked(3));
     // A new query closes it.
-    w_->Workflow()->RunQuery();
+    ClickAt(w_->QueryButton());
     QTRY_VERIFY(!w_->Detail()->StopsWindow());
   }
 
   void clickModes() {
-    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::RightButton);
+    QTest::mouseClick(Grid()->viewport(), Qt::RightButton, {}, GridRowPoint(Grid(), 0));
     QVERIFY(!w_->Detail()->StopsWindow());
-    w_->SetClickMode("1");
-    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
+    // 双击: a click selects, a double click opens.
+    Choose(w_->MenuActions().doubleClick);
+    ClickFirstRow();
     QVERIFY(!w_->Detail()->StopsWindow());
-    w_->Detail()->GridDoubleClicked(0);
+    DoubleClickFirstRow();
     QVERIFY(w_->Detail()->StopsWindow());
-    w_->Detail()->CloseStopsWindow();
+    ClickAt(w_->Detail()->StopsWindow()->findChild<QPushButton*>(QStringLiteral("closeButton")));
     QTRY_VERIFY(!w_->Detail()->StopsWindow());
-    w_->SetClickMode("2");  // neither gesture opens the detail
-    w_->Detail()->GridClicked(0, QPoint(300, 5), Qt::LeftButton);
-    w_->Detail()->GridDoubleClicked(0);
+    // 单击 again: a click opens.
+    Choose(w_->MenuActions().singleClick);
+    ClickFirstRow();
+    QVERIFY(w_->Detail()->StopsWindow());
+    ClickAt(w_->Detail()->StopsWindow()->findChild<QPushButton*>(QStringLiteral("closeButton")));
+    QTRY_VERIFY(!w_->Detail()->StopsWindow());
+    w_->SetClickMode("2");  // no menu item chooses it: only a settings value of an older version does
+    ClickFirstRow();
+    DoubleClickFirstRow();
     QVERIFY(!w_->Detail()->StopsWindow());
   }
 
+  // The pointer moved over the buy icon of a row, then a click: the booking
+  // page; moved away from it, a click shows the stops instead.
   void buyIconOpensTheBookingPage() {
-    w_->Results()->Grid()->viewport()->setCursor(Qt::PointingHandCursor);
-    w_->Detail()->GridClicked(0, QPoint(90, 5), Qt::LeftButton);
+    QPoint icon;
+    for (int x = 0; x < Grid()->viewport()->width() && icon.isNull(); ++x)
+      if (Grid()->OverBuyIcon(QPoint(x, 5))) icon = QPoint(x + 2, 5);
+    QVERIFY(!icon.isNull());
+    QTest::mouseMove(Grid()->viewport(), icon);
+    ClickAt(Grid()->viewport(), icon);
     QCOMPARE(tc_->ui->urls.size(), 1);
     const QUrl url(tc_->ui->urls.first());
     QCOMPARE(url.path(), QStringLiteral("/buy_now.php"));
@@ -108,33 +136,34 @@ class StationWindowTest final : public QObject {
     QCOMPARE(q.queryItemValue("time"), QStringLiteral("1000"));  // month and second
     QCOMPARE(q.queryItemValue("hezuo"), QStringLiteral("wexur"));
     QVERIFY(!w_->Detail()->StopsWindow());
+    QTest::mouseMove(Grid()->viewport(), GridRowPoint(Grid(), 0));
+    ClickFirstRow();
+    QCOMPARE(tc_->ui->urls.size(), 1);
+    QVERIFY(w_->Detail()->StopsWindow());
   }
 
   void widthToggleIsStored() {
-    w_->Detail()->ShowTrainDetail();
-    TrainStopsWindow* s = w_->Detail()->StopsWindow();
+    TrainStopsWindow* s = OpenStops();
     QCOMPARE(s->width(), 395);
     QCOMPARE(s->WidthButton()->text(), QStringLiteral(">"));
-    s->ToggleWidth();
+    ClickAt(s->WidthButton());
     QCOMPARE(s->width(), 558);
     QCOMPARE(s->WidthButton()->text(), QStringLiteral("<"));
     QCOMPARE(tc_->settings->values["ShowStnInfo"], std::string("1"));
     QCOMPARE(s->Grid()->ColumnWidth(6), 43);
     // The next window opens wide; Escape closes it.
-    w_->Detail()->CloseStopsWindow();
+    ClickAt(w_->Detail()->StopsWindow()->findChild<QPushButton*>(QStringLiteral("closeButton")));
     QTRY_VERIFY(!w_->Detail()->StopsWindow());
-    w_->Detail()->ShowTrainDetail();
-    QCOMPARE(w_->Detail()->StopsWindow()->width(), 558);
+    QCOMPARE(OpenStops()->width(), 558);
     QTest::keyClick(w_->Detail()->StopsWindow(), Qt::Key_Escape);
     QTRY_VERIFY(!w_->Detail()->StopsWindow());
   }
 
   void cancelledPrintChangesNothing() {
-    w_->Detail()->ShowTrainDetail();
-    TrainStopsWindow* s = w_->Detail()->StopsWindow();
+    TrainStopsWindow* s = OpenStops();
     const QSize before = s->size();
-    s->PrintAll();
-    s->PrintShown();
+    ClickAt(s->findChild<QPushButton*>(QStringLiteral("printAllButton")));
+    ClickAt(s->findChild<QPushButton*>(QStringLiteral("printButton")));
     QCOMPARE(tc_->ui->printDialogs, 2);
     QCOMPARE(s->size(), before);
   }
@@ -158,12 +187,14 @@ class StationWindowTest final : public QObject {
     tc.ui->printToPdf = dir.filePath("stops.pdf");
     MainWindow w(tc.ctx);
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Panel()->FromStationBox()->setEditText("站A0");
     w.Panel()->ToStationBox()->setEditText("站C9");
-    w.Workflow()->RunQuery();
+    ClickAt(w.QueryButton());
     QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：1"));
-    w.Detail()->ShowTrainDetail();
+    ClickAt(w.Results()->Grid()->viewport(), GridRowPoint(w.Results()->Grid(), 0));
     TrainStopsWindow* s = w.Detail()->StopsWindow();
+    QVERIFY(s);
     QImage printed;
     s->printedImageForTest = [&printed](const QPixmap& p) { printed = p.toImage(); };
     auto* legend = s->findChild<QWidget*>("runningLegend");

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "platform/clock.h"
 #include "widgets/flat_button.h"
 #include "widgets/station_box.h"
@@ -89,21 +90,16 @@ QString Selected(QTreeWidget* list, int col = 0) {
   return items.size() == 1 ? items[0]->text(col).trimmed() : QString();
 }
 
-void Click(QWidget* w, QPoint at = QPoint()) {
-  QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
-  QTest::qWait(5);
-}
-
 void ClickHeader(QTreeWidget* list, int column) {
   QHeaderView* h = list->header();
-  Click(h->viewport(), QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+  ClickAt(h->viewport(), QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
 }
 
 // The row whose text in `column` is `text`.
 void ClickRow(QTreeWidget* list, const QString& text, int column = 0) {
   for (int i = 0; i < list->topLevelItemCount(); ++i)
     if (list->topLevelItem(i)->text(column).trimmed() == text) {
-      Click(list->viewport(), list->visualItemRect(list->topLevelItem(i)).center());
+      ClickAt(list->viewport(), list->visualItemRect(list->topLevelItem(i)).center());
       return;
     }
   QFAIL(qPrintable("no row " + text));
@@ -124,7 +120,7 @@ void InWindow(MainWindow& w, std::function<void(TransferWindow&)> steps) {
 void Query(MainWindow& w, const char* from, const char* to) {
   w.Panel()->FromStationBox()->setEditText(QString::fromUtf8(from));
   w.Panel()->ToStationBox()->setEditText(QString::fromUtf8(to));
-  Click(w.QueryButton());
+  ClickAt(w.QueryButton());
 }
 
 }  // namespace
@@ -155,7 +151,7 @@ class TransferWindowTest final : public QObject {
         afterClicks << Column(list.StationList(), 0).join(",");
         selected << Selected(list.StationList());
       }
-      Click(list.OkButton());
+      ClickAt(list.OkButton());
       stillOpen = list.isVisible();
     });
     Query(w, "北京", "拉萨");
@@ -208,7 +204,9 @@ class TransferWindowTest final : public QObject {
       opened = true;
       QTimer::singleShot(0, &list, &QDialog::reject);
     };
-    w.Workflow()->ShowTransferChoice(testutil::G("拉萨"), testutil::G("北京"));
+    w.show();
+    ClickAt(w.Panel()->ForceTransferCheck());
+    Query(w, "拉萨", "北京");
     QVERIFY(!opened);
     QCOMPARE(tc.ui->infos, QStringList{"信息提示|两地间没有可以直接中转的车站。"});
   }
@@ -217,7 +215,7 @@ class TransferWindowTest final : public QObject {
     TestContext tc(kTimetable);
     MainWindow w(tc.ctx);
     w.show();
-    Click(w.Panel()->ForceTransferCheck());
+    ClickAt(w.Panel()->ForceTransferCheck());
     QVERIFY(w.Panel()->ForceTransferCheck()->isChecked());
     InWindow(w, [&](TransferWindow& list) {
       ClickRow(list.StationList(), "兰州");
@@ -242,16 +240,19 @@ class TransferWindowTest final : public QObject {
     QString rowsWhileOpen;
     InWindow(w, [&](TransferWindow& list) {
       stationsLabel = list.CountLabel()->text();
-      Click(list.JourneysViewButton());
+      ClickAt(list.JourneysViewButton());
       QTRY_VERIFY(list.JourneyList()->isVisible());
       label = list.CountLabel()->text();
       QTreeWidget* plans = list.JourneyList();
       orders << Column(plans, 0).join(",");  // as planned: by departure
       ClickRow(plans, "18:00");
       selected << Selected(plans);
-      for (int column : {1, 2, 2, 3, 0}) {  // 到达, 总历时 twice, 换乘, 出发
+      // Each click changes the order shown: a header that sorts nothing fails.
+      for (int column : {2, 1, 2, 2, 3, 2, 0}) {  // 总历时, 到达, 总历时 twice, 换乘, 总历时, 出发
+        const QString before = Column(plans, 0).join(",");
         ClickHeader(plans, column);
         orders << Column(plans, 0).join(",");
+        QVERIFY2(orders.last() != before, qPrintable(QStringLiteral("column %1").arg(column)));
         selected << Selected(plans);
       }
       // The columns of journey C.
@@ -261,7 +262,7 @@ class TransferWindowTest final : public QObject {
       ClickRow(plans, "13:00");
       rowsWhileOpen = w.ResultCountLabel()->text();
       ClickRow(plans, "18:00");
-      Click(list.OkButton());
+      ClickAt(list.OkButton());
       stillOpen = list.isVisible();
     });
     Query(w, "北京", "拉萨");
@@ -269,14 +270,16 @@ class TransferWindowTest final : public QObject {
     QCOMPARE(label, QStringLiteral("共找到3个换乘方案"));
     QCOMPARE(orders, (QStringList{
                          "08:00,13:00,18:00",
-                         "08:00,13:00,18:00",  // 到达: 12:00+1, 15:00+1, 12:00+2
                          "13:00,08:00,18:00",  // 总历时: 26:00, 28:00, 42:00
+                         "08:00,13:00,18:00",  // 到达: 12:00+1, 15:00+1, 12:00+2
+                         "13:00,08:00,18:00",  // 总历时 again after another column: ascending
                          "18:00,08:00,13:00",  // 总历时 descending
                          "08:00,13:00,18:00",  // 换乘: 1, 1, 2 (ties keep the order before)
+                         "13:00,08:00,18:00",  // 总历时
                          "08:00,13:00,18:00",  // 出发
                          "12:00+2|42:00|2次|4900|D7 北京西→成都东，换乘 成都东→成都，K9 成都→兰州，T3 兰州→拉萨",
                      }));
-    QCOMPARE(selected, QStringList(6, "18:00"));
+    QCOMPARE(selected, QStringList(8, "18:00"));
     QCOMPARE(rowsWhileOpen, QStringLiteral("查询结果：2"));
     QVERIFY(!stillOpen);
     // Journey C's trains in the grid, the later ones marked as changes.
@@ -297,12 +300,12 @@ class TransferWindowTest final : public QObject {
     QStringList arrivals;
     int cityChangeOnReopen = -1;
     InWindow(w, [&](TransferWindow& list) {
-      Click(list.JourneysViewButton());
+      ClickAt(list.JourneysViewButton());
       arrivals << Column(list.JourneyList(), 1).join(",");
       // C changes from 成都东 (06:00) to 成都 for K9 at 09:00: with 200
       // minutes it takes K9 of the day after.
       QSpinBox* sp = list.CityChangeMinutesBox();
-      Click(sp);
+      ClickAt(sp);
       QTest::keyClick(sp, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(sp, "200");
       QTest::keyClick(sp, Qt::Key_Return);
@@ -318,7 +321,7 @@ class TransferWindowTest final : public QObject {
       cityChangeOnReopen = list.CityChangeMinutesBox()->value();
       QTest::keyClick(&list, Qt::Key_Escape);
     });
-    Click(w.QueryButton());
+    ClickAt(w.QueryButton());
     QCOMPARE(cityChangeOnReopen, 200);
   }
 
@@ -332,10 +335,10 @@ class TransferWindowTest final : public QObject {
       QStringList arrivals;
       QList<bool> open;
       InWindow(w, [&](TransferWindow& list) {
-        Click(list.JourneysViewButton());
+        ClickAt(list.JourneysViewButton());
         QSpinBox* sp = list.CityChangeMinutesBox();
         for (const char* minutes : {"200", "90"}) {
-          Click(sp);
+          ClickAt(sp);
           QTest::keyClick(sp, Qt::Key_A, Qt::ControlModifier);
           QTest::keyClicks(sp, minutes);
           QTest::keyClick(sp, Qt::Key_Return);
@@ -405,13 +408,13 @@ class TransferWindowTest final : public QObject {
     for (int round = 0; round < 2; ++round) {
       // The strip scrolls to the day, which a click then chooses.
       while (strip->FirstVisibleColumnOffset() + strip->viewport()->width() < (column + 1) * (TravelDateStrip::kColWidth + 1))
-        Click(w.findChild<QPushButton*>(QStringLiteral("laterDaysButton")));
+        ClickAt(w.findChild<QPushButton*>(QStringLiteral("laterDaysButton")));
       const int x = column * (TravelDateStrip::kColWidth + 1) - strip->FirstVisibleColumnOffset() + 10;
-      Click(strip->viewport(), QPoint(x, 10));
+      ClickAt(strip->viewport(), QPoint(x, 10));
       QString title, stationsTitle;
       InWindow(w, [&](TransferWindow& list) {
         stationsTitle = list.TitleLabel()->text();
-        Click(list.JourneysViewButton());
+        ClickAt(list.JourneysViewButton());
         title = list.TitleLabel()->text();
         QTest::keyClick(&list, Qt::Key_Escape);
       });

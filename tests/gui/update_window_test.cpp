@@ -127,7 +127,7 @@ class UpdateWindowTest final : public QObject {
     tc_->ctx.updateKey = vendor_.PublicKey();
     tc_->ctx.fetchOptions.caFile = tls_.CertFile();
     w_ = std::make_unique<MainWindow>(tc_->ctx);
-    w_->Web()->LocalPagesTimer()->stop();
+    w_->Web()->LocalPagesTimer()->stop();  // the refresh of the local pages is no part of an update: no tick meets one
     endCalls_ = 0;
     barMax_ = barValue_ = -1;
     w_->Web()->endProgram = [this] { ++endCalls_; };
@@ -144,27 +144,32 @@ class UpdateWindowTest final : public QObject {
 
   // ------------------------------------------------------------ the check
 
-  // No answer from the vendor's server: the message says why.
+  // A check that ends without an update: no answer from the vendor's
+  // server (the message says why), or an answer of no known kind (nothing
+  // to say). Nothing is fetched or kept, the program goes on.
   void checkWithoutAnswerSaysWhy_data() {
     QTest::addColumn<QString>("server");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("nothing listens") << "closed" << NotDone("连不上升级服务器，请检查网络连接后再试。");
-    QTest::newRow("error page") << "500" << NotDone("升级服务器出错（HTTP 500），请稍后再试。");
-    QTest::newRow("trickle past the deadline") << "trickle" << NotDone("升级服务器没有及时应答，请稍后再试。");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("nothing listens") << "closed" << QStringList{NotDone("连不上升级服务器，请检查网络连接后再试。")};
+    QTest::newRow("error page") << "500" << QStringList{NotDone("升级服务器出错（HTTP 500），请稍后再试。")};
+    QTest::newRow("trickle past the deadline") << "trickle" << QStringList{NotDone("升级服务器没有及时应答，请稍后再试。")};
+    QTest::newRow("answer of no known kind") << "other" << QStringList{};
   }
 
   void checkWithoutAnswerSaysWhy() {
     QFETCH(QString, server);
-    QFETCH(QString, message);
+    QFETCH(QStringList, messages);
     Reply trickle = {{Head(200, "OK", 400), 0ms}};
     for (int i = 0; i < 400; ++i) trickle.push_back({"i", 20ms});
-    LoopbackServer vendor({{"/update_p.asp", server == "500" ? Page("<html>oops</html>", 500, "Server Error") : trickle}});
+    LoopbackServer vendor({{"/update_p.asp", server == "500"     ? Page("<html>oops</html>", 500, "Server Error")
+                                             : server == "other" ? Page("nothing new")
+                                                                 : trickle}});
     if (server == "closed") tc_->ctx.hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
     else ServeVendor(vendor);
     // The user's fetches end at their deadline, however slowly the server sends.
     tc_->ctx.fetchOptions.deadlineSeconds = 1;
     RunUpdate();
-    QCOMPARE(tc_->ui->infos, QStringList{message});
+    QCOMPARE(tc_->ui->infos, messages);
     QCOMPARE(w_->findChild<QPushButton*>(QStringLiteral("aboutButton"))->text(), QStringLiteral("关  于"));
     QCOMPARE(DataFiles(), QStringList());
     QCOMPARE(endCalls_, 0);
@@ -242,13 +247,6 @@ class UpdateWindowTest final : public QObject {
     QCOMPARE(format, Qt::RichText);
     QVERIFY(!followsLinks);
     QVERIFY(!QApplication::activeModalWidget());
-  }
-
-  void otherAnswersShowNothing() {
-    LoopbackServer server({{"/update_p.asp", Page("nothing new")}});
-    ServeVendor(server);
-    RunUpdate();
-    QVERIFY(tc_->ui->infos.isEmpty());
   }
 
   // ------------------------------------------------------------ a new program

@@ -16,6 +16,7 @@
 
 #include "fake_web_pane.h"
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "online/package.h"
 #include "platform/clock.h"
 #include "widgets/flat_button.h"
@@ -111,7 +112,7 @@ class WebChannelsTest final : public QObject {
   }
 
   void OpenSidePaneForAgents() {
-    w_->MenuActions().agents->trigger();
+    ChooseMenuItem(w_->findChild<QPushButton*>("advancedButton"), w_->AdvancedMenu(), w_->MenuActions().agents);
     QVERIFY(web_->SidePaneFrame()->isVisible());
   }
 
@@ -163,11 +164,11 @@ class WebChannelsTest final : public QObject {
   // ------------------------------------------------------------ start-up
 
   void timer2ShowsTheLocalPagesOnce() {
-    QVERIFY(web_->LocalPagesTimer()->isActive());
-    QCOMPARE(web_->LocalPagesTimer()->interval(), 1200);
+    QVERIFY(web_->LocalPagesTimer()->isActive());  // the start-up timer is what this checks
+    QCOMPARE(web_->LocalPagesTimer()->interval(), 1200);  // the start-up timer is what this checks
     QTRY_COMPARE_WITH_TIMEOUT(panes_->LowerPane().navigations, QStringList{StartPage()}, 5000);
     QCOMPARE(panes_->SidePane().navigations, QStringList{TicketPage()});
-    QVERIFY(!web_->LocalPagesTimer()->isActive());
+    QVERIFY(!web_->LocalPagesTimer()->isActive());  // the start-up timer is what this checks
     // The local start page raises nothing and is not reloaded.
     panes_->LowerPane().Finish(QStringLiteral("2007.07.02"),
                         {{QStringLiteral("VtMsg"), QString()}, {QStringLiteral("VtVer"), QString()}});
@@ -205,7 +206,7 @@ class WebChannelsTest final : public QObject {
     QFETCH(QString, page);
     QFETCH(Channel, channel);
     QFETCH(bool, silent);
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
     w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
     if (reversed) w_->Panel()->DirectionButton()->setText(QStringLiteral("←"));
@@ -243,7 +244,7 @@ class WebChannelsTest final : public QObject {
   }
 
   void queryViewFocusFollowsTheMode() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     w_->Panel()->TrainNumberRadio()->setChecked(true);
     QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
     QVERIFY(w_->Panel()->TrainNumberRadio()->isChecked());
@@ -295,7 +296,7 @@ class WebChannelsTest final : public QObject {
   // ------------------------------------------------------------ about box and update window
 
   void aboutBoxAndUpdateWindow() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     QTest::mouseClick(Button("aboutButton"), Qt::LeftButton);
     QCOMPARE(updatePanels_, QList<bool>{false});
     // The about box names the program's version and the timetable's.
@@ -336,7 +337,7 @@ class WebChannelsTest final : public QObject {
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QString, page);
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     (mode == "ZZ" ? w_->Panel()->BetweenStationsRadio() : w_->Panel()->TrainNumberRadio())->setChecked(true);
     w_->Panel()->FromStationBox()->setEditText(from);
     w_->Panel()->ToStationBox()->setEditText(to);
@@ -381,7 +382,7 @@ class WebChannelsTest final : public QObject {
     QFETCH(QString, title);
     QFETCH(bool, failed);
     QFETCH(bool, replaced);
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     OpenSidePaneForAgents();
     FakeWebPane& pane = panes_->SidePane();
     const int before = pane.navigations.size();
@@ -399,8 +400,8 @@ class WebChannelsTest final : public QObject {
   }
 
   void errorReportInTheSidePane() {
-    web_->LocalPagesTimer()->stop();
-    w_->MenuActions().errorReport->trigger();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
+    ChooseMenuItem(w_->findChild<QPushButton*>("advancedButton"), w_->AdvancedMenu(), w_->MenuActions().errorReport);
     QCOMPARE(panes_->SidePane().Last(), kVendor + QStringLiteral("/forum/jiucuo.asp"));
     QVERIFY(web_->SidePaneFrame()->isVisible());
     QVERIFY(panes_->SidePane().isVisible());
@@ -412,7 +413,7 @@ class WebChannelsTest final : public QObject {
   // ------------------------------------------------------------ notices
 
   void messageNoticeOpensOnceAndIsRemembered() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     CompletePage(QStringLiteral("2014.09.01 news"),
                  QStringLiteral("VtMsg<|>2014.09.01.2<|>新时刻表已发布<|>VTUP"), QString());
     QTRY_VERIFY(web_->ShownNotice() && web_->ShownNotice()->isVisible());
@@ -446,7 +447,7 @@ class WebChannelsTest final : public QObject {
   }
 
   void badgeFollowsTheMessageIdentifier() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     // Timetable 2014.09.01: a message 2014.09.01.2 is newer, .1 is not. Each
     // new identifier also opens a notice, closed here with its close image.
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>2014.09.01.2<|>x<|>VTUP"), QString());
@@ -467,7 +468,7 @@ class WebChannelsTest final : public QObject {
   }
 
   void versionNoticeWaitsItsTurnAndNeedsAText() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     const QString msg = QStringLiteral("VtMsg<|>m1<|>消息<|>http://vendor.test/m");
     const QString ver = QStringLiteral("VtVer<|>3.0<|>有新版本<|>http://vendor.test/new");
     // A new message first; the version waits.
@@ -504,7 +505,7 @@ class WebChannelsTest final : public QObject {
 
   void unsafeNoticeLinksAreIgnored() {
     QFETCH(QString, link);
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>m9<|>点我<|>") + link, QString());
     QTRY_VERIFY(web_->ShownNotice());
     QTest::mouseClick(web_->ShownNotice()->TextLabel(), Qt::LeftButton);
@@ -531,7 +532,7 @@ class WebChannelsTest final : public QObject {
   void noticesComeOnlyFromTheVendorsPages() {
     QFETCH(QString, address);
     QFETCH(bool, notice);
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>2014.09.01.5<|>消息<|>VTUP"),
                  QStringLiteral("VtVer<|>9.0<|>新版本<|>VTUP"), address);
     QCOMPARE(web_->ShownNotice() != nullptr, notice);
@@ -541,7 +542,7 @@ class WebChannelsTest final : public QObject {
 
   // Notice links reach the user's browser in encoded form.
   void noticeLinksGoOutEncoded() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>m2<|>看看<|> http://vendor.test/新闻?q=北京&x=%41|y "),
                  QString());
     QTRY_VERIFY(web_->ShownNotice());
@@ -563,7 +564,7 @@ class WebChannelsTest final : public QObject {
   void channelPagesOfflineSayWhy() {
     QFETCH(QString, button);
     QFETCH(QString, name);
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     const QString standing = w_->Status()->text();
     QTest::mouseClick(ChannelButton(button.toLatin1().constData()), Qt::LeftButton);
     panes_->LowerPane().Fail();
@@ -589,7 +590,7 @@ class WebChannelsTest final : public QObject {
   }
 
   void failedOrForeignPagesGiveWayToTheStartPage() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     FakeWebPane& lower = panes_->LowerPane();
     lower.Navigate(kVendor + "/ad_new/ad_k.asp");
     lower.Fail();
@@ -614,7 +615,7 @@ class WebChannelsTest final : public QObject {
   // ------------------------------------------------------------ panes and events
 
   void contextMenuAndShortcutsStayAwayFromThePanes() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     for (FakeWebPane* pane : {&panes_->LowerPane(), &panes_->SidePane()}) {
       pane->show();
       pane->parentWidget()->show();
@@ -695,7 +696,7 @@ class WebChannelsTest final : public QObject {
   // ------------------------------------------------------------ advertisements
 
   void queriesShowTheirAdvertisement() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     FakeWebPane& lower = panes_->LowerPane();
     const QString time = QStringLiteral("&time=2014-09-01T08%3a07%3a05");
     w_->Panel()->BetweenStationsRadio()->setChecked(true);
@@ -723,14 +724,14 @@ class WebChannelsTest final : public QObject {
   }
 
   void withoutTheEngineChannelPagesGoToTheBrowser() {
-    web_->LocalPagesTimer()->stop();
+    web_->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     panes_->LowerPane().web = false;
     panes_->SidePane().web = false;
     w_->Panel()->FromStationBox()->setEditText(QStringLiteral("北京"));
     w_->Panel()->ToStationBox()->setEditText(QStringLiteral("上海"));
     QTest::mouseClick(ChannelButton("flightsChannelButton"), Qt::LeftButton);
     QTest::mouseClick(ChannelButton("mapsChannelButton"), Qt::LeftButton);
-    w_->MenuActions().agents->trigger();
+    ChooseMenuItem(w_->findChild<QPushButton*>("advancedButton"), w_->AdvancedMenu(), w_->MenuActions().agents);
     QCOMPARE(tc_->ui->urls,
              (QStringList{kVendor + "/channel/plane_p.asp?FromCity=" + Enc(QStringLiteral("北京")) + "&ToCity=" +
                               Enc(QStringLiteral("上海")) + "&time=0905",

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "loopback_server.h"
 #include "platform/clock.h"
 #include "web/web_pane.h"
@@ -158,7 +159,7 @@ class WebPanesTest final : public QObject {
     tc.ctx.makeWebPane = &CreateWebPane;
     tc.ctx.hosts.vendor = vendorServer.Base();
     MainWindow w(tc.ctx);
-    w.Web()->LocalPagesTimer()->stop();
+    w.Web()->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     WebPane* pane = w.Web()->LowerPane();
@@ -208,12 +209,12 @@ class WebPanesTest final : public QObject {
       tc.ctx.hosts.vendor = server->Base();
     }
     MainWindow w(tc.ctx);
-    w.Web()->LocalPagesTimer()->stop();
+    w.Web()->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
     w.Web()->SetLocalPagesFolder(dir_.path() + QLatin1Char('/'));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Panel()->TrainNumberRadio()->setChecked(true);  // the agents' index
-    w.MenuActions().agents->trigger();
+    ChooseMenuItem(w.findChild<QPushButton*>("advancedButton"), w.AdvancedMenu(), w.MenuActions().agents);
     WebPane* pane = w.Web()->SidePane();
     QVERIFY(pane->isVisible());
     const QUrl local = QUrl::fromLocalFile(ticketPage);

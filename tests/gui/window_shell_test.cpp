@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "real_input.h"
 #include "platform/clock.h"
 #include "platform/window_drag.h"
 #include "web/web_pane.h"
@@ -207,11 +208,11 @@ class WindowShellTest final : public QObject {
       // The window system is told the least size the layout holds, within the screen.
       QVERIFY(workArea.size().expandedTo(w_->minimumSize()) == workArea.size());
 
-      w_->ToggleMaximised();
+      ClickAt(w_->findChild<QLabel*>(QStringLiteral("maximiseButton")));
       QCOMPARE(w_->geometry(), workArea);
       QCOMPARE(LayoutFaults(*w_), QStringList());
       QCOMPARE(FillFaults(*w_), QStringList());
-      w_->ToggleMaximised();
+      ClickAt(w_->findChild<QLabel*>(QStringLiteral("maximiseButton")));
       QVERIFY(!w_->Maximised());
     }
   }
@@ -350,7 +351,7 @@ class WindowShellTest final : public QObject {
     QVERIFY(area.contains(w_->geometry()));
     QCOMPARE(LayoutFaults(*w_), QStringList());
     QCOMPARE(FillFaults(*w_), QStringList());
-    w_->ToggleMaximised();
+    ClickAt(w_->findChild<QLabel*>(QStringLiteral("maximiseButton")));
     QCOMPARE(w_->geometry(), area);
     QCOMPARE(LayoutFaults(*w_), QStringList());
     QCOMPARE(FillFaults(*w_), QStringList());
