@@ -42,7 +42,7 @@ const char kHelp[] =
     "Commands:\n"
     "  zz FROM TO        trains from one station or city to another\n"
     "                      wexur-cli zz 北京 上海\n"
-    "  cc NUMBER         the trains of a train number (fuzzy: 1461 finds K1461)\n"
+    "  cc NUMBER         the trains of a train number (fuzzy: 1461 finds 1461 and G1461)\n"
     "                      wexur-cli cc G1\n"
     "  cz STATION        all trains at a station or city\n"
     "                      wexur-cli cz 汉口\n"
