@@ -1,14 +1,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 
 #include <QPointer>
 
 #include "platform/local_pages.h"
 #include "platform/timetable_loader.h"
+#include "platform/ui_services.h"
 #include "web/web_pane.h"
 #include "windows/app_context.h"
 #include "windows/main_window.h"
@@ -36,20 +35,6 @@ QFont SongFont() {
   return f;
 }
 
-// Qt's own dialogs (print, save, the buttons of message boxes) in the
-// program's language.
-void LoadQtTranslations(QApplication& app) {
-  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
-    auto* t = new QTranslator(&app);
-    if (t->load(QString::fromLatin1(name), dir)) {
-      QApplication::installTranslator(t);
-      return;
-    }
-    delete t;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +46,7 @@ int main(int argc, char** argv) {
   // Links the window to its menu entry (and icon) on Wayland.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.wexur.wexur"));
   QApplication::setFont(SongFont());
-  LoadQtTranslations(app);
+  SpeakChinese(app);
 
   AppContext ctx;
   ReadHostSettings(*ctx.settings, ctx.hosts);

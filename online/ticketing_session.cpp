@@ -284,11 +284,8 @@ TicketingOutcome TicketingSession::QueryTickets(std::string_view date, std::stri
   // The station list names the trains' origins and termini; without it
   // they show as codes.
   LoadStations();
-  const std::string query = "?leftTicketDTO.train_date=" + UrlEncode(date) + "&leftTicketDTO.from_station=" +
-                            UrlEncode(fromCode) + "&leftTicketDTO.to_station=" + UrlEncode(toCode) +
-                            "&purpose_codes=ADULT";
   for (bool moved = false;; moved = true) {
-    auto asked = Ask("/otn/" + queryPath_ + query);
+    auto asked = Ask(RemainingTicketsPath(queryPath_, date, fromCode, toCode));
     if (auto* failure = std::get_if<TicketingOutcome>(&asked)) return *failure;
     const FetchResult& answer = std::get<FetchResult>(asked);
     TicketReading reading = ReadRemainingTickets(answer.body, results, stations_ ? &*stations_ : nullptr);
@@ -311,8 +308,7 @@ TicketingOutcome TicketingSession::QueryTickets(std::string_view date, std::stri
 TicketingOutcome TicketingSession::QueryStops(const ResultRow& row, std::string_view date, StopTable& stops) {
   std::lock_guard<std::mutex> lock(call_);
   cancel_ = false;
-  const std::string args = DecodeStoredText(row[kFieldOnline3]);
-  auto asked = Ask("/otn/czxx/queryByTrainNo?" + args + "&depart_date=" + UrlEncode(date));
+  auto asked = Ask(TrainStopsPath(DecodeStoredText(row[kFieldOnline3]), date));
   if (auto* failure = std::get_if<TicketingOutcome>(&asked)) return *failure;
   const FetchResult& answer = std::get<FetchResult>(asked);
   TicketingOutcome out;
@@ -340,8 +336,7 @@ TicketingOutcome TicketingSession::QueryFares(ResultSet& results, std::string_vi
         continue;
       }
     }
-    auto asked = Ask("/otn/leftTicket/queryTicketPrice?" + DecodeStoredText(row[kFieldOnline2]) +
-                     "&train_date=" + UrlEncode(date));
+    auto asked = Ask(RowFaresPath(DecodeStoredText(row[kFieldOnline2]), date));
     if (auto* failure = std::get_if<TicketingOutcome>(&asked)) {
       failure->count = out.count;
       return *failure;

@@ -181,37 +181,19 @@ std::optional<std::string> OpenerAddress(std::string_view addressUtf8) {
   return out;
 }
 
-std::string RequestTimeText(const std::tm& local) {
-  char buf[64];
-  const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
-  return std::string(buf, n);
-}
-
-std::string StationCodeLookupUrl(const OnlineHosts& hosts, std::string_view fromGbk, std::string_view toGbk,
-                                 std::string_view timeText) {
-  return Join({hosts.vendor, "/yupiao_20140101/yupiao.asp?FZ=", UrlEncode(fromGbk), "&DZ=", UrlEncode(toGbk),
-               "&time=", timeText});
-}
-
-std::string RemainingTicketsUrl(const OnlineHosts& hosts, std::string_view date, std::string_view fromCode,
-                                std::string_view toCode) {
-  return Join({hosts.ticketing, "/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=", UrlEncode(date),
-               "&from_station=", UrlEncode(fromCode), "&to_station=", UrlEncode(toCode)});
-}
-
-std::string RemainingTicketsSecondUrl(const OnlineHosts& hosts, std::string_view date, std::string_view fromCode,
-                                      std::string_view toCode) {
-  return Join({hosts.ticketing, "/otn/leftTicket/query?leftTicketDTO.train_date=", UrlEncode(date),
+std::string RemainingTicketsPath(std::string_view queryPath, std::string_view date, std::string_view fromCode,
+                                 std::string_view toCode) {
+  return Join({"/otn/", queryPath, "?leftTicketDTO.train_date=", UrlEncode(date),
                "&leftTicketDTO.from_station=", UrlEncode(fromCode), "&leftTicketDTO.to_station=", UrlEncode(toCode),
                "&purpose_codes=ADULT"});
 }
 
-std::string TrainStopsUrl(const OnlineHosts& hosts, std::string_view stopArgs, std::string_view date) {
-  return Join({hosts.ticketing, "/otn/czxx/queryByTrainNo?", stopArgs, "&depart_date=", UrlEncode(date)});
+std::string TrainStopsPath(std::string_view stopArgs, std::string_view date) {
+  return Join({"/otn/czxx/queryByTrainNo?", stopArgs, "&depart_date=", UrlEncode(date)});
 }
 
-std::string RowFaresUrl(const OnlineHosts& hosts, std::string_view fareArgs, std::string_view date) {
-  return Join({hosts.ticketing, "/otn/leftTicket/queryTicketPrice?", fareArgs, "&train_date=", UrlEncode(date)});
+std::string RowFaresPath(std::string_view fareArgs, std::string_view date) {
+  return Join({"/otn/leftTicket/queryTicketPrice?", fareArgs, "&train_date=", UrlEncode(date)});
 }
 
 std::string TicketingLoginUrl(const OnlineHosts& hosts) { return Join({hosts.ticketing, "/otn/login/init"}); }

@@ -274,11 +274,11 @@ std::string ExportBytes(ExportKind kind, const ResultSet& results) {
 }
 
 ExportOutcome ExportToFile(ExportKind kind, const ResultSet& results, std::string_view pathUtf8) {
-  if (HasForbiddenFileNameChar(pathUtf8)) return {ExportOutcome::Status::kForbiddenName, {}};
+  if (HasForbiddenFileNameChar(pathUtf8)) return {ExportOutcome::Status::kForbiddenName, {}, 0};
   const std::filesystem::path path(std::u8string(pathUtf8.begin(), pathUtf8.end()));
   FileWriteResult written = WriteFileReplacing(path, ExportBytes(kind, results));
-  if (!written.ok) return {ExportOutcome::Status::kWriteFailed, std::move(written.error)};
-  return {ExportOutcome::Status::kWritten, {}};
+  if (!written.ok) return {ExportOutcome::Status::kWriteFailed, std::move(written.error), written.errorNumber};
+  return {ExportOutcome::Status::kWritten, {}, 0};
 }
 
 }  // namespace tt

@@ -142,7 +142,8 @@ struct ExportOutcome {
     kWriteFailed,    // nothing changed on disk; show `error`
   };
   Status status = Status::kWritten;
-  std::string error;  // UTF-8, for kWriteFailed
+  std::string error;    // UTF-8, for kWriteFailed
+  int errorNumber = 0;  // kWriteFailed: the system's error number (errno), 0 when unknown
 };
 
 // Steps 4 and 5 of an export after the user chose `pathUtf8` in the save

@@ -42,8 +42,9 @@ namespace tt {
 
 inline constexpr int kPrintRowsPerPage = 32;
 // The least gap between two neighbouring texts of a line, in thousandths of
-// the usable width.
-inline constexpr int kPrintMinGap = 2;
+// the usable width: on an A4 page about the width of a digit, so that two
+// fares side by side read as two numbers.
+inline constexpr int kPrintMinGap = 8;
 
 // 打印查询结果
 inline constexpr std::string_view kPrintMenuCaption = "\xB4\xF2\xD3\xA1\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";

@@ -163,7 +163,8 @@ TEST(PrintLayout, OnePageOfAQueriedResult) {
       {K::kHeading, 10, -1, 3097, 210, "硬座"},
       {K::kHeading, 11, -1, 3249, 210, "软座"},
       {K::kHeading, 12, -1, 3411, 210, "硬卧中"},
-      {K::kHeading, 13, -1, 3601, 210, "软卧下"},
+      // Centred at 3601, but 硬卧中 ends at 3411 + 168: 软卧下 keeps the least gap, 30.
+      {K::kHeading, 13, -1, 3609, 210, "软卧下"},
       // K1: the station columns show display names, centred by their length.
       {K::kCell, 0, 0, 275, 280, "K1"},
       {K::kCell, 1, 0, 551, 280, "快速"},
@@ -320,7 +321,8 @@ TEST(PrintLayout, NeighbouringFieldsNeverTouch) {
     const char* softSeat;
     bool keepsCentredPlace;
   };
-  const Case cases[] = {{"214.5", "344.5", true}, {"1144.5", "1835.5", false}, {"-", "1835.5", true}};
+  const Case cases[] = {
+      {"35.5", "56.5", true}, {"341.5", "409.5", false}, {"1144.5", "1835.5", false}, {"-", "1835.5", true}};
   for (const Case& c : cases) {
     tt::ResultSet rs;
     rs.rows[0] = StoredRow({"0", "K9059/K9060", "", "", "", "", "", "", "", "", "", c.hardSeat, c.softSeat, "", ""});
@@ -340,6 +342,23 @@ TEST(PrintLayout, NeighbouringFieldsNeverTouch) {
     }
     const int centred = tt::CentredTextLeft(g, tt::PrintColumns()[11].centre, std::strlen(c.softSeat));
     EXPECT_EQ(cells[11]->x == centred, c.keepsCentredPlace) << c.softSeat;
+  }
+}
+
+TEST(PrintLayout, GapBetweenFaresIsVisibleOnPaper) {
+  // An A4 page in landscape at 600 dots per inch: 277 mm printable.
+  constexpr double kDotsPerMm = 600 / 25.4;
+  const int width = static_cast<int>(277 * kDotsPerMm);
+  const int height = static_cast<int>(190 * kDotsPerMm);
+  tt::ResultSet rs;
+  rs.rows[0] = StoredRow({"0", "K1", "", "", "", "", "", "", "", "", "", "341.5", "409.5", "553.5", "855.5"});
+  rs.resultCount = 1;
+  const auto layout = tt::LayoutPrintPages(rs, width, height);
+  const auto cells = OfKind(layout.pages[0], tt::PrintTextKind::kCell);
+  for (int c = 11; c <= 13; ++c) {
+    const double gapMm = (cells[c]->x - (cells[c - 1]->x + cells[c - 1]->width)) / kDotsPerMm;
+    // At least the width of a digit of the 12-point print font.
+    EXPECT_GE(gapMm, 2.0) << "before column " << c;
   }
 }
 

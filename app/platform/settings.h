@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "online/urls.h"
 
@@ -55,5 +56,11 @@ void ReadHostSettings(SettingsBackend& store, tt::OnlineHosts& hosts);
 // character); failures are ignored.
 void WriteSetting(SettingsBackend& store, std::string_view name, std::string_view gbk);
 
-// History texts: the new entry, a blank and the trimmed old text, trimmed.
-std::string PrependHistory(std::string_view entry, std::string_view old);
+// The blank-separated words of a history text.
+std::vector<std::string_view> HistoryWords(std::string_view text);
+
+// History texts: the new entry, a blank and the old text, trimmed. An
+// entry is `wordsPerEntry` blank-separated words (2 for a station pair);
+// an old entry of the same words, in any order, goes: a query asked again
+// moves to the front rather than filling the history with copies.
+std::string PrependHistory(std::string_view entry, std::string_view old, std::size_t wordsPerEntry = 1);

@@ -5,6 +5,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QLabel>
@@ -36,6 +41,35 @@ bool TrailingPunctuation(QChar c) { return QStringLiteral(".,;:!?)]}").contains(
 
 QString EscapedLines(const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")); }
 
+// The columns of the file dialog's list in Chinese, whatever the system's
+// language: Qt's own texts for them ("Folder", "KiB", the system's date
+// format) follow the system.
+class ChineseFileColumns final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+      return QIdentityProxyModel::data(index, role);
+    const QFileInfo info = files->fileInfo(mapToSource(index));
+    switch (index.column()) {
+      case 1: return info.isDir() ? QString() : SizeText(info.size());
+      case 2:
+        if (info.isDir()) return QStringLiteral("文件夹");
+        return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix().toUpper() + QStringLiteral(" 文件");
+      default: return info.lastModified().toString(QStringLiteral("yyyy/M/d H:mm"));
+    }
+  }
+
+  // "0 字节", "12 KB", "3.4 MB", "1.2 GB".
+  static QString SizeText(qint64 bytes) {
+    if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" 字节");
+    if (bytes < 1024 * 1024) return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB");
+    if (bytes < 1024LL * 1024 * 1024) return QString::number(bytes / (1024.0 * 1024), 'f', 1) + QStringLiteral(" MB");
+    return QString::number(bytes / (1024.0 * 1024 * 1024), 'f', 1) + QStringLiteral(" GB");
+  }
+};
+
 
 // When no browser could show the page, the address is shown so that it can
 // be copied into one.
@@ -48,6 +82,19 @@ void ShowAddress(const QString& url) {
 }
 
 }  // namespace
+
+void SpeakChinese(QCoreApplication& app) {
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+    auto* t = new QTranslator(&app);
+    if (t->load(QString::fromLatin1(name), dir)) {
+      QCoreApplication::installTranslator(t);
+      return;
+    }
+    delete t;
+  }
+}
 
 QString LinkedTextHtml(const QString& text) {
   static const QRegularExpression start(QStringLiteral("https?://"), QRegularExpression::CaseInsensitiveOption);
@@ -92,7 +139,8 @@ void QtUiServices::InformWithLinks(QWidget* parent, const QString& caption, cons
 }
 
 void QtUiServices::Fail(QWidget* parent, const QString& text) {
-  ShowPlain(parent, QMessageBox::Critical, QString(), text);
+  // Under the program's own title, as every window of it.
+  ShowPlain(parent, QMessageBox::Critical, QApplication::applicationDisplayName(), text);
 }
 
 void QtUiServices::OpenUrl(const QString& url) {
@@ -134,6 +182,9 @@ std::unique_ptr<QPrinter> QtUiServices::ChoosePrinter(QWidget* parent) {
 QString QtUiServices::SaveFileName(QWidget* parent, const QString& filter, const QString& proposedName,
                                    const QString& defaultSuffix) {
   QFileDialog dialog(parent);
+  // The program's own dialog, in Chinese on every desktop.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setProxyModel(new ChineseFileColumns(&dialog));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(defaultSuffix);

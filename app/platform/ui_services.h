@@ -7,8 +7,14 @@
 #include <QString>
 #include <memory>
 
+class QCoreApplication;
 class QPrinter;
 class QWidget;
+
+// The program speaks Chinese whatever the system's language: Qt's own texts
+// (the buttons of message boxes, the print and file dialogs) from Qt's
+// Chinese translation, numbers and dates in the Chinese way.
+void SpeakChinese(QCoreApplication& app);
 
 class UiServices {
  public:

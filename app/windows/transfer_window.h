@@ -38,6 +38,9 @@ class TransferWindow final : public SkinnedDialog {
   bool HasCandidates() const { return !candidates_.empty(); }
   const std::vector<tt::Journey>& Journeys() const { return journeys_; }
 
+  // The day the journeys are for ("M.d"); the journeys view names it.
+  void SetTravelDay(const QString& monthDay);
+
   // Which list shows: the change stations (opened first when there are any)
   // or the journeys.
   void ShowJourneys(bool journeys);
@@ -75,7 +78,11 @@ class TransferWindow final : public SkinnedDialog {
   // Called when the user changed a change time.
   std::function<void(int minChange, int cityChange)> onChangeTimes;
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
+  QString JourneysTitle() const;
   void Fill();
   void FillJourneys();
   void Replan();
@@ -90,6 +97,9 @@ class TransferWindow final : public SkinnedDialog {
   // by departure) and its direction.
   int sortColumn_ = -1;
   bool sortDescending_ = false;
+  QString travelDay_;
+  // The lists are being refilled: their current rows change by themselves.
+  bool filling_ = false;
   QTreeWidget* stationList_;
   QTreeWidget* journeyList_;
   QLabel* title_;

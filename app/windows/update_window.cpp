@@ -165,8 +165,8 @@ UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetab
 
   versionLabel_->setObjectName(QStringLiteral("versionLabel"));
   versionLabel_->setTextFormat(Qt::PlainText);  // the version comes from a timetable file
-  versionLabel_->setGeometry(96, 78, 200, 18);
-  versionLabel_->installEventFilter(this);
+  versionLabel_->setGeometry(96, 78, kWidth - 96 - 10, 18);
+  AddMoveHandle(versionLabel_);
 
   QFont link(QStringLiteral("Arial"));
   link.setPixelSize(13);
@@ -210,17 +210,12 @@ UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetab
 
 void UpdateWindow::showEvent(QShowEvent* e) {
   updatePanel_->setVisible(updateMode_);
-  versionLabel_->setText(FromGbk(version_));
+  // The program's version and the timetable's.
+  versionLabel_->setText(QStringLiteral("版本 %1　时刻表 %2").arg(QString::fromLatin1(tt::RunningProgramVersion()), FromGbk(version_)));
   SkinnedDialog::showEvent(e);
 }
 
 bool UpdateWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress && watched == versionLabel_ &&
-      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-    // The version label moves the window like the title bar.
-    if (windowHandle()) windowHandle()->startSystemMove();
-    return true;
-  }
   if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
     auto* w = static_cast<QWidget*>(watched);
     if (!w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) return false;

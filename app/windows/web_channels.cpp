@@ -23,6 +23,7 @@
 #include "timetable/results.h"
 #include "timetable/stations.h"
 #include "web/web_pane.h"
+#include "widgets/clickable_label.h"
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
 #include "widgets/result_grid.h"
@@ -43,6 +44,9 @@ const char16_t* const kChannelCaptions[6] = {u"火车时刻", u"航班查询", u
                                              u"在线升级"};
 const char* const kChannelNames[6] = {"trainsChannelButton", "flightsChannelButton", "hotelsChannelButton",
                                       "bookingChannelButton", "mapsChannelButton", "updateChannelButton"};
+
+// The close button in the side pane's top right corner.
+constexpr int kSidePaneCloseSize = 18;
 
 // What the channels are called on their buttons, for the status bar.
 QString ChannelName(Channel c) {
@@ -101,6 +105,10 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
   connect(sidePane_, &WebPane::DocumentComplete, this, &WebChannels::SidePaneLoaded);
   connect(sidePane_, &WebPane::NavigateError, this, [this] { SidePaneFailed(); });
   connect(sidePane_, &WebPane::NewWindowRequested, this, &WebChannels::OpenWebAddress);
+  sidePaneCloseButton_ = new ClickableLabel(QStringLiteral("×"), sidePaneFrame_, [this] { CloseSidePane(); });
+  sidePaneCloseButton_->setObjectName(QStringLiteral("sidePaneCloseButton"));
+  sidePaneCloseButton_->setToolTip(QStringLiteral("关闭 (Esc)"));
+  sidePaneCloseButton_->setStyleSheet(QStringLiteral("color: white; background: #4A6EA8; font-weight: bold;"));
 
   // No context menu and no Ctrl+A, Ctrl+F or Ctrl+N inside either pane.
   for (QWidget* pane : {static_cast<QWidget*>(lowerPane_), static_cast<QWidget*>(sidePane_)}) {
@@ -291,6 +299,22 @@ void WebChannels::PlaceSidePane(int topOffset) {
   sidePaneFrame_->setGeometry(view_.SeatColumnsLeft(), grid->y() + topOffset, view_.PriceButtonsWidth() - 3,
                               grid->height());
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
+  PlaceSidePaneCloseButton();
+}
+
+void WebChannels::PlaceSidePaneCloseButton() {
+  sidePaneCloseButton_->setGeometry(sidePaneFrame_->width() - kSidePaneCloseSize, 0, kSidePaneCloseSize,
+                                    kSidePaneCloseSize);
+  sidePaneCloseButton_->raise();
+}
+
+bool WebChannels::SidePaneOpen() const { return sidePaneFrame_->isVisible(); }
+
+void WebChannels::CloseSidePane() {
+  if (sidePaneFrame_->isHidden()) return;
+  sidePaneFrame_->hide();
+  // The grid has its seat columns back.
+  view_.WidenGrid();
 }
 
 void WebChannels::ShowTicketAgents() {
@@ -320,6 +344,7 @@ void WebChannels::ShowErrorReport() {
   if (view_.History()->isVisible()) view_.History()->hide();
   if (!sidePaneFrame_->isVisible()) PlaceSidePane(0);
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height() + 1);
+  PlaceSidePaneCloseButton();
   view_.NarrowGridBesideSidePane();
   sidePane_->Navigate(QString::fromStdString(page));
   sidePane_->show();
@@ -333,6 +358,7 @@ void WebChannels::LayoutSidePane() {
   sidePaneFrame_->setGeometry(view_.SeatColumnsLeft(), grid->y() - 1, view_.PriceButtonsWidth(), grid->height());
   view_.NarrowGridBesideSidePane();
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
+  PlaceSidePaneCloseButton();
 }
 
 void WebChannels::SidePaneLoaded(bool topLevel) {
@@ -341,6 +367,7 @@ void WebChannels::SidePaneLoaded(bool topLevel) {
       sidePane_->Address() != QUrl::fromLocalFile(LocalTicketPage()))
     sidePane_->Navigate(LocalTicketPage());
   sidePane_->show();
+  sidePaneCloseButton_->raise();
 }
 
 void WebChannels::SidePaneFailed() {

@@ -91,6 +91,11 @@ class WebChannels final : public QObject {
   // --- the side pane
   void ShowTicketAgents();  // "订票点"
   void ShowErrorReport();   // "纠错"
+  // Its close button, Escape, a new result, a price mode or another
+  // channel close it; the grid gets its seat columns back.
+  void CloseSidePane();
+  bool SidePaneOpen() const;
+  QLabel* SidePaneCloseButton() const { return sidePaneCloseButton_; }
   // Part of the window layout: keeps the open side pane over the seat
   // columns and the grid narrowed beside it.
   void LayoutSidePane();
@@ -127,6 +132,7 @@ class WebChannels final : public QObject {
   void ShowNotice(const tt::Notice& notice);
   void NoticeLinkClicked(const std::string& link);
   void PlaceSidePane(int topOffset);
+  void PlaceSidePaneCloseButton();
   bool LocalPagesReady() const;
   std::string StationInDirection(bool departure) const;
   // The "time" value of the channel addresses: month and second, "MMss".
@@ -142,6 +148,7 @@ class WebChannels final : public QObject {
   std::array<FlatButton*, 6> channelButtons_{};
   QWidget* sidePaneFrame_ = nullptr;
   WebPane* sidePane_ = nullptr;
+  QLabel* sidePaneCloseButton_ = nullptr;
   QWidget* hoverBar_ = nullptr;
   QLabel* newBadge_ = nullptr;
   QTimer* localPagesTimer_ = nullptr;

@@ -11,6 +11,7 @@
 #include "windows/app_context.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "loopback_server.h"
 #include "test_util.h"
 
 class CapturingUi final : public UiServices {
@@ -66,6 +67,10 @@ struct TestContext {
     ctx.ui = std::move(u);
     // The window tests do not start the browser engine.
     ctx.makeWebPane = &CreateRichTextPane;
+    // Nor do they reach the real servers: a test that wants an answer starts
+    // its own server on loopback and points the program at it.
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
+    ctx.hosts.ticketing = ctx.hosts.vendor = ctx.hosts.partner = nowhere;
     testutil::LoadReadable(readable, ctx.db);
   }
   AppContext ctx;

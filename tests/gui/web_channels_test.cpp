@@ -16,6 +16,7 @@
 
 #include "fake_web_pane.h"
 #include "gui_test_util.h"
+#include "online/package.h"
 #include "platform/clock.h"
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
@@ -297,7 +298,10 @@ class WebChannelsTest final : public QObject {
     web_->LocalPagesTimer()->stop();
     QTest::mouseClick(Button("aboutButton"), Qt::LeftButton);
     QCOMPARE(updatePanels_, QList<bool>{false});
-    QCOMPARE(updateVersions_, QStringList{QStringLiteral("2014.09.01")});
+    // The about box names the program's version and the timetable's.
+    const QString program = QString::fromLatin1(tt::RunningProgramVersion());
+    QVERIFY(!program.isEmpty());
+    QCOMPARE(updateVersions_, QStringList{QStringLiteral("版本 ") + program + QStringLiteral("　时刻表 2014.09.01")});
     QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
 
     QTest::mouseClick(ChannelButton("updateChannelButton"), Qt::LeftButton);
