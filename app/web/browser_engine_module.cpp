@@ -112,3 +112,5 @@ class WebEngineView final : public EngineView {
 extern "C" Q_DECL_EXPORT EngineView* wexur_make_engine_view(QWidget* parent, EngineViewEvents events) {
   return new WebEngineView(parent, std::move(events));
 }
+
+extern "C" Q_DECL_EXPORT int wexur_engine_view_form() { return kEngineViewForm; }

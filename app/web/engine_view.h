@@ -38,6 +38,13 @@ class EngineView {
   virtual void RunScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
 };
 
-// The module's one entry point, by this name: a new view in `parent`.
+// The module's entry point, by this name: a new view in `parent`.
 using MakeEngineViewFunction = EngineView* (*)(QWidget* parent, EngineViewEvents events);
 inline constexpr char kMakeEngineViewSymbol[] = "wexur_make_engine_view";
+
+// Which form of the classes above the module was built with; a program
+// updated on its own (its module left from before) uses no module of
+// another form. Raise it with every change above.
+inline constexpr int kEngineViewForm = 1;
+using EngineViewFormFunction = int (*)();
+inline constexpr char kEngineViewFormSymbol[] = "wexur_engine_view_form";

@@ -89,7 +89,7 @@ void ShareOpenGLContext() {
 }
 
 // The module's entry point, the module loaded (once) on the first call;
-// null when it is missing or does not load.
+// null when it is missing, does not load or is of another build.
 MakeEngineViewFunction EngineModule() {
   static const MakeEngineViewFunction make = []() -> MakeEngineViewFunction {
     const QString path = EngineModulePath();
@@ -98,6 +98,8 @@ MakeEngineViewFunction EngineModule() {
     ShareOpenGLContext();
     // Stays loaded for the rest of the run.
     static QLibrary module(path);
+    const auto form = reinterpret_cast<EngineViewFormFunction>(module.resolve(kEngineViewFormSymbol));
+    if (!form || form() != kEngineViewForm) return nullptr;
     return reinterpret_cast<MakeEngineViewFunction>(module.resolve(kMakeEngineViewSymbol));
   }();
   return make;
