@@ -13,11 +13,13 @@
 # window. Prints the resident (RSS) and proportional (PSS) memory summed over
 # the program's process tree after start and after the rounds, and the number
 # of processes.
-# Needs Xvfb, xdotool, x11-utils (xwininfo) and python3; a fresh HOME each run.
+# SHOTS=DIR keeps screenshots: after start, and after each query and its
+# click in the first round.
+# Needs Xvfb, xdotool, x11-utils (xwininfo), imagemagick (import) and python3; a fresh HOME each run.
 set -uo pipefail
 [ $# -ge 2 ] || { sed -n '2,17p' "$0"; exit 2; }
 prog=$(readlink -f "$1") mode=$2 rounds=${3:-20}
-for t in Xvfb xdotool xwininfo python3; do command -v $t >/dev/null || { echo "missing: $t"; exit 2; }; done
+for t in Xvfb xdotool xwininfo python3 import; do command -v $t >/dev/null || { echo "missing: $t"; exit 2; }; done
 
 disp=""; for n in $(seq 40 69); do [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] || { disp=:$n; break; }; done
 [ -n "$disp" ] || { echo "no free display"; exit 2; }
@@ -63,6 +65,7 @@ win=""; for _ in $(seq 1 200); do
 [ -n "$win" ] || { echo "no window appeared"; cat "$home/program.log"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$win")"
 ox=$X oy=$Y
+[ -n "${VERBOSE:-}" ] && echo "window at $ox,$oy"
 
 # The pids of the program and all its descendants.
 tree() {
@@ -88,19 +91,22 @@ key() { xdotool key --window "$win" --delay 40 "$@"; sleep 0.3; }
 text() { xdotool type --window "$win" --delay 60 -- "$1"; sleep 0.3; }
 # The first row of the result grid, below the grid's header.
 click_first_row() {
-  xdotool mousemove $((ox + ${ROW_X:-400})) $((oy + ${ROW_Y:-282})) click 1; sleep 0.6
+  xdotool mousemove $((ox + ${ROW_X:-400})) $((oy + ${ROW_Y:-168})) click 1; sleep 0.6
   xdotool windowfocus "$win" 2>/dev/null; sleep 0.2
 }
 
+shots=${SHOTS:-}
+[ -n "$shots" ] && mkdir -p "$shots"
+shot() { [ -n "$shots" ] && [ "$2" = 1 ] && import -window root "$shots/$1.png"; }
 sleep 4  # the timetable loads and the panes show their local pages
+shot start 1
 measure "after start ($mode)"
 for r in $(seq 1 "$rounds"); do
-  key F1; text "北京"; key Return; text "上海"; key Return; sleep 0.4; click_first_row
-  key F3; text "G1"; key Return; sleep 0.3; click_first_row
-  key F4; text "北京"; key Return; sleep 0.6; click_first_row
+  key F1; text "北京"; key Return; text "上海"; key Return; sleep 0.4; shot journey "$r"; click_first_row; shot journey-stops "$r"
+  key F3; text "G1"; key Return; sleep 0.3; shot train "$r"; click_first_row; shot train-stops "$r"
+  key F4; text "北京"; key Return; sleep 0.6; shot station "$r"; click_first_row; shot station-stops "$r"
   kill -0 "$app" 2>/dev/null || { echo "the program ended in round $r"; cat "$home/program.log"; exit 1; }
 done
 sleep 2
 measure "after $rounds rounds ($mode)"
-[ -n "${SHOT:-}" ] && command -v import >/dev/null && import -window root "$SHOT"
 exit 0

@@ -12,6 +12,7 @@
 #include "flow_harness.h"
 #include "platform/local_pages.h"
 #include "platform/text_codec.h"
+#include "web/server_probe.h"
 #include "web/web_pane.h"
 #include "widgets/result_grid.h"
 #include "windows/query_panel.h"
@@ -170,6 +171,74 @@ class BrowserEngineStartTest final : public FlowHarness {
     QVERIFY(!EngineLibraryLoaded());
     QCOMPARE(EngineHelperProcesses(), 0);
     if (server) QCOMPARE(server->Targets().size(), std::size_t{1});
+  }
+
+  // The probe behind the panes: what it tells and how often it asks.
+  void probeAsksEachServerOnceAWhile_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("silenceKeptMs");
+    QTest::addColumn<bool>("together");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("page, kept") << "page" << 0 << false << 1 << true;
+    QTest::newRow("redirect to a page") << "redirect" << 0 << false << 2 << true;
+    QTest::newRow("hangs up, silence kept") << "hangs up" << 3600000 << false << 1 << false;
+    QTest::newRow("hangs up, silence forgotten") << "hangs up" << 0 << false << 3 << false;
+    QTest::newRow("not found, silence forgotten") << "missing" << 0 << false << 3 << false;
+    QTest::newRow("server error, silence kept") << "error" << 3600000 << false << 1 << false;
+    QTest::newRow("asked together, page") << "page" << 0 << true << 1 << true;
+    QTest::newRow("asked together, silence forgotten") << "hangs up" << 0 << true << 1 << false;
+  }
+  void probeAsksEachServerOnceAWhile() {
+    QFETCH(QString, reply);
+    QFETCH(int, silenceKeptMs);
+    QFETCH(bool, together);
+    QFETCH(int, requests);
+    QFETCH(bool, answered);
+    LoopbackServer server([reply](const Request& r) -> Reply {
+      if (reply == "hangs up") return {};
+      if (reply == "error") return Page("<html>oops</html>", 500, "Internal Server Error");
+      if (reply == "missing") return Page("<html>no such page</html>", 404, "Not Found");
+      if (reply == "redirect" && r.target != "/landed") return Redirect("/landed");
+      return Page("<html><title>2019.10.17</title></html>");
+    });
+    ServerProbe probe;
+    probe.silenceKept = std::chrono::milliseconds(silenceKeptMs);
+    QObject asker;
+    std::vector<bool> told;
+    const auto ask = [&](const std::string& path) {
+      probe.Ask(QUrl(QString::fromStdString(server.Base() + path)), tt::FetchOptions{}, &asker,
+                [&told](bool a) { told.push_back(a); });
+    };
+    // Three pages of the same server, one after the other or all at once.
+    for (const char* path : {"/ad_new/ad_k.asp?t=ZZ", "/ad_new/ad_k.asp?t=CZ", "/vtpiao.asp"}) {
+      const std::size_t before = told.size();
+      ask(path);
+      QVERIFY(told.size() == before);  // never told within the call
+      if (!together) QTRY_COMPARE(told.size(), before + 1);
+    }
+    QTRY_COMPARE(told.size(), std::size_t{3});
+    QCOMPARE(told, std::vector<bool>(3, answered));
+    QCOMPARE(server.Targets().size(), std::size_t(requests));
+    QCOMPARE(probe.Known(QUrl(QString::fromStdString(server.Base() + "/other"))),
+             answered || silenceKeptMs > 0 ? std::optional<bool>(answered) : std::nullopt);
+    // Another server is a question of its own.
+    QCOMPARE(probe.Known(QUrl(QStringLiteral("http://127.0.0.1:1/"))), std::optional<bool>());
+  }
+
+  // An asker that is gone by the answer is not told.
+  void probeTellsNoAskerThatWent() {
+    LoopbackServer server([](const Request&) { return Page("<html><title>2019.10.17</title></html>", 200); });
+    ServerProbe probe;
+    auto gone = std::make_unique<QObject>();
+    QObject stays;
+    int goneTold = 0, staysTold = 0;
+    const QUrl page(QString::fromStdString(server.Base() + "/"));
+    probe.Ask(page, tt::FetchOptions{}, gone.get(), [&goneTold](bool) { ++goneTold; });
+    probe.Ask(page, tt::FetchOptions{}, &stays, [&staysTold](bool) { ++staysTold; });
+    gone.reset();
+    QTRY_COMPARE(staysTold, 1);
+    QCOMPARE(goneTold, 0);
   }
 
   // Online: the first query's advertisement starts the engine for the lower
