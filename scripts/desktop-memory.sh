@@ -59,12 +59,21 @@ printf '[General]\nVendorHost=http://127.0.0.1:%s\nTicketingHost=http://127.0.0.
 sleep 1
 
 HOME=$home no_proxy=127.0.0.1 NO_PROXY=127.0.0.1 "$prog" >"$home/program.log" 2>&1 & app=$!
-win=""; for _ in $(seq 1 200); do
-  win=$(xdotool search --pid "$app" --onlyvisible --name . 2>/dev/null | head -n 1)
-  [ -n "$win" ] && break; sleep 0.1; done
+# The program's main window: its largest visible window. The window system
+# may give it a new id (a window that takes the browser engine's view is
+# made anew), so it is looked up before each query.
+find_window() {
+  local best="" area=0 w
+  for w in $(xdotool search --pid "$app" --onlyvisible --name . 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+    [ $((WIDTH * HEIGHT)) -gt $area ] && { area=$((WIDTH * HEIGHT)); best=$w; ox=$X; oy=$Y; }
+  done
+  win=$best
+  [ -n "$win" ] && [ $area -ge 300000 ]
+}
+win="" ox=0 oy=0
+for _ in $(seq 1 200); do find_window && break; sleep 0.1; done
 [ -n "$win" ] || { echo "no window appeared"; cat "$home/program.log"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$win")"
-ox=$X oy=$Y
 [ -n "${VERBOSE:-}" ] && echo "window at $ox,$oy"
 
 # The pids of the program and all its descendants.
@@ -102,11 +111,13 @@ sleep 4  # the timetable loads and the panes show their local pages
 shot start 1
 measure "after start ($mode)"
 for r in $(seq 1 "$rounds"); do
+  find_window || { echo "the main window is gone in round $r"; exit 1; }
   key F1; text "北京"; key Return; text "上海"; key Return; sleep 0.4; shot journey "$r"; click_first_row; shot journey-stops "$r"
-  key F3; text "G1"; key Return; sleep 0.3; shot train "$r"; click_first_row; shot train-stops "$r"
-  key F4; text "北京"; key Return; sleep 0.6; shot station "$r"; click_first_row; shot station-stops "$r"
+  find_window; key F3; text "G1"; key Return; sleep 0.3; shot train "$r"; click_first_row; shot train-stops "$r"
+  find_window; key F4; text "北京"; key Return; sleep 0.6; shot station "$r"; click_first_row; shot station-stops "$r"
   kill -0 "$app" 2>/dev/null || { echo "the program ended in round $r"; cat "$home/program.log"; exit 1; }
 done
 sleep 2
 measure "after $rounds rounds ($mode)"
+[ -n "${VERBOSE:-}" ] && tail -n 20 "$home/program.log"
 exit 0

@@ -182,6 +182,8 @@ class BrowserEngineStartTest final : public FlowHarness {
     QTest::addColumn<bool>("answered");
     QTest::newRow("page, kept") << "page" << 0 << false << 1 << true;
     QTest::newRow("redirect to a page") << "redirect" << 0 << false << 2 << true;
+    // Its first bytes tell enough: the rest is not waited for.
+    QTest::newRow("page larger than asked") << "large" << 0 << false << 1 << true;
     QTest::newRow("hangs up, silence kept") << "hangs up" << 3600000 << false << 1 << false;
     QTest::newRow("hangs up, silence forgotten") << "hangs up" << 0 << false << 3 << false;
     QTest::newRow("not found, silence forgotten") << "missing" << 0 << false << 3 << false;
@@ -200,6 +202,7 @@ class BrowserEngineStartTest final : public FlowHarness {
       if (reply == "error") return Page("<html>oops</html>", 500, "Internal Server Error");
       if (reply == "missing") return Page("<html>no such page</html>", 404, "Not Found");
       if (reply == "redirect" && r.target != "/landed") return Redirect("/landed");
+      if (reply == "large") return Page("<html><title>2019.10.17</title>" + std::string(1 << 20, 'x') + "</html>");
       return Page("<html><title>2019.10.17</title></html>");
     });
     ServerProbe probe;
