@@ -15,6 +15,7 @@
 #include "web/server_probe.h"
 #include "web/web_pane.h"
 #include "widgets/result_grid.h"
+#include "widgets/status_label.h"
 #include "windows/query_panel.h"
 #include "windows/train_detail.h"
 #include "windows/train_stops_window.h"
@@ -165,12 +166,21 @@ class BrowserEngineStartTest final : public FlowHarness {
     ClickMenu(w_->MenuActions().agents);
     QTRY_VERIFY(SidePane()->isVisible());
     QTRY_VERIFY(!LocalText(SidePane()).isEmpty());
+    // A channel's page: at once the tips page and the status bar's word
+    // that the page needs the network, for this channel.
+    for (const auto& [button, name] : {std::pair{"flightsChannelButton", "航班查询"}, std::pair{"mapsChannelButton", "电子地图"}}) {
+      Click(w_->findChild<QAbstractButton*>(QString::fromLatin1(button)));
+      QTRY_COMPARE(w_->Status()->text(),
+                   QString::fromUtf8(name) + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
+    }
+    Click(w_->findChild<QAbstractButton*>(QStringLiteral("trainsChannelButton")));
     // After all that the lower pane still shows the tips page.
     QTRY_VERIFY(LocalText(LowerPane()).contains(QString::fromUtf8(kVersionShown)));
     QCOMPARE(EnginePanesMade(), 0);
     QVERIFY(!EngineLibraryLoaded());
     QCOMPARE(EngineHelperProcesses(), 0);
     if (server) QCOMPARE(server->Targets().size(), std::size_t{1});
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
   }
 
   // The probe behind the panes: what it tells and how often it asks.
