@@ -150,6 +150,9 @@ class BrowserEngineStartTest final : public FlowHarness {
     QTest::newRow("not found") << "missing";
   }
   void offlineTheEngineNeverStarts() {
+    // Without the engine the panes are rich text alone, and channel pages
+    // open in the user's browser.
+    if (!BrowserEngineBuilt()) QSKIP("built without the browser engine");
     QFETCH(QString, vendor);
     std::unique_ptr<LoopbackServer> server;
     if (vendor != "closed") {
