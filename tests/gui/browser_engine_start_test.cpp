@@ -67,6 +67,12 @@ int EngineHelperProcesses() {
   return helpers;
 }
 
+// A left click in the middle of a button.
+void PressWithMouse(QWidget* button) {
+  QVERIFY(button);
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
 QPoint RowPoint(ResultGrid* grid, int row) {
   for (int y = 0; y < grid->viewport()->height(); ++y)
     if (grid->RowAt(y) == row) return QPoint(grid->viewport()->width() / 2, y + 5);
@@ -172,11 +178,11 @@ class BrowserEngineStartTest final : public FlowHarness {
     // A channel's page: at once the tips page and the status bar's word
     // that the page needs the network, for this channel.
     for (const auto& [button, name] : {std::pair{"flightsChannelButton", "航班查询"}, std::pair{"mapsChannelButton", "电子地图"}}) {
-      Click(w_->findChild<QAbstractButton*>(QString::fromLatin1(button)));
+      PressWithMouse(w_->findChild<QAbstractButton*>(QString::fromLatin1(button)));
       QTRY_COMPARE(w_->Status()->text(),
                    QString::fromUtf8(name) + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
     }
-    Click(w_->findChild<QAbstractButton*>(QStringLiteral("trainsChannelButton")));
+    PressWithMouse(w_->findChild<QAbstractButton*>(QStringLiteral("trainsChannelButton")));
     // After all that the lower pane still shows the tips page.
     QTRY_VERIFY(LocalText(LowerPane()).contains(QString::fromUtf8(kVersionShown)));
     QCOMPARE(EnginePanesMade(), 0);
