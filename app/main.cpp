@@ -40,7 +40,6 @@ QFont SongFont() {
 int main(int argc, char** argv) {
   // Answered before any window exists: it needs no display.
   if (tt::AsksForVersion(argc, argv)) return tt::PrintVersion("wexur");
-  PrepareWebEngine();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wexur"));
   QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));

@@ -58,6 +58,11 @@ expected=(
   usr/share/man/man1/wexur-cli.1.gz
 )
 for size in "${icon_sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"); done
+# The browser-engine module, in the program's own library folder.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+if [ "$(cached WEXUR_WEBENGINE)" = ON ]; then
+  expected+=("usr/$(cached CMAKE_INSTALL_LIBDIR)/wexur/wexur-browser-engine.so")
+fi
 
 (cd "$root" && find . -type f -o -type l) | sed 's|^\./||' | sort >"$work/tree.txt"
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"

@@ -1,6 +1,8 @@
 // The pane without a browser engine: local pages shown as rich text; web
 // addresses are not loaded (the windows send them to the user's browser).
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -40,20 +42,13 @@ class RichTextPane final : public WebPane {
   void Navigate(const QString& address) override {
     const QUrl url = address.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(address) : QUrl(address);
     if (!url.isLocalFile()) return;  // web pages are not shown here
-    address_ = url;
     state_ = ReadyState::kLoading;
-    QFile f(url.toLocalFile());
-    bool ok = f.open(QIODevice::ReadOnly);
-    QByteArray bytes;
-    if (ok) bytes = f.read(kMaxPageBytes);
-    ok = ok && !bytes.isEmpty();
-    // The program's pages and the vendor's are GBK; anything declaring UTF-8
-    // is read as such.
-    const bool utf8 = bytes.left(1024).toLower().contains("charset=utf-8");
-    source_ = utf8 ? QString::fromUtf8(bytes)
-                   : FromGbk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    view_->setHtml(source_);
-    title_ = ok ? view_->document()->metaInformation(QTextDocument::DocumentTitle) : QString();
+    const QFileInfo file(url.toLocalFile());
+    // The page shown, unchanged since (the fallback after each query while
+    // offline), is not read and laid out again.
+    const bool shown = loaded_ && url == address_ && file.size() == loadedSize_ && file.lastModified() == loadedTime_;
+    address_ = url;
+    const bool ok = shown || Load(file);
     // A browser reports a load after the call that started it.
     QTimer::singleShot(0, this, [this, ok, url] {
       state_ = ReadyState::kComplete;
@@ -84,11 +79,35 @@ class RichTextPane final : public WebPane {
   }
 
  private:
+  // Reads and shows the page; false when it cannot be read or is empty.
+  bool Load(const QFileInfo& file) {
+    QFile f(file.filePath());
+    bool ok = f.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    if (ok) bytes = f.read(kMaxPageBytes);
+    ok = ok && !bytes.isEmpty();
+    // The program's pages and the vendor's are GBK; anything declaring UTF-8
+    // is read as such.
+    const bool utf8 = bytes.left(1024).toLower().contains("charset=utf-8");
+    source_ = utf8 ? QString::fromUtf8(bytes)
+                   : FromGbk(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    view_->setHtml(source_);
+    title_ = ok ? view_->document()->metaInformation(QTextDocument::DocumentTitle) : QString();
+    loaded_ = ok;
+    loadedSize_ = file.size();
+    loadedTime_ = file.lastModified();
+    return ok;
+  }
+
   QTextBrowser* view_;
   QString source_;
   QString title_;
   QUrl address_;
   ReadyState state_ = ReadyState::kUninitialized;
+  // The file behind the page shown, when it loaded.
+  bool loaded_ = false;
+  qint64 loadedSize_ = 0;
+  QDateTime loadedTime_;
 };
 
 }  // namespace
@@ -96,6 +115,8 @@ class RichTextPane final : public WebPane {
 WebPane* CreateRichTextPane(QWidget* parent) { return new RichTextPane(parent); }
 
 #ifndef WEXUR_WEBENGINE
-WebPane* CreateWebPane(QWidget* parent) { return CreateRichTextPane(parent); }
-void PrepareWebEngine() {}
+WebPane* CreateWebPane(QWidget* parent, ServerProbe&, const tt::FetchOptions&) { return CreateRichTextPane(parent); }
+WebPane* CreateEngineWebPane(QWidget*) { return nullptr; }
+int EnginePanesMade() { return 0; }
+bool BrowserEngineBuilt() { return false; }
 #endif

@@ -1,8 +1,9 @@
 // A browser pane as the windows see it: navigate, the document's title,
 // ready state and busy flag, element values by id, and the load events.
-// One implementation runs the browser engine (WebPaneEngine), one shows
-// local pages as rich text (WebPaneRich) in builds without the engine; no
-// window includes an engine header.
+// Local pages show as rich text, web pages on the browser engine, which
+// starts only for a web page whose server answered (on_demand_web_pane.h);
+// builds without the engine show local pages only. No window includes an
+// engine header.
 #pragma once
 
 #include <QString>
@@ -47,12 +48,22 @@ class WebPane : public QWidget {
   void NewWindowRequested(const QUrl& address);
 };
 
-// The pane of this build: the browser engine, or rich text without it.
-WebPane* CreateWebPane(QWidget* parent);
+class ServerProbe;
+namespace tt {
+struct FetchOptions;
+}
+
+// The pane of this build: local pages as rich text and, with the browser
+// engine, web pages on the engine once `probe` found their server answering
+// (`fetch`: certificates and scheme rule of its requests); without the
+// engine, rich text only.
+WebPane* CreateWebPane(QWidget* parent, ServerProbe& probe, const tt::FetchOptions& fetch);
 // The rich-text pane, in every build.
 WebPane* CreateRichTextPane(QWidget* parent);
-
-// Before the application object exists: sets up the browser engine's
-// process (its sandbox, switched off for root, which it refuses otherwise;
-// no background networking). Does nothing in builds without the engine.
-void PrepareWebEngine();
+// The pane on the browser engine itself; null in builds without it.
+WebPane* CreateEngineWebPane(QWidget* parent);
+// Whether this build has the browser engine (asking starts nothing).
+bool BrowserEngineBuilt();
+// How many engine panes this process has made: none until a web page's
+// server answered.
+int EnginePanesMade();

@@ -15,6 +15,7 @@
 #include "timetable/model.h"
 #include "timetable/records.h"
 #include "timetable/results.h"
+#include "web/server_probe.h"
 #include "web/web_pane.h"
 
 struct AppContext {
@@ -35,8 +36,15 @@ struct AppContext {
   // The pauses and back-off of the session with the ticketing service;
   // tests shorten them. Its host and fetch options are those above.
   tt::TicketingSessionOptions ticketingOptions;
-  // The browser panes of the build; tests make their own.
-  std::function<WebPane*(QWidget* parent)> makeWebPane = &CreateWebPane;
+  // Whether the servers of the panes' web pages answer: asked once for both
+  // panes and remembered, so that the browser engine starts only for a page
+  // whose server answered.
+  ServerProbe webServers;
+  // Tests make their own browser panes; without this the program's.
+  std::function<WebPane*(QWidget* parent)> makeWebPane;
+  WebPane* MakeWebPane(QWidget* parent) {
+    return makeWebPane ? makeWebPane(parent) : CreateWebPane(parent, webServers, fetchOptions);
+  }
   // Downloaded programs and timetables must be signed for this key.
   tt::PublicKey updateKey = tt::UpdatePublicKey();
   // The journey planner's view of the loaded timetable, built on first use

@@ -132,7 +132,7 @@ void MainWindow::BuildQueryArea() {
 
   browserStrip_ = new QGroupBox(this);
   browserStrip_->setObjectName(QStringLiteral("browserStrip"));
-  lowerPane_ = ctx_.makeWebPane ? ctx_.makeWebPane(browserStrip_) : CreateWebPane(browserStrip_);
+  lowerPane_ = ctx_.MakeWebPane(browserStrip_);
   lowerPane_->setParent(browserStrip_);
   lowerPane_->setObjectName(QStringLiteral("lowerPane"));
 

@@ -99,7 +99,7 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
   sidePaneFrame_ = new QWidget(&view_);
   sidePaneFrame_->setObjectName(QStringLiteral("sidePaneFrame"));
   sidePaneFrame_->hide();
-  sidePane_ = ctx_.makeWebPane ? ctx_.makeWebPane(sidePaneFrame_) : CreateWebPane(sidePaneFrame_);
+  sidePane_ = ctx_.MakeWebPane(sidePaneFrame_);
   sidePane_->setParent(sidePaneFrame_);
   sidePane_->setObjectName(QStringLiteral("sidePane"));
   sidePane_->hide();
@@ -213,8 +213,10 @@ void WebChannels::ShowTrains() {
 }
 
 void WebChannels::ShowChannelView(Channel channel, int highlight) {
-  RunPendingMessagesOnce();
+  // The channel is current before pending messages run: a page that failed
+  // at once (its server known to be silent) says so for this channel.
   channel_ = channel;
+  RunPendingMessagesOnce();
   HighlightChannel(highlight);
   hoverBar_->hide();
   if (onPageView) onPageView();

@@ -86,6 +86,9 @@ class FlowHarness : public QObject {
     ui_ = ui.get();
     ctx_->ui = std::move(ui);
     if (makePane) ctx_->makeWebPane = std::move(makePane);
+    // No real server is reached: a test that wants an answer serves it on
+    // loopback and points the program at it.
+    PointHostsNowhere(ctx_->hosts);
     testutil::LoadReadable(timetable, ctx_->db);
     w_ = std::make_unique<MainWindow>(*ctx_);
     w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));

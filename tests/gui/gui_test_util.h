@@ -56,6 +56,13 @@ class MemorySettings final : public SettingsBackend {
   void Write(std::string_view name, std::string_view gbk) override { values[std::string(name)] = std::string(gbk); }
 };
 
+// The ticketing service, the vendor and the partner at a loopback port on
+// which nothing listens.
+inline void PointHostsNowhere(tt::OnlineHosts& hosts) {
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
+  hosts.ticketing = hosts.vendor = hosts.partner = nowhere;
+}
+
 // A context over a small timetable with captured dialogs and memory settings.
 struct TestContext {
   explicit TestContext(std::string_view readable) {
@@ -69,8 +76,7 @@ struct TestContext {
     ctx.makeWebPane = &CreateRichTextPane;
     // Nor do they reach the real servers: a test that wants an answer starts
     // its own server on loopback and points the program at it.
-    const std::string nowhere = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
-    ctx.hosts.ticketing = ctx.hosts.vendor = ctx.hosts.partner = nowhere;
+    PointHostsNowhere(ctx.hosts);
     testutil::LoadReadable(readable, ctx.db);
   }
   AppContext ctx;

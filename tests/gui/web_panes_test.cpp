@@ -55,11 +55,6 @@ std::optional<QString> ValueOf(WebPane& pane, const QString& id) {
   return *got;
 }
 
-bool EngineBuilt() {
-  std::unique_ptr<WebPane> probe(CreateWebPane(nullptr));
-  return probe->ShowsWebPages();
-}
-
 }  // namespace
 
 class WebPanesTest final : public QObject {
@@ -113,11 +108,11 @@ class WebPanesTest final : public QObject {
   }
 
   void enginePaneLoadsPagesAndReadsFields() {
-    if (!EngineBuilt()) QSKIP("built without the browser engine");
+    if (!BrowserEngineBuilt()) QSKIP("built without the browser engine");
     const std::string body = GbkPage("2014 代售点", "<p>代售点</p>").toStdString() +
                              "<input type=hidden id=VtMsg value=\"VtMsg<|>7<|>" + testutil::G("你好") + "<|>VTUP\">";
     LoopbackServer server({{"/agents", Page(body)}});
-    std::unique_ptr<WebPane> pane(CreateWebPane(nullptr));
+    std::unique_ptr<WebPane> pane(CreateEngineWebPane(nullptr));
     pane->resize(300, 200);
     pane->show();
     QSignalSpy complete(pane.get(), &WebPane::DocumentComplete);
@@ -148,7 +143,7 @@ class WebPanesTest final : public QObject {
   }
 
   void noticesOnlyFromTheVendorWithTheEngine() {
-    if (!EngineBuilt()) QSKIP("built without the browser engine");
+    if (!BrowserEngineBuilt()) QSKIP("built without the browser engine");
     QFETCH(bool, vendor);
     const std::string page = GbkPage("2014.09.01", "news").toStdString() +
                              "<input type=hidden id=VtMsg value=\"VtMsg<|>2099.1<|>" + testutil::G("新消息") +
@@ -156,7 +151,7 @@ class WebPanesTest final : public QObject {
     LoopbackServer vendorServer({{"/ad_new/ad_k.asp", Page(page)}});
     LoopbackServer other({{"/ad_new/ad_k.asp", Page(page)}});
     TestContext tc(kTimetable);
-    tc.ctx.makeWebPane = &CreateWebPane;
+    tc.ctx.makeWebPane = nullptr;  // the program's panes
     tc.ctx.hosts.vendor = vendorServer.Base();
     MainWindow w(tc.ctx);
     w.Web()->LocalPagesTimer()->stop();  // the start-up swap to the local pages would land mid-test
@@ -189,7 +184,7 @@ class WebPanesTest final : public QObject {
   }
 
   void sidePaneTitleRuleWithTheEngine() {
-    if (!EngineBuilt()) QSKIP("built without the browser engine");
+    if (!BrowserEngineBuilt()) QSKIP("built without the browser engine");
     QFETCH(QByteArray, answer);
     QFETCH(int, status);
     QFETCH(bool, stays);
@@ -200,7 +195,7 @@ class WebPanesTest final : public QObject {
 
     std::unique_ptr<LoopbackServer> server;
     TestContext tc(kTimetable);
-    tc.ctx.makeWebPane = &CreateWebPane;
+    tc.ctx.makeWebPane = nullptr;  // the program's panes
     if (status == 0) {
       tc.ctx.hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
     } else {
@@ -235,7 +230,6 @@ class WebPanesTest final : public QObject {
 };
 
 int main(int argc, char** argv) {
-  PrepareWebEngine();
   QApplication app(argc, argv);
   WebPanesTest test;
   return QTest::qExec(&test, argc, argv);
