@@ -1,10 +1,9 @@
 #include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
 
+#include "platform/program_font.h"
 #include "platform/timetable_loader.h"
 #include "web/web_pane.h"
 #include "windows/app_context.h"
@@ -13,24 +12,6 @@
 #include "packaging/version.h"
 
 namespace {
-
-// The window texts are designed for a Song-style face at 13 px.
-// Song-style faces in order of preference; the first installed one stands
-// in for 宋体 wherever a widget asks for it.
-QFont SongFont() {
-  const QStringList families = QFontDatabase::families();
-  QStringList installed;
-  for (const char* name : {"SimSun", "AR PL UMing CN", "AR PL UMing TW", "AR PL SungtiL GB", "Noto Serif CJK SC",
-                           "Noto Sans CJK SC", "WenQuanYi Zen Hei"}) {
-    const QString n = QString::fromLatin1(name);
-    if (families.contains(n)) installed << n;
-  }
-  QFont::insertSubstitutions(QStringLiteral("宋体"), installed);
-  QFont::insertSubstitutions(QStringLiteral("SimSun"), installed);
-  QFont f = installed.isEmpty() ? QApplication::font() : QFont(installed.first());
-  f.setPixelSize(13);
-  return f;
-}
 
 // Qt's own dialogs (print, save, the buttons of message boxes) in the
 // program's language.
@@ -55,7 +36,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wexur"));
   QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));
-  QApplication::setFont(SongFont());
+  QApplication::setFont(ProgramFont());
   LoadQtTranslations(app);
 
   AppContext ctx;

@@ -1,10 +1,13 @@
 // Benchmarks on the embedded timetable. They print figures and assert nothing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
@@ -15,9 +18,13 @@
 
 namespace {
 
-// The embedded timetable, or the resource file named by WEXUR_BENCH_TIMETABLE
-// (to compare timetables in one session, e.g. the 2019 one).
-std::string_view Duv() {
+std::string_view Duv() { return benchutil::TimetableResource(); }
+
+}  // namespace
+
+namespace benchutil {
+
+std::string_view TimetableResource() {
   static const std::string file = [] {
     const char* path = std::getenv("WEXUR_BENCH_TIMETABLE");
     if (!path || !*path) return std::string();
@@ -26,6 +33,10 @@ std::string_view Duv() {
   }();
   return file.empty() ? tt::EmbeddedResource("TXT", "DUV") : std::string_view(file);
 }
+
+}  // namespace benchutil
+
+namespace {
 
 using benchutil::LoadedDb;
 
@@ -66,15 +77,65 @@ BENCHMARK(BM_ReferencePass)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 namespace benchutil {
+
 tt::TimetableDb& LoadedDb() {
   static tt::TimetableDb db;
   static bool loaded = [] {
-    tt::LoadTimetableFrom(Duv(), db);
+    tt::LoadTimetableFrom(TimetableResource(), db);
     return true;
   }();
   (void)loaded;
   return db;
 }
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ReferencePassSeconds() {
+  static const double seconds = [] {
+    auto& db = LoadedDb();
+    std::vector<double> batches;
+    for (int b = 0; b < 9; ++b) {
+      const double t0 = CpuSeconds();
+      for (int i = 0; i < 20; ++i) {
+        if (i & 1) tt::EncodeAllStopLists(db);
+        else tt::DecodeAllStopLists(db);
+        benchmark::ClobberMemory();
+      }
+      batches.push_back((CpuSeconds() - t0) / 20);
+    }
+    std::nth_element(batches.begin(), batches.begin() + 4, batches.end());
+    return batches[4];
+  }();
+  return seconds;
+}
+
+void ReportTimesReference(benchmark::State& state) {
+  // A rate of reference passes per CPU second of the iterations, inverted:
+  // the CPU time of one iteration in reference passes.
+  state.counters["x_reference"] = benchmark::Counter(
+      ReferencePassSeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+namespace {
+std::vector<std::function<void()>>& EndOfRun() {
+  static std::vector<std::function<void()>> hooks;
+  return hooks;
+}
+}  // namespace
+
+void AtEndOfRun(std::function<void()> done) { EndOfRun().push_back(std::move(done)); }
+
 }  // namespace benchutil
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  for (auto it = benchutil::EndOfRun().rbegin(); it != benchutil::EndOfRun().rend(); ++it) (*it)();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -42,6 +42,7 @@ void RunPanel(benchmark::State& state, const tt::PanelQuery& q) {
     benchmark::DoNotOptimize(found);
   }
   state.counters["rows"] = found;
+  benchutil::ReportTimesReference(state);
 }
 
 void BM_BetweenStations(benchmark::State& state, const char* from, const char* to) {
@@ -70,6 +71,7 @@ void BM_BetweenStationsEagerBracket(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
   state.counters["rows"] = found;
+  benchutil::ReportTimesReference(state);
 }
 BENCHMARK(BM_BetweenStationsEagerBracket)->Unit(benchmark::kMicrosecond);
 
@@ -107,6 +109,7 @@ void BM_SortByFare(benchmark::State& state, const char* direction) {
     benchmark::ClobberMemory();
   }
   state.counters["rows"] = n;
+  benchutil::ReportTimesReference(state);
 }
 BENCHMARK_CAPTURE(BM_SortByFare, Up, "UP")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SortByFare, Down, "DOWN")->Unit(benchmark::kMicrosecond);
@@ -119,6 +122,7 @@ void BM_Superlative(benchmark::State& state) {
   state.SetLabel(t.results.rows[0][tt::kFieldTrain].empty()
                      ? "no row"
                      : "train " + t.results.rows[0][tt::kFieldTrain]);
+  benchutil::ReportTimesReference(state);
 }
 BENCHMARK(BM_Superlative)->DenseRange(1, 7)->Unit(benchmark::kMicrosecond);
 
