@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,23 +41,72 @@ namespace {
 
 using benchutil::LoadedDb;
 
+// zlib inflating the resource into its N bytes: the yardstick of the load.
 void BM_Inflate(benchmark::State& state) {
   for (auto _ : state) {
-    tt::ResourceBuffer b{std::string(Duv()), 0};
-    tt::InflateResource(b);
-    benchmark::DoNotOptimize(b.bytes.data());
+    const std::string text = tt::InflateResource(Duv());
+    benchmark::DoNotOptimize(text.data());
   }
 }
 BENCHMARK(BM_Inflate)->Unit(benchmark::kMillisecond);
 
+// CPU seconds of BM_Inflate's work, the median of nine runs.
+double InflateSeconds() {
+  static const double seconds = [] {
+    std::vector<double> runs;
+    for (int i = 0; i < 9; ++i) {
+      const double t0 = benchutil::CpuSeconds();
+      const std::string text = tt::InflateResource(Duv());
+      benchmark::DoNotOptimize(text.data());
+      runs.push_back(benchutil::CpuSeconds() - t0);
+    }
+    std::nth_element(runs.begin(), runs.begin() + 4, runs.end());
+    return runs[4];
+  }();
+  return seconds;
+}
+
+// The whole load; x_inflate is its CPU time in BM_Inflate's.
 void BM_LoadTimetable(benchmark::State& state) {
+  InflateSeconds();
+  double seconds = 0;
   for (auto _ : state) {
-    tt::TimetableDb db;
-    auto r = tt::LoadTimetableFrom(Duv(), db);
+    auto db = std::make_unique<tt::TimetableDb>();
+    const double t0 = benchutil::CpuSeconds();
+    auto r = tt::LoadTimetableFrom(Duv(), *db);
+    seconds += benchutil::CpuSeconds() - t0;
     benchmark::DoNotOptimize(r.ok);
+    // The program never drops its timetable: taking it down is not timed.
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
   }
+  if (state.iterations() > 0)
+    state.counters["x_inflate"] = seconds / static_cast<double>(state.iterations()) / InflateSeconds();
 }
 BENCHMARK(BM_LoadTimetable)->Unit(benchmark::kMillisecond);
+
+// The parts of the load: the plain text (inflate and unscramble), and
+// reading it into the tables (with the station index and the places).
+void BM_UnpackResource(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string text = tt::UnpackResource(Duv());
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_UnpackResource)->Unit(benchmark::kMillisecond);
+
+void BM_ParseTimetableText(benchmark::State& state) {
+  const std::string text = tt::UnpackResource(Duv());
+  for (auto _ : state) {
+    auto db = std::make_unique<tt::TimetableDb>();
+    benchmark::DoNotOptimize(tt::ParseTimetableText(text, *db, tt::StopListForm::kStored).trains);
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ParseTimetableText)->Unit(benchmark::kMillisecond);
 
 // The reference figure: one byte-substitution pass over all stop lists.
 void BM_ReferencePass(benchmark::State& state) {
@@ -113,11 +163,15 @@ double ReferencePassSeconds() {
   return seconds;
 }
 
-void ReportTimesReference(benchmark::State& state) {
-  // A rate of reference passes per CPU second of the iterations, inverted:
-  // the CPU time of one iteration in reference passes.
-  state.counters["x_reference"] = benchmark::Counter(
-      ReferencePassSeconds(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+ReferenceRatio::ReferenceRatio() {
+  ReferencePassSeconds();
+  start_ = CpuSeconds();
+}
+
+void ReferenceRatio::Report(benchmark::State& state) const {
+  const double seconds = CpuSeconds() - start_ - paused_;
+  if (state.iterations() > 0)
+    state.counters["x_reference"] = seconds / static_cast<double>(state.iterations()) / ReferencePassSeconds();
 }
 
 namespace {

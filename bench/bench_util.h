@@ -24,9 +24,20 @@ double CpuSeconds();
 // number, so the lists end as they began). Measured once per run.
 double ReferencePassSeconds();
 
-// Adds the counter x_reference to a benchmark: its CPU time per iteration
-// divided by ReferencePassSeconds().
-void ReportTimesReference(benchmark::State& state);
+// The counter x_reference of a benchmark: the CPU time of its iterations
+// (between construction and Report, less the time paused with Pause and
+// Resume) per iteration, divided by ReferencePassSeconds().
+class ReferenceRatio {
+ public:
+  ReferenceRatio();
+  void Pause() { paused_ -= CpuSeconds(); }
+  void Resume() { paused_ += CpuSeconds(); }
+  void Report(benchmark::State& state) const;
+
+ private:
+  double start_;
+  double paused_ = 0;
+};
 
 // Runs `done` once every benchmark of the run has finished, before the
 // program ends (the window benchmarks take their window down there).

@@ -37,12 +37,13 @@ void RunPanel(benchmark::State& state, const tt::PanelQuery& q) {
   auto& db = LoadedDb();
   auto& t = Shared();
   int found = 0;
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) {
     found = tt::RunPanelQuery(db, t.results, t.stops, q).found;
     benchmark::DoNotOptimize(found);
   }
+  ratio.Report(state);
   state.counters["rows"] = found;
-  benchutil::ReportTimesReference(state);
 }
 
 void BM_BetweenStations(benchmark::State& state, const char* from, const char* to) {
@@ -61,6 +62,7 @@ void BM_BetweenStationsEagerBracket(benchmark::State& state) {
   auto& t = Shared();
   const std::string from = Gbk("北京"), to = Gbk("上海");
   int found = 0;
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) {
     {
       tt::StopListsPlain plain(db);
@@ -70,8 +72,8 @@ void BM_BetweenStationsEagerBracket(benchmark::State& state) {
     tt::SortResults(t.results, tt::kFieldDeparture, "UP", "Str");
     benchmark::DoNotOptimize(found);
   }
+  ratio.Report(state);
   state.counters["rows"] = found;
-  benchutil::ReportTimesReference(state);
 }
 BENCHMARK(BM_BetweenStationsEagerBracket)->Unit(benchmark::kMicrosecond);
 
@@ -101,15 +103,18 @@ void BM_SortByFare(benchmark::State& state, const char* direction) {
   const int n = tt::QueryStation(db, t.results, t.stops, Gbk("广州"));
   t.results.resultCount = n;
   const std::vector<tt::ResultRow> answer(t.results.rows.begin(), t.results.rows.begin() + n);
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) {
     state.PauseTiming();
+    ratio.Pause();
     std::copy(answer.begin(), answer.end(), t.results.rows.begin());
+    ratio.Resume();
     state.ResumeTiming();
     tt::SortResults(t.results, tt::kFieldHardSeat, direction, "Float");
     benchmark::ClobberMemory();
   }
+  ratio.Report(state);
   state.counters["rows"] = n;
-  benchutil::ReportTimesReference(state);
 }
 BENCHMARK_CAPTURE(BM_SortByFare, Up, "UP")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SortByFare, Down, "DOWN")->Unit(benchmark::kMicrosecond);
@@ -118,11 +123,12 @@ void BM_Superlative(benchmark::State& state) {
   auto& db = LoadedDb();
   auto& t = Shared();
   const std::string mode = std::to_string(state.range(0));
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) benchmark::DoNotOptimize(tt::RunRecordsQuery(db, t.results, t.stops, mode));
+  ratio.Report(state);
   state.SetLabel(t.results.rows[0][tt::kFieldTrain].empty()
                      ? "no row"
                      : "train " + t.results.rows[0][tt::kFieldTrain]);
-  benchutil::ReportTimesReference(state);
 }
 BENCHMARK(BM_Superlative)->DenseRange(1, 7)->Unit(benchmark::kMicrosecond);
 

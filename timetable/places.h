@@ -49,7 +49,7 @@ class TypedPlace {
   // stop lists name them; empty when the name is no place of the table.
   const std::vector<std::string>& OtherStations() const;
   // The trains calling at one of those other stations, ascending; nullptr
-  // when the name is no place of the table.
+  // when the name is no place of the table or its trains are not known.
   const std::vector<int>* Trains() const;
 
  private:

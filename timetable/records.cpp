@@ -11,13 +11,6 @@ namespace {
 constexpr std::size_t kMaxTokens = kStopRows * 4;
 
 
-std::optional<int> ReadClock(std::string_view t) {
-  const auto h = ReadDigits(t.substr(0, 2));
-  if (!h || t.size() < 4) return std::nullopt;
-  const auto m = ReadDigits(t.substr(3, 2));
-  if (!m) return std::nullopt;
-  return *h * 60 + *m;
-}
 
 std::string TwoDigits(int v) {
   char buf[16];
@@ -87,19 +80,40 @@ std::optional<int> ReadDigits(std::string_view s) {
   return v;
 }
 
+int ClockMinutes(std::string_view t) {
+  if (t.size() < 4) return -1;
+  // Bytes 1-2 and 4-5: one or two digits each.
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!digit(t[0]) || !digit(t[1]) || !digit(t[3])) return -1;
+  const int h = (t[0] - '0') * 10 + (t[1] - '0');
+  if (t.size() == 4) return h * 60 + (t[3] - '0');
+  if (!digit(t[4])) return -1;
+  return h * 60 + (t[3] - '0') * 10 + (t[4] - '0');
+}
+
 int MinutesOfDay(std::string_view time) {
-  const auto m = ReadClock(time);
-  if (!m) return 0;
-  return *m == 0 ? 1 : *m;
+  const int m = ClockMinutes(time);
+  if (m < 0) return 0;
+  return m == 0 ? 1 : m;
 }
 
 int MinutesBetween(std::string_view later, std::string_view earlier) {
-  const auto m1 = ReadClock(later);
-  const auto m0 = ReadClock(earlier);
-  if (!m1 || !m0) return 0;
-  if (*m1 == *m0) return 0;
-  if (*m1 > *m0) return *m1 - *m0;
-  return *m1 - *m0 + 1440;
+  return MinutesBetweenClocks(ClockMinutes(later), ClockMinutes(earlier));
+}
+
+std::int64_t KilometreValue(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && s.front() == '-') {
+    negative = true;
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.size() > 15) return 0;
+  std::int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return negative ? -v : v;
 }
 
 int TravelMinutes(const StopTable& stops, std::string_view from, std::string_view to, int last) {
@@ -121,18 +135,12 @@ int TravelMinutes(const StopTable& stops, std::string_view from, std::string_vie
 }
 
 int TravelMinutesBetween(const StopTable& stops, int from, int to) {
-  from = std::clamp(from, 0, static_cast<int>(kStopRows) - 1);
-  to = std::clamp(to, 0, static_cast<int>(kStopRows) - 1);
-  auto at = [&](int r, int field) -> const std::string& {
-    return stops.At(static_cast<std::size_t>(r), static_cast<std::size_t>(field));
-  };
-  int minutes = 0;
-  for (int i = from; i < to; ++i) minutes += MinutesBetween(at(i + 1, kStopArrival), at(i, kStopDeparture));
-  for (int j = from + 1; j < to; ++j) minutes += MinutesBetween(at(j, kStopDeparture), at(j, kStopArrival));
-  return minutes;
+  return TravelMinutesOver(
+      [&stops](int r, int field) {
+        return ClockMinutes(stops.At(static_cast<std::size_t>(r), static_cast<std::size_t>(field)));
+      },
+      from, to);
 }
-
-namespace {
 
 std::string FormatTravelTime(int minutes, std::string_view selector) {
   const int h = minutes / 60, m = minutes % 60;
@@ -143,8 +151,6 @@ std::string FormatTravelTime(int minutes, std::string_view selector) {
   if (selector == kTravelMinutes) return std::to_string(minutes);
   return {};
 }
-
-}  // namespace
 
 std::string TravelTime(const StopTable& stops, std::string_view from, std::string_view to, int last,
                        std::string_view selector) {

@@ -92,6 +92,20 @@ int MinutesOfDay(std::string_view time);
 // 0 when either text does not read as a time.
 int MinutesBetween(std::string_view later, std::string_view earlier);
 
+// The minutes MinutesBetween reads from an "hh:mm" text: hours from bytes
+// 1-2 and minutes from bytes 4-5, each part 1 or 2 decimal digits, the text
+// at least 4 bytes long; -1 when it does not read.
+int ClockMinutes(std::string_view time);
+// MinutesBetween of two texts by their ClockMinutes (-1: does not read).
+inline int MinutesBetweenClocks(int later, int earlier) {
+  if (later < 0 || earlier < 0 || later == earlier) return 0;
+  return later > earlier ? later - earlier : later - earlier + 1440;
+}
+
+// A distance field as a decimal integer: an optional "-", then 1 to 15
+// digits; anything else counts 0.
+std::int64_t KilometreValue(std::string_view s);
+
 // Selectors of TravelTime (GBK).
 inline constexpr std::string_view kTravelHours = "\xD0\xA1\xCA\xB1";    // 小时: "02小时05分钟"
 inline constexpr std::string_view kTravelColon = ":";                   // "02:05"
@@ -116,6 +130,21 @@ int TravelMinutes(const StopTable& stops, std::string_view from, std::string_vie
 // that comes back to a station (a loop from 济南 to 济南) has its journeys
 // only by their rows.
 int TravelMinutesBetween(const StopTable& stops, int from, int to);
+// The same over any layout of the stops: clock(row, field) gives the
+// ClockMinutes of the arrival (kStopArrival) or departure (kStopDeparture)
+// of stop row `row` (0 to 255).
+template <class Clock>
+int TravelMinutesOver(const Clock& clock, int from, int to) {
+  constexpr int kLastRow = static_cast<int>(kStopRows) - 1;
+  from = from < 0 ? 0 : from > kLastRow ? kLastRow : from;
+  to = to < 0 ? 0 : to > kLastRow ? kLastRow : to;
+  int minutes = 0;
+  for (int i = from; i < to; ++i) minutes += MinutesBetweenClocks(clock(i + 1, kStopArrival), clock(i, kStopDeparture));
+  for (int j = from + 1; j < to; ++j) minutes += MinutesBetweenClocks(clock(j, kStopDeparture), clock(j, kStopArrival));
+  return minutes;
+}
+// Formats travel minutes by a TravelTime selector.
+std::string FormatTravelTime(int minutes, std::string_view selector);
 std::string TravelTimeBetween(const StopTable& stops, int from, int to, std::string_view selector);
 
 // 1-based position of the stop pair (from, to), from < to, in the order of

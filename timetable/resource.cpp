@@ -1,8 +1,11 @@
 #include "resource.h"
 
+#include "byte_table.h"
+
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -66,12 +69,13 @@ void Substitute(std::string& bytes, const std::array<Table, 4>& tables) {
   std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
   SegmentEnds e = EndsFor(n);
   std::uint64_t start = 0;
-  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
   for (int seg = 0; seg < 4 && start < n; ++seg) {
     std::uint64_t stop = seg < 3 ? std::min<std::uint64_t>(e.end[seg] + 1, n) : n;
-    const Table& t = tables[seg];
-    for (std::uint64_t i = start; i < stop; ++i) p[i] = t[p[i]];
-    if (stop > start) start = stop;
+    if (stop > start) {
+      char* p = bytes.data() + start;
+      TranslateBytes(tables[static_cast<std::size_t>(seg)], p, p, static_cast<std::size_t>(stop - start));
+      start = stop;
+    }
   }
 }
 
@@ -158,53 +162,95 @@ bool LooksLikeResourceHead(std::string_view head) {
   return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0 && (flg & 0x20) == 0;
 }
 
-void InflateResource(ResourceBuffer& buffer) {
-  const std::string& in = buffer.bytes;
+struct ResourceTextReader::State {
+  State(const unsigned char* data, std::uint64_t size) : inflater(data, size) {}
+  Inflater inflater;
+  int rc = Z_OK;
+};
+
+ResourceTextReader::ResourceTextReader(std::string_view in, bool unscramble) : unscramble_(unscramble) {
   if (in.size() < 4) throw ResourceError("timetable resource: header shorter than 4 bytes");
-  const std::uint32_t n = AnnouncedTextBytes(in);
-  if (n > kMaxTimetableTextBytes)
-    throw ResourceError("timetable resource: announces " + std::to_string(n) +
+  n_ = AnnouncedTextBytes(in);
+  if (n_ > kMaxTimetableTextBytes)
+    throw ResourceError("timetable resource: announces " + std::to_string(n_) +
                         " bytes of text, more than a timetable can hold (" +
                         std::to_string(kMaxTimetableTextBytes >> 20) + " MB)");
 
   // Deflate expands at most about 1032:1, so a stream that cannot hold N
   // bytes is refused before anything is inflated.
-  const std::uint64_t streamBytes = in.size() - 4;
-  if (static_cast<std::uint64_t>(n) > streamBytes * 1032 + 64)
+  streamBytes_ = in.size() - 4;
+  if (static_cast<std::uint64_t>(n_) > streamBytes_ * 1032 + 64)
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
+  state_ = std::make_unique<State>(reinterpret_cast<const unsigned char*>(in.data()) + 4, streamBytes_);
+}
 
-  // The output grows as the stream really yields bytes: an announcement
-  // alone never makes the decoder allocate its size.
-  std::string out(FirstOutputSize(n, streamBytes), '\0');
-  Inflater inflater(reinterpret_cast<const unsigned char*>(in.data()) + 4, streamBytes);
-  std::size_t produced = 0;
-  int rc = Z_OK;
-  while (produced < n) {
-    if (produced == out.size()) out.resize(std::min<std::size_t>(n, out.size() * 2));
-    std::size_t written = 0;
-    rc = inflater.Step(reinterpret_cast<unsigned char*>(out.data()) + produced, out.size() - produced, written);
-    produced += written;
-    // Z_BUF_ERROR: no progress was possible, the input is used up.
-    if (rc != Z_OK) break;
+ResourceTextReader::~ResourceTextReader() = default;
+
+std::size_t ResourceTextReader::Read(char* out, std::size_t max) {
+  const std::size_t want = std::min<std::size_t>(max, n_ - produced_);
+  if (want == 0) return 0;
+  std::size_t written = 0;
+  state_->rc = state_->inflater.Step(reinterpret_cast<unsigned char*>(out), want, written);
+  if (unscramble_ && written > 0) {
+    // Each byte through the table of its segment.
+    const SegmentEnds e = EndsFor(n_);
+    std::uint64_t at = produced_;
+    const std::uint64_t stop = produced_ + written;
+    for (int seg = 0; seg < 4 && at < stop; ++seg) {
+      const std::uint64_t segmentStop = seg < 3 ? std::min<std::uint64_t>(e.end[seg] + 1, stop) : stop;
+      if (segmentStop > at) {
+        char* p = out + (at - produced_);
+        TranslateBytes(kUnscramble[static_cast<std::size_t>(seg)], p, p, static_cast<std::size_t>(segmentStop - at));
+        at = segmentStop;
+      }
+    }
   }
-  if (produced < n) {
-    if (IsInflateError(rc)) throw ResourceError("timetable resource: inflate error");
+  produced_ += written;
+  // Z_BUF_ERROR: no progress was possible, the input is used up.
+  if (state_->rc != Z_OK && produced_ < n_) {
+    if (IsInflateError(state_->rc)) throw ResourceError("timetable resource: inflate error");
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
+  }
+  return written;
+}
+
+void ResourceTextReader::Finish() {
+  char rest[4096];
+  while (Read(rest, sizeof rest) > 0) {
   }
   // All N bytes are out; what follows must be the end of the stream and its
   // checksum, not more data: a stream that is cut short, longer than
   // announced, damaged or followed by other bytes is no timetable.
+  int& rc = state_->rc;
   while (rc == Z_OK) {
     unsigned char extra = 0;
     std::size_t written = 0;
-    rc = inflater.Step(&extra, 1, written);
+    rc = state_->inflater.Step(&extra, 1, written);
     if (written != 0) throw ResourceError("timetable resource: more bytes inflated than announced");
   }
   if (IsInflateError(rc)) throw ResourceError("timetable resource: inflate error (damaged data or checksum)");
   if (rc != Z_STREAM_END) throw ResourceError("timetable resource: the stream does not end (cut short?)");
-  if (inflater.Unread() != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
+  if (state_->inflater.Unread() != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
+}
+
+std::string InflateResource(std::string_view in) {
+  ResourceTextReader reader(in, /*unscramble=*/false);
+  const std::uint32_t n = reader.TextBytes();
+  // The output grows as the stream really yields bytes: an announcement
+  // alone never makes the decoder allocate its size.
+  std::string out(FirstOutputSize(n, reader.StreamBytes()), '\0');
+  std::size_t produced = 0;
+  while (produced < n) {
+    if (produced == out.size()) out.resize(std::min<std::size_t>(n, out.size() * 2));
+    produced += reader.Read(out.data() + produced, out.size() - produced);
+  }
+  reader.Finish();
   out.resize(n);
-  buffer.bytes = std::move(out);
+  return out;
+}
+
+void InflateResource(ResourceBuffer& buffer) {
+  buffer.bytes = InflateResource(std::string_view(buffer.bytes));
   buffer.position = 0;
 }
 
@@ -239,10 +285,9 @@ std::string PackResource(std::string_view plainText, int level) {
 }
 
 std::string UnpackResource(std::string_view resource) {
-  ResourceBuffer b{std::string(resource), 0};
-  InflateResource(b);
-  UnscrambleResource(b);
-  return std::move(b.bytes);
+  std::string text = InflateResource(resource);
+  Substitute(text, kUnscramble);
+  return text;
 }
 
 }  // namespace tt
