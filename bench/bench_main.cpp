@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
 #include "timetable/model.h"
@@ -41,10 +43,25 @@ namespace {
 
 using benchutil::LoadedDb;
 
-// zlib inflating the resource into its N bytes: the yardstick of the load.
+// zlib inflating the resource into its N bytes, as zlib does it (header,
+// data, checksum): the yardstick of the load.
+std::string ZlibInflate(std::string_view resource) {
+  std::string out(tt::AnnouncedTextBytes(resource), '\0');
+  z_stream zs{};
+  inflateInit(&zs);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(resource.data() + 4));
+  zs.avail_in = static_cast<uInt>(resource.size() - 4);
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&zs, Z_FINISH);
+  inflateEnd(&zs);
+  if (rc != Z_STREAM_END) out.clear();
+  return out;
+}
+
 void BM_Inflate(benchmark::State& state) {
   for (auto _ : state) {
-    const std::string text = tt::InflateResource(Duv());
+    const std::string text = ZlibInflate(Duv());
     benchmark::DoNotOptimize(text.data());
   }
 }
@@ -56,7 +73,7 @@ double InflateSeconds() {
     std::vector<double> runs;
     for (int i = 0; i < 9; ++i) {
       const double t0 = benchutil::CpuSeconds();
-      const std::string text = tt::InflateResource(Duv());
+      const std::string text = ZlibInflate(Duv());
       benchmark::DoNotOptimize(text.data());
       runs.push_back(benchutil::CpuSeconds() - t0);
     }
@@ -107,6 +124,28 @@ void BM_ParseTimetableText(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseTimetableText)->Unit(benchmark::kMillisecond);
+
+// The station index alone, from the plain stop lists of the timetable.
+void BM_BuildStationIndex(benchmark::State& state) {
+  std::string lists;
+  std::vector<std::size_t> ends;
+  for (const auto& t : LoadedDb().trains) {
+    lists += tt::DecodeStoredText(t.stops);
+    ends.push_back(lists.size());
+  }
+  std::size_t names = 0;
+  for (auto _ : state) {
+    tt::StationIndexBuilder builder;
+    std::size_t start = 0;
+    for (std::size_t end : ends) {
+      builder.AddTrain(std::string_view(lists).substr(start, end - start), lists.data() + lists.size());
+      start = end;
+    }
+    names = builder.Finish().NameCount();
+  }
+  state.counters["names"] = static_cast<double>(names);
+}
+BENCHMARK(BM_BuildStationIndex)->Unit(benchmark::kMillisecond);
 
 // The reference figure: one byte-substitution pass over all stop lists.
 void BM_ReferencePass(benchmark::State& state) {

@@ -233,8 +233,20 @@ void ReadRecords(Source& source, TimetableTextParser& parser) {
   }
 }
 
+// Room for the trains of a text of `textBytes` bytes (a train record takes
+// about 500 bytes): enough for most texts without moving the rows.
+std::size_t TrainsToExpect(std::uint64_t textBytes) {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(textBytes / 400, 256, kMaxTrains));
+}
+
+// Gives back the room a table does not use when that is much.
+template <class Row>
+void Trim(std::vector<Row>& rows) {
+  if (rows.capacity() > rows.size() + rows.size() / 2 + 64) rows.shrink_to_fit();
+}
+
 template <class Source>
-ParseCounts ParseRecords(Source& source, TimetableDb& db, StopListForm form) {
+ParseCounts ParseRecords(Source& source, TimetableDb& db, StopListForm form, std::uint64_t textBytes) {
   // Rows are added as records arrive, up to the capacities; the vectors are
   // trimmed to the rows filled at the end.
   db.stations.clear();
@@ -243,7 +255,7 @@ ParseCounts ParseRecords(Source& source, TimetableDb& db, StopListForm form) {
   db.stationIndex = StationIndex();
   ClearPlaces(db);
   db.stations.reserve(4096);
-  db.trains.reserve(8192);
+  db.trains.reserve(TrainsToExpect(textBytes));
 
   TimetableTextParser parser(db, form);
   // A later fare record starts again at entry 0: only the last one's
@@ -258,9 +270,9 @@ ParseCounts ParseRecords(Source& source, TimetableDb& db, StopListForm form) {
   db.fares.resize(parser.counts.fareEntries);
   db.stationIndex = parser.FinishIndex();
   FinishPlaces(db);
-  db.stations.shrink_to_fit();
-  db.trains.shrink_to_fit();
-  db.fares.shrink_to_fit();
+  Trim(db.stations);
+  Trim(db.trains);
+  Trim(db.fares);
   return parser.counts;
 }
 
@@ -268,7 +280,7 @@ ParseCounts ParseRecords(Source& source, TimetableDb& db, StopListForm form) {
 
 ParseCounts ParseTimetableText(std::string_view text, TimetableDb& db, StopListForm form) {
   WholeText source(text);
-  return ParseRecords(source, db, form);
+  return ParseRecords(source, db, form, text.size());
 }
 
 ParseCounts ParseTimetableResource(std::string_view resource, TimetableDb& db) {
@@ -276,7 +288,7 @@ ParseCounts ParseTimetableResource(std::string_view resource, TimetableDb& db) {
   ResourcePieces source(reader);
   ParseCounts counts;
   try {
-    counts = ParseRecords(source, db, StopListForm::kStored);
+    counts = ParseRecords(source, db, StopListForm::kStored, reader.TextBytes());
   } catch (const ParseError&) {
     // A damaged stream is reported as such, even where a record read
     // from it did not parse first.

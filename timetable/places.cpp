@@ -1,6 +1,7 @@
 #include "places.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <unordered_set>
 
@@ -223,6 +224,28 @@ std::string PlaceOnTrain::NameOf(const Hit& hit) const {
 std::size_t PlaceOnTrain::NameLength(const Hit& hit) const {
   if (hit.form >= 5) return otherPlain_[static_cast<std::size_t>(hit.form - 5)].size();
   return stem_.NameOf(hit.form).size();
+}
+
+bool TrainsThatMayServe(const TimetableDb& db, const TypedPlace& place, std::vector<int>& trains) {
+  trains.clear();
+  const StationIndex& index = db.stationIndex;
+  const std::size_t count = db.trains.size();
+  if (!index.Covers(count) || !index.FindsOnlyStops(place.StopName())) return false;
+  for (const std::string& other : place.OtherStations())
+    if (!index.FindsOnlyStops(other)) return false;
+  // A bit per train: the lists are merged in table order.
+  std::vector<std::uint64_t> bits((count + 63) / 64, 0);
+  auto mark = [&bits](std::span<const int> list) {
+    for (int n : list) bits[static_cast<std::size_t>(n) >> 6] |= std::uint64_t{1} << (n & 63);
+  };
+  mark(index.TrainsAt(place.StopName()));
+  for (std::string_view compass : kCompassSuffixes)
+    index.ForEachNameBeginning(place.StopName() + std::string(compass), mark);
+  for (const std::string& other : place.OtherStations()) mark(index.TrainsAt(other));
+  for (std::size_t w = 0; w < bits.size(); ++w)
+    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+      trains.push_back(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(b))));
+  return true;
 }
 
 void ParsePlaceRecord(std::string_view record, TimetableDb& db) {

@@ -1,9 +1,14 @@
 #include "records.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tt {
 namespace {
@@ -12,7 +17,10 @@ constexpr std::size_t kMaxTokens = kStopRows * 4;
 
 
 
+// printf's "%.2d": at least two digits.
 std::string TwoDigits(int v) {
+  if (v >= 0 && v < 10) return std::string{'0', static_cast<char>('0' + v)};
+  if (v >= 10) return std::to_string(v);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%.2d", v);
   return buf;
@@ -70,6 +78,72 @@ int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops) {
   return static_cast<int>((tokens - 1) / 4);
 }
 
+int StopListTokens::Load(const TimetableDb& db, int train) {
+  stored_ = !db.StopListsArePlain();
+  list_ = {};
+  if (train >= 0 && static_cast<std::size_t>(train) < db.trains.size()) list_ = db.trains[static_cast<std::size_t>(train)].stops;
+  const char blank = stored_ ? static_cast<char>(StoredFormBytes()[' ']) : ' ';
+  starts_.clear();
+  starts_.push_back(0);
+  const char* p = list_.data();
+  const std::size_t n = list_.size();
+  std::size_t i = 0;
+  // The blanks, 16 bytes at a time; the kMaxTokens-th token ends at its blank.
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(blank);
+  for (; i + 16 <= n && starts_.size() < kMaxTokens; i += 16) {
+    auto bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), needle)));
+    while (bits && starts_.size() < kMaxTokens) {
+      starts_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(bits)) + 1));
+      bits &= bits - 1;
+    }
+    if (bits) break;
+  }
+#endif
+  for (; i < n && starts_.size() < kMaxTokens; ++i)
+    if (p[i] == blank) starts_.push_back(static_cast<std::uint32_t>(i + 1));
+  const std::size_t tokens = starts_.size();
+  if (tokens == kMaxTokens) {
+    // The last token read ends at the blank after it, if any.
+    const std::size_t from = starts_.back();
+    const std::size_t b = list_.find(blank, from);
+    starts_.push_back(static_cast<std::uint32_t>((b == std::string_view::npos ? n : b) + 1));
+  } else {
+    starts_.push_back(static_cast<std::uint32_t>(n + 1));
+  }
+  last_ = static_cast<int>((tokens - 1) / 4);
+  return last_;
+}
+
+int StopListTokens::RowAtOrAfter(std::size_t offset) const {
+  const auto it = std::lower_bound(starts_.begin(), starts_.end() - 1, static_cast<std::uint32_t>(offset));
+  const auto k = static_cast<std::size_t>(it - starts_.begin());
+  return static_cast<int>((k + 3) / 4);
+}
+
+int StopListTokens::Clock(int row, int field) const {
+  const std::string_view t = Field(row, field);
+  if (!stored_) return ClockMinutes(t);
+  // ClockMinutes reads the first five bytes and whether there are more.
+  const ByteTable& plain = PlainFormBytes();
+  char head[5];
+  const std::size_t n = std::min<std::size_t>(t.size(), 5);
+  for (std::size_t i = 0; i < n; ++i) head[i] = static_cast<char>(plain[static_cast<unsigned char>(t[i])]);
+  return ClockMinutes({head, n});
+}
+
+std::int64_t StopListTokens::Kilometres(int row) const {
+  const std::string_view t = Field(row, kStopDistance);
+  if (!stored_) return KilometreValue(t);
+  // KilometreValue takes at most 16 bytes ("-" and 15 digits).
+  if (t.size() > 16) return 0;
+  const ByteTable& plain = PlainFormBytes();
+  char text[16];
+  for (std::size_t i = 0; i < t.size(); ++i) text[i] = static_cast<char>(plain[static_cast<unsigned char>(t[i])]);
+  return KilometreValue({text, t.size()});
+}
+
 std::optional<int> ReadDigits(std::string_view s) {
   if (s.empty() || s.size() > 9) return std::nullopt;
   int v = 0;
@@ -78,17 +152,6 @@ std::optional<int> ReadDigits(std::string_view s) {
     v = v * 10 + (c - '0');
   }
   return v;
-}
-
-int ClockMinutes(std::string_view t) {
-  if (t.size() < 4) return -1;
-  // Bytes 1-2 and 4-5: one or two digits each.
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!digit(t[0]) || !digit(t[1]) || !digit(t[3])) return -1;
-  const int h = (t[0] - '0') * 10 + (t[1] - '0');
-  if (t.size() == 4) return h * 60 + (t[3] - '0');
-  if (!digit(t[4])) return -1;
-  return h * 60 + (t[3] - '0') * 10 + (t[4] - '0');
 }
 
 int MinutesOfDay(std::string_view time) {
@@ -144,7 +207,12 @@ int TravelMinutesBetween(const StopTable& stops, int from, int to) {
 
 std::string FormatTravelTime(int minutes, std::string_view selector) {
   const int h = minutes / 60, m = minutes % 60;
-  if (selector == kTravelColon) return TwoDigits(h) + ":" + TwoDigits(m);
+  if (selector == kTravelColon) {
+    std::string out = TwoDigits(h);
+    out += ':';
+    out += TwoDigits(m);
+    return out;
+  }
   if (selector == kTravelDot) return TwoDigits(h) + "." + TwoDigits(m);
   if (selector == kTravelHours)
     return TwoDigits(h) + std::string(kTravelHours) + TwoDigits(m) + std::string(kTravelMinutes);

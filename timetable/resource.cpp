@@ -1,5 +1,6 @@
 #include "resource.h"
 
+#include "adler32.h"
 #include "byte_table.h"
 
 #include <zlib.h>
@@ -105,10 +106,25 @@ std::size_t FirstOutputSize(std::uint32_t n, std::uint64_t streamBytes) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(n, guess));
 }
 
+// A zlib stream inflated as raw deflate data, its header and its Adler-32
+// checked here (zlib's own checksum loop takes a tenth of the time); Step
+// answers as zlib's inflate() would on the whole stream.
 class Inflater {
  public:
   Inflater(const unsigned char* data, std::uint64_t size) : next_(data), left_(size) {
-    if (inflateInit(&zs_) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
+    if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
+    // The header: deflate, a window of at most 32 KiB, its check bits, no
+    // preset dictionary. zlib needs both bytes before it says anything, and
+    // the dictionary's four-byte number before it asks for one.
+    if (left_ < 2) {
+      header_ = Z_BUF_ERROR;
+    } else {
+      const unsigned cmf = next_[0], flg = next_[1];
+      if ((cmf * 256 + flg) % 31 != 0 || (cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7) header_ = Z_DATA_ERROR;
+      else if (flg & 0x20) header_ = left_ < 6 ? Z_BUF_ERROR : Z_NEED_DICT;
+      next_ += 2;
+      left_ -= 2;
+    }
   }
   ~Inflater() { inflateEnd(&zs_); }
   Inflater(const Inflater&) = delete;
@@ -117,6 +133,23 @@ class Inflater {
   // Inflates into out[0, size) and returns inflate's code; `out` is filled
   // up to the returned count.
   int Step(unsigned char* out, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (header_ != Z_OK) return header_;
+    if (ended_) return Z_STREAM_END;
+    TakeInput();
+    zs_.next_out = out;
+    zs_.avail_out = static_cast<uInt>(size);
+    int rc = inflate(&zs_, Z_NO_FLUSH);
+    written = size - zs_.avail_out;
+    adler_ = Adler32(adler_, reinterpret_cast<const char*>(out), written);
+    if (rc == Z_STREAM_END) rc = CheckTrailer(written > 0);
+    return rc;
+  }
+  // Input bytes not consumed yet.
+  std::uint64_t Unread() const { return zs_.avail_in + left_; }
+
+ private:
+  void TakeInput() {
     if (zs_.avail_in == 0 && left_ > 0) {
       const std::uint64_t piece = std::min(left_, kInflateInputPiece);
       zs_.next_in = const_cast<Bytef*>(next_);
@@ -124,19 +157,31 @@ class Inflater {
       next_ += piece;
       left_ -= piece;
     }
-    zs_.next_out = out;
-    zs_.avail_out = static_cast<uInt>(size);
-    const int rc = inflate(&zs_, Z_NO_FLUSH);
-    written = size - zs_.avail_out;
-    return rc;
   }
-  // Input bytes not consumed yet.
-  std::uint64_t Unread() const { return zs_.avail_in + left_; }
 
- private:
+  // The four bytes after the deflate data: the Adler-32 of the output, most
+  // significant first. Missing ones leave the stream unended, as zlib does
+  // (which answers Z_OK when the same call gave output).
+  int CheckTrailer(bool progressed) {
+    if (Unread() < 4) return progressed ? Z_OK : Z_BUF_ERROR;
+    std::uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) {
+      TakeInput();
+      stored = stored << 8 | *zs_.next_in;
+      ++zs_.next_in;
+      --zs_.avail_in;
+    }
+    if (stored != adler_) return Z_DATA_ERROR;
+    ended_ = true;
+    return Z_STREAM_END;
+  }
+
   z_stream zs_{};
   const unsigned char* next_;
   std::uint64_t left_;
+  int header_ = Z_OK;
+  bool ended_ = false;
+  std::uint32_t adler_ = 1;
 };
 
 bool IsInflateError(int rc) {
@@ -189,8 +234,10 @@ ResourceTextReader::~ResourceTextReader() = default;
 std::size_t ResourceTextReader::Read(char* out, std::size_t max) {
   const std::size_t want = std::min<std::size_t>(max, n_ - produced_);
   if (want == 0) return 0;
+  // A step may use input without giving output; the next one goes on.
   std::size_t written = 0;
-  state_->rc = state_->inflater.Step(reinterpret_cast<unsigned char*>(out), want, written);
+  do state_->rc = state_->inflater.Step(reinterpret_cast<unsigned char*>(out), want, written);
+  while (written == 0 && state_->rc == Z_OK);
   if (unscramble_ && written > 0) {
     // Each byte through the table of its segment.
     const SegmentEnds e = EndsFor(n_);

@@ -83,14 +83,25 @@ class StationIndexBuilder {
   StationIndex Finish();
 
  private:
-  std::uint32_t IdOf(std::string_view name, const char* readableEnd);
+  // A stop named `name` (of hash `hash`) on train `train`.
+  void AddStop(std::string_view name, std::uint64_t hash, int train);
   void Grow();
 
   std::deque<std::string> ownNames_;    // each name once, where it stays put
-  std::vector<std::string_view> names_;  // views of ownNames_
-  std::vector<std::uint64_t> hashes_;
-  std::vector<std::int32_t> slots_;  // open addressing: name id + 1, 0 free
-  std::vector<int> lastTrainOfName_;
+  std::vector<std::string_view> names_;  // views of ownNames_, by id
+  // Open addressing by hash: a name's id + 1 (0: free) and the last train
+  // seen at it.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t id = 0;
+    int lastTrain = -1;
+  };
+  std::vector<Slot> slots_;
+  struct PendingStop {
+    std::string_view name;
+    std::uint64_t hash;
+  };
+  std::vector<PendingStop> pending_;  // the stations of the list being read
   struct Stop {
     std::uint32_t name;
     int train;
