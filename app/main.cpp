@@ -1,33 +1,17 @@
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
+#include <QPointer>
 
+#include "platform/local_pages.h"
 #include "platform/program_font.h"
 #include "platform/timetable_loader.h"
+#include "platform/ui_services.h"
 #include "web/web_pane.h"
 #include "windows/app_context.h"
 #include "windows/main_window.h"
 #include "windows/update_window.h"
+#include "windows/web_channels.h"
 #include "packaging/version.h"
-
-namespace {
-
-// Qt's own dialogs (print, save, the buttons of message boxes) in the
-// program's language.
-void LoadQtTranslations(QApplication& app) {
-  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
-    auto* t = new QTranslator(&app);
-    if (t->load(QString::fromLatin1(name), dir)) {
-      QApplication::installTranslator(t);
-      return;
-    }
-    delete t;
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Answered before any window exists: it needs no display.
@@ -36,14 +20,22 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("wexur"));
   QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));
+  // Links the window to its menu entry (and icon) on Wayland.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.wexur.wexur"));
   QApplication::setFont(ProgramFont());
-  LoadQtTranslations(app);
+  SpeakChinese(app);
 
   AppContext ctx;
+  ReadHostSettings(*ctx.settings, ctx.hosts);
   MainWindow mainWindow(ctx);
   mainWindow.show();
 
+  // This run's own folder for the local pages, removed at the end.
+  LocalPages pages;
+  mainWindow.Web()->SetLocalPagesFolder(pages.Folder());
   auto* loader = new TimetableLoader(ctx.db, mainWindow.VersionLabel());
+  loader->SetLocalPages(&pages);
+  const QPointer<TimetableLoader> loading(loader);
   // wexur --timetable FILE: a timetable resource file instead of the embedded one.
   const QStringList args = QApplication::arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--timetable")); at >= 0 && at + 1 < args.size())
@@ -60,7 +52,8 @@ int main(int argc, char** argv) {
   int rc = QApplication::exec();
   // A downloaded new program takes the place of this one once it has ended.
   RunPendingReplacement(ctx);
-  // The loader has finished by now: the close button ends the program only
-  // after loading, and the thread never outlives its work.
+  // The close button ends the program only after loading; the loader may
+  // still be writing the local pages, which go with it.
+  if (loading) loading->wait();
   return rc;
 }

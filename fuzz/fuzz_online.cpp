@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tt::ResultRow row;
   tt::ScanRowFares(bytes, row);
 
-  tt::ParseStationCodeAnswer(bytes);
   if (tt::UrlEncode(bytes).size() < size) __builtin_trap();
   return 0;
 }

@@ -63,8 +63,7 @@ void Versions(std::string_view bytes) {
 
 void Addresses(std::string_view bytes) {
   const std::string statement = tt::StatementUrlOf(bytes);
-  const std::string signature = tt::SignatureUrlOf(bytes);
-  if (statement.size() != bytes.size() + 10 || signature.size() != bytes.size() + 4) __builtin_trap();
+  if (statement.size() != bytes.size() + 10) __builtin_trap();
   const std::string keyed = tt::WithRequestKey(bytes, bytes);
   if (keyed.compare(0, bytes.size(), bytes) != 0) __builtin_trap();
 }

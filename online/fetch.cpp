@@ -251,8 +251,4 @@ DownloadOutcome DownloadToFile(const std::string& url, const std::string& path, 
   return {};
 }
 
-Fetcher HttpFetcher(FetchOptions options) {
-  return [options = std::move(options)](const std::string& url) { return FetchUrlText(url, options); };
-}
-
 }  // namespace tt

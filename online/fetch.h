@@ -84,13 +84,6 @@ enum class FetchEnd {
 // deadline, a cancel) yields the bytes that arrived before it, usually none.
 std::string FetchUrlText(const std::string& url, const FetchOptions& options = {});
 
-// What the online operations fetch through: FetchUrlText in the program,
-// the same with test settings in tests.
-using Fetcher = std::function<std::string(const std::string& url)>;
-
-// FetchUrlText with the given options, as a Fetcher.
-Fetcher HttpFetcher(FetchOptions options = {});
-
 // A GET whose outcome matters (the update check): the body as FetchUrlText
 // gives it, and whether the transfer ran to its end with a status below 400.
 struct FetchResult {

@@ -57,10 +57,10 @@ PackageVerdict VerdictOfDownload(DownloadOutcome::Status status) {
 
 }  // namespace
 
-std::string_view ProgramVersion() { return WEXUR_PROGRAM_VERSION; }
+std::string_view RunningProgramVersion() { return WEXUR_PROGRAM_VERSION; }
 
 PackageWanted ProgramPackageWanted() {
-  return {PackageKind::kProgram, std::string(ProgramVersion()), kMaxProgramPackageBytes};
+  return {PackageKind::kProgram, std::string(RunningProgramVersion()), kMaxProgramPackageBytes};
 }
 
 PackageWanted TimetablePackageWanted(std::string_view versionInUse) {
@@ -148,7 +148,7 @@ WaitingPackage CheckWaitingPackage(const std::string& path, PackageKind kind, co
 
 WaitingPackage CheckWaitingProgram(const std::string& path, const PublicKey& key) {
   WaitingPackage w = CheckWaitingPackage(path, PackageKind::kProgram, key, kMaxProgramPackageBytes);
-  if (w.verdict == PackageVerdict::kAccepted && CompareVersions(w.version, ProgramVersion()) <= 0)
+  if (w.verdict == PackageVerdict::kAccepted && CompareVersions(w.version, RunningProgramVersion()) <= 0)
     w.verdict = PackageVerdict::kNotNewer;
   if (w.verdict != PackageVerdict::kAccepted) RemoveStatedPackage(path);
   return w;

@@ -23,8 +23,9 @@
 
 namespace tt {
 
-// The running program's version (the project version of the build).
-std::string_view ProgramVersion();
+// The running program's version (the project version of the build, as
+// `wexur --version` prints it).
+std::string_view RunningProgramVersion();
 
 // The largest new program accepted.
 inline constexpr std::uint64_t kMaxProgramPackageBytes = std::uint64_t{512} << 20;
@@ -36,7 +37,7 @@ struct PackageWanted {
   std::uint64_t maxBytes = 0;
 };
 
-// A new program: newer than ProgramVersion(), at most kMaxProgramPackageBytes.
+// A new program: newer than RunningProgramVersion(), at most kMaxProgramPackageBytes.
 PackageWanted ProgramPackageWanted();
 // A fresh timetable: newer than the timetable in use, at most the size of a
 // timetable file (kMaxTimetableFileBytes).
@@ -103,10 +104,20 @@ WaitingPackage CheckWaitingPackage(const std::string& path, PackageKind kind, co
                                    std::uint64_t maxBytes, std::string* timetableBytes = nullptr);
 
 // The new program waiting at `path` before it replaces the running one: it
-// must pass CheckWaitingPackage and be newer than ProgramVersion(). A
+// must pass CheckWaitingPackage and be newer than RunningProgramVersion(). A
 // package that does not is removed with its statement (kAccepted: it may
 // be installed).
 WaitingPackage CheckWaitingProgram(const std::string& path, const PublicKey& key);
+
+// The choice at start between the embedded timetable and one the update
+// downloaded.
+struct TimetableChoice {
+  bool useDownloaded = false;
+  std::string resource;  // the downloaded bytes, when used
+  std::string version;   // the version text of the downloaded timetable, when used
+  bool removed = false;  // the downloaded files were deleted
+  std::string reason;    // why the downloaded timetable is not used (empty: none there, or used)
+};
 
 // The timetable waiting at `packagePath` at start: used instead of the
 // embedded one when it passes CheckWaitingPackage and is newer than the

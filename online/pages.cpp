@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,28 @@
 
 namespace tt {
 namespace {
+
+constexpr std::string_view kRunFolderPrefix = "wexur-";
+constexpr std::size_t kRunFolderNameLength = 12;  // the prefix and six characters of mkdtemp
+constexpr std::string_view kOwnerFile = "owner";
+
+// The process id in a folder's owner file; 0 when there is none to be read.
+long OwnerOf(const std::string& folder) {
+  const int fd = ::open((folder + "/" + std::string(kOwnerFile)).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[24];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf)) return 0;
+  long pid = 0;
+  for (ssize_t i = 0; i < n; ++i) {
+    if (buf[i] < '0' || buf[i] > '9') return 0;
+    pid = pid * 10 + (buf[i] - '0');
+  }
+  return pid;
+}
+
+bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 PageWrite Failure(const std::string& path, const std::string& reason) { return {false, "\"" + path + "\": " + reason}; }
 
@@ -57,7 +80,7 @@ std::optional<std::string> MakeRunFolder(const std::string& base) {
   if (base.empty()) return std::nullopt;
   std::string pattern = base;
   if (pattern.back() != '/') pattern += '/';
-  pattern += "wexur-XXXXXX";
+  pattern += std::string(kRunFolderPrefix) + "XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkdtemp makes the folder with mode 0700 and a name nobody had.
@@ -132,6 +155,27 @@ void RemoveRunFolder(const std::string& folder) {
     ::closedir(dir);
   }
   ::rmdir(folder.c_str());
+}
+
+PageWrite ClaimRunFolder(const std::string& folder) {
+  return WritePrivateFile(folder, kOwnerFile, std::to_string(static_cast<long>(::getpid())));
+}
+
+void RemoveAbandonedRunFolders(const std::string& base) {
+  std::vector<std::string> abandoned;
+  DIR* dir = ::opendir(base.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(kRunFolderPrefix) || name.size() != kRunFolderNameLength) continue;
+    const std::string folder = base + "/" + std::string(name);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const long pid = OwnerOf(folder);
+    if (pid > 0 && !ProcessRuns(pid)) abandoned.push_back(folder);
+  }
+  ::closedir(dir);
+  for (const std::string& folder : abandoned) RemoveRunFolder(folder);
 }
 
 }  // namespace tt

@@ -56,4 +56,15 @@ PageWrite WritePrivateFile(const std::string& folder, std::string_view name, std
 // links in it point to); a missing folder is no error.
 void RemoveRunFolder(const std::string& folder);
 
+// Marks `folder` as the run folder of the running process: the file "owner"
+// in it holds the process id (WritePrivateFile).
+PageWrite ClaimRunFolder(const std::string& folder);
+
+// Removes what runs of this user left under `base` when they were ended
+// without removing their folder (killed, or the session ended): a real
+// folder named as MakeRunFolder names them, this user's, whose "owner"
+// names a process that no longer runs. The folders of running programs and
+// of other users, folders without an owner and anything else stay.
+void RemoveAbandonedRunFolders(const std::string& base);
+
 }  // namespace tt

@@ -264,11 +264,6 @@ std::string TrainClassFromCode(std::string_view code) {
   }
 }
 
-std::optional<StationCodes> ParseStationCodeAnswer(std::string_view answer) {
-  if (answer.size() != 7 || answer.find("Info") != std::string_view::npos) return std::nullopt;
-  return StationCodes{std::string(answer.substr(0, 3)), std::string(answer.substr(4, 3))};
-}
-
 int ScanRemainingTickets(std::string_view answerUtf8, ResultSet& results) {
   const std::string t = AnswerText(answerUtf8);
   if (t.size() < 10) return 0;

@@ -36,15 +36,6 @@ std::string AnswerText(std::string_view bodyUtf8);
 // D 动车, G 高铁, C 城际高速, T 特快, K and Y 快速, Z 特快, anything else 普快.
 std::string TrainClassFromCode(std::string_view code);
 
-// The vendor's station-code lookup answer: exactly 7 bytes without "Info",
-// bytes 1-3 the departure code and 5-7 the arrival code (byte 4 is not
-// read). Nothing for any other answer.
-struct StationCodes {
-  std::string from;
-  std::string to;
-};
-std::optional<StationCodes> ParseStationCodeAnswer(std::string_view answer);
-
 // Scans a remaining-ticket answer into `results`, one row per train object
 // of the answer, in the answer's order, and returns the number of rows.
 // An answer text shorter than 10 bytes returns 0 and leaves `results` as it

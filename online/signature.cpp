@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "timetable/loader.h"
 
 #if !defined(WEXUR_UPDATE_PUBLIC_KEY) || !defined(WEXUR_UPDATE_PLACEHOLDER_KEY)
 #error "WEXUR_UPDATE_PUBLIC_KEY and WEXUR_UPDATE_PLACEHOLDER_KEY must be defined by the build (online/CMakeLists.txt)"
@@ -62,22 +61,6 @@ bool VerifySignature(std::string_view data, std::string_view signature, const Pu
   if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
                           reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
-}
-
-std::string SignaturePathOf(const std::string& packagePath) { return packagePath + ".sig"; }
-
-std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
-  FileRead read = ReadFileUpTo(path, maxBytes);
-  if (!read.ok) return std::nullopt;
-  return std::move(read.bytes);
-}
-
-PackageCheck VerifyPackageFile(const std::string& packagePath, const PublicKey& key, std::uint64_t maxBytes) {
-  const std::optional<std::string> signature = ReadWholeFile(SignaturePathOf(packagePath), kSignatureBytes + 1);
-  const std::optional<std::string> package = ReadWholeFile(packagePath, maxBytes);
-  if (!package) return PackageCheck::kUnreadable;
-  if (!signature || signature->size() != kSignatureBytes) return PackageCheck::kMissingSignature;
-  return VerifySignature(*package, *signature, key) ? PackageCheck::kValid : PackageCheck::kBadSignature;
 }
 
 }  // namespace tt

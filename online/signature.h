@@ -1,6 +1,5 @@
-// Detached Ed25519 signatures of downloaded packages (new program files and
-// timetables). Nothing downloaded is installed or loaded before its
-// signature, made with the vendor's key, has been checked here.
+// Ed25519 signatures made with the vendor's key: the signed statements of
+// downloaded packages (statement.h) are checked here.
 #pragma once
 
 #include <array>
@@ -33,23 +32,5 @@ bool UpdatesAcceptedWith(const PublicKey& key);
 // made with the private half of `key`, and the key accepts updates
 // (UpdatesAcceptedWith).
 bool VerifySignature(std::string_view data, std::string_view signature, const PublicKey& key);
-
-// Where the signature of a package file is kept: beside it, ".sig" added.
-std::string SignaturePathOf(const std::string& packagePath);
-
-enum class PackageCheck {
-  kValid,
-  kUnreadable,        // the package is missing, unreadable or larger than allowed
-  kMissingSignature,  // no signature file, or not 64 bytes
-  kBadSignature,      // altered, truncated or signed with another key
-};
-
-// Checks the file at `packagePath` against the signature file beside it.
-// Files larger than `maxBytes` are not read.
-PackageCheck VerifyPackageFile(const std::string& packagePath, const PublicKey& key,
-                               std::uint64_t maxBytes = std::uint64_t{512} << 20);
-
-// Reads a whole file of at most `maxBytes` bytes; nothing when it cannot.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
 }  // namespace tt

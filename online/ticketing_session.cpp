@@ -108,10 +108,6 @@ std::optional<TicketingStatus> StatusOf(TicketAnswerShape shape) {
   }
 }
 
-bool IsDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
 SessionClock& SteadySessionClock() {
@@ -120,25 +116,7 @@ SessionClock& SteadySessionClock() {
 }
 
 std::optional<std::string> TicketingHostFromSetting(std::string_view value) {
-  value = TrimBlanks(value);
-  if (value.empty()) return std::string(kTicketingHost);
-  std::string_view scheme;
-  for (std::string_view s : {"https://", "http://"})
-    if (value.starts_with(s)) scheme = s;
-  if (scheme.empty()) return std::nullopt;
-  std::string_view rest = value.substr(scheme.size());
-  if (rest.ends_with('/')) rest.remove_suffix(1);
-  const std::size_t colon = rest.find(':');
-  const std::string_view name = rest.substr(0, colon);
-  if (name.empty() || name.size() > 253) return std::nullopt;
-  for (char c : name)
-    if (!IsWordChar(c) && c != '.' && c != '-') return std::nullopt;
-  if (colon != std::string_view::npos) {
-    const std::string_view port = rest.substr(colon + 1);
-    if (!IsDigits(port) || port.size() > 5 || std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
-      return std::nullopt;
-  }
-  return std::string(scheme) + std::string(rest);
+  return HostFromSetting(value, kTicketingHost);
 }
 
 std::string TicketingMessage(TicketingStatus status, seconds retryAfter) {
@@ -306,11 +284,8 @@ TicketingOutcome TicketingSession::QueryTickets(std::string_view date, std::stri
   // The station list names the trains' origins and termini; without it
   // they show as codes.
   LoadStations();
-  const std::string query = "?leftTicketDTO.train_date=" + UrlEncode(date) + "&leftTicketDTO.from_station=" +
-                            UrlEncode(fromCode) + "&leftTicketDTO.to_station=" + UrlEncode(toCode) +
-                            "&purpose_codes=ADULT";
   for (bool moved = false;; moved = true) {
-    auto asked = Ask("/otn/" + queryPath_ + query);
+    auto asked = Ask(RemainingTicketsPath(queryPath_, date, fromCode, toCode));
     if (auto* failure = std::get_if<TicketingOutcome>(&asked)) return *failure;
     const FetchResult& answer = std::get<FetchResult>(asked);
     TicketReading reading = ReadRemainingTickets(answer.body, results, stations_ ? &*stations_ : nullptr);
@@ -333,8 +308,7 @@ TicketingOutcome TicketingSession::QueryTickets(std::string_view date, std::stri
 TicketingOutcome TicketingSession::QueryStops(const ResultRow& row, std::string_view date, StopTable& stops) {
   std::lock_guard<std::mutex> lock(call_);
   cancel_ = false;
-  const std::string args = DecodeStoredText(row[kFieldOnline3]);
-  auto asked = Ask("/otn/czxx/queryByTrainNo?" + args + "&depart_date=" + UrlEncode(date));
+  auto asked = Ask(TrainStopsPath(DecodeStoredText(row[kFieldOnline3]), date));
   if (auto* failure = std::get_if<TicketingOutcome>(&asked)) return *failure;
   const FetchResult& answer = std::get<FetchResult>(asked);
   TicketingOutcome out;
@@ -362,8 +336,7 @@ TicketingOutcome TicketingSession::QueryFares(ResultSet& results, std::string_vi
         continue;
       }
     }
-    auto asked = Ask("/otn/leftTicket/queryTicketPrice?" + DecodeStoredText(row[kFieldOnline2]) +
-                     "&train_date=" + UrlEncode(date));
+    auto asked = Ask(RowFaresPath(DecodeStoredText(row[kFieldOnline2]), date));
     if (auto* failure = std::get_if<TicketingOutcome>(&asked)) {
       failure->count = out.count;
       return *failure;

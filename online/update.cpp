@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <random>
 
-#include "online/statement.h"
-#include "timetable/loader.h"
 #include "timetable/records.h"
 
 namespace tt {
@@ -91,105 +89,10 @@ std::string WithRequestKey(std::string_view address, std::string_view guid) {
   return out;
 }
 
-std::string SignatureUrlOf(std::string_view address) {
-  const std::size_t q = address.find('?');
-  if (q == std::string_view::npos) return std::string(address) + ".sig";
-  return std::string(address.substr(0, q)) + ".sig" + std::string(address.substr(q));
-}
-
 ProgressBarState UpdateProgressBar(std::uint64_t now, std::uint64_t total) {
   ProgressBarState s{total, now};
   if (now == total && total > 100) s.position = total - 100;
   return s;
-}
-
-void RemovePackage(const std::string& packagePath) {
-  std::remove(packagePath.c_str());
-  std::remove(SignaturePathOf(packagePath).c_str());
-}
-
-PackageStatus FetchSignedPackage(const std::string& address, std::string_view guid, const std::string& targetPath,
-                                 const PublicKey& key, const FetchOptions& options,
-                                 const DownloadProgress& progress) {
-  RemovePackage(targetPath);
-  const DownloadOutcome package = DownloadToFile(WithRequestKey(address, guid), targetPath, options, progress);
-  if (!package.ok()) {
-    RemovePackage(targetPath);
-    return package.status == DownloadOutcome::Status::kCancelled ? PackageStatus::kCancelled
-                                                                 : PackageStatus::kDownloadFailed;
-  }
-  FetchOptions sigOptions = options;
-  sigOptions.maxBodyBytes = 4096;
-  const DownloadOutcome signature =
-      DownloadToFile(WithRequestKey(SignatureUrlOf(address), guid), SignaturePathOf(targetPath), sigOptions);
-  if (!signature.ok()) {
-    RemovePackage(targetPath);
-    return PackageStatus::kMissingSignature;
-  }
-  const PackageCheck check = VerifyPackageFile(targetPath, key, options.maxBodyBytes);
-  switch (check) {
-    case PackageCheck::kValid: return PackageStatus::kOk;
-    case PackageCheck::kMissingSignature: RemovePackage(targetPath); return PackageStatus::kMissingSignature;
-    case PackageCheck::kUnreadable: RemovePackage(targetPath); return PackageStatus::kDownloadFailed;
-    case PackageCheck::kBadSignature: break;
-  }
-  RemovePackage(targetPath);
-  return PackageStatus::kBadSignature;
-}
-
-TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& packagePath, const PublicKey& key,
-                                std::uint64_t maxBytes) {
-  TimetableChoice c;
-  std::optional<std::string> bytes = ReadWholeFile(packagePath, maxBytes);
-  if (!bytes) {
-    // Nothing there (a signature left alone goes too), or too large to be one.
-    std::FILE* f = std::fopen(packagePath.c_str(), "rb");
-    const bool present = f != nullptr;
-    if (f) std::fclose(f);
-    if (present) c.reason = "the downloaded timetable cannot be read";
-    RemovePackage(packagePath);
-    c.removed = present;
-    return c;
-  }
-  const std::optional<std::string> signature = ReadWholeFile(SignaturePathOf(packagePath), kSignatureBytes + 1);
-  if (!signature || !VerifySignature(*bytes, *signature, key)) {
-    c.reason = "the downloaded timetable does not verify";
-  } else if (const ResourceCheck check = CheckTimetableResource(*bytes); !check.ok) {
-    c.reason = "the downloaded timetable does not load: " + check.error;
-  } else {
-    const ResourceCheck builtIn = CheckTimetableResource(embedded);
-    if (builtIn.ok && CompareVersions(check.version, builtIn.version) <= 0) {
-      c.reason = "the downloaded timetable is not newer than the built-in one";
-    } else {
-      c.useDownloaded = true;
-      c.version = check.version;
-      c.resource = std::move(*bytes);
-      return c;
-    }
-  }
-  RemovePackage(packagePath);
-  c.removed = true;
-  return c;
-}
-
-bool InstallTimetablePackage(const std::string& downloadedPath, const std::string& targetPath,
-                             std::string_view versionInUse) {
-  const std::optional<std::string> bytes = ReadWholeFile(downloadedPath, std::uint64_t{64} << 20);
-  if (!bytes) return false;
-  const ResourceCheck check = CheckTimetableResource(*bytes);
-  if (!check.ok || CompareVersions(check.version, versionInUse) <= 0) return false;
-  // Nor may it roll back a newer timetable already waiting for the next start.
-  if (const std::optional<std::string> waiting = ReadWholeFile(targetPath, kMaxTimetableFileBytes)) {
-    const ResourceCheck waitingCheck = CheckTimetableResource(*waiting);
-    if (waitingCheck.ok && CompareVersions(check.version, waitingCheck.version) <= 0) return false;
-  }
-  RemovePackage(targetPath);
-  if (std::rename(SignaturePathOf(downloadedPath).c_str(), SignaturePathOf(targetPath).c_str()) != 0) return false;
-  if (std::rename(downloadedPath.c_str(), targetPath.c_str()) != 0) {
-    std::remove(SignaturePathOf(targetPath).c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace tt

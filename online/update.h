@@ -1,6 +1,7 @@
 // The online update without a window: the check's address, the reading of
-// the vendor's answer, the progress shown while a package downloads, and
-// the download of a signed package (a new program file or a timetable).
+// the vendor's answer and the progress shown while a package downloads. The
+// packages themselves (a new program, a fresh timetable) come under the
+// vendor's signed statement: package.h.
 #pragma once
 
 #include <array>
@@ -55,10 +56,6 @@ UpdateAnswer ReadUpdateAnswer(std::string_view body);
 // after "?" when the address has no query yet, else after "&".
 std::string WithRequestKey(std::string_view address, std::string_view guid);
 
-// Where a package's detached signature is fetched: beside the package, its
-// path with ".sig" added, the query (if any) kept.
-std::string SignatureUrlOf(std::string_view address);
-
 // ---------------------------------------------------------------- progress
 
 // The progress bar while a package downloads: its maximum is the total and
@@ -69,62 +66,5 @@ struct ProgressBarState {
   std::uint64_t position = 0;
 };
 ProgressBarState UpdateProgressBar(std::uint64_t now, std::uint64_t total);
-
-// ---------------------------------------------------------------- signed packages
-
-// Packages with a bare detached signature ("<address>.sig"): what the update
-// window fetches and the loader chooses from today. A bare signature says
-// nothing about what the bytes are or how new they are; packages under the
-// vendor's signed statement (package.h: FetchStatedPackage,
-// CheckWaitingProgram, ChooseStatedTimetable) replace these functions once
-// the windows call them.
-
-enum class PackageStatus {
-  kOk,              // the package and its signature are in place and valid
-  kDownloadFailed,  // the package or its signature could not be fetched whole
-  kCancelled,       // the progress receiver stopped the download
-  kMissingSignature,
-  kBadSignature,
-};
-
-// Downloads `address` (with the request key `guid`) to `targetPath` and its
-// signature (SignatureUrlOf) to SignaturePathOf(targetPath), then verifies
-// the two with `key`. On every outcome but kOk both files are deleted, so an
-// unsigned, altered or truncated package never stays behind. `progress`
-// follows the package's download only.
-PackageStatus FetchSignedPackage(const std::string& address, std::string_view guid, const std::string& targetPath,
-                                 const PublicKey& key, const FetchOptions& options,
-                                 const DownloadProgress& progress = {});
-
-// Removes a package and its signature; missing files are no error.
-void RemovePackage(const std::string& packagePath);
-
-// ---------------------------------------------------------------- timetables in the data folder
-
-// A downloaded timetable (resource bytes, signature beside it) is used
-// instead of the embedded one only when it verifies, loads and its version
-// text is newer (CompareVersions) than the embedded timetable's.
-struct TimetableChoice {
-  bool useDownloaded = false;
-  std::string resource;  // the downloaded bytes, when used
-  std::string version;   // the version text of the downloaded timetable, when used
-  bool removed = false;  // the downloaded files were deleted
-  std::string reason;    // why the downloaded timetable is not used (empty: none there, or used)
-};
-
-// Looks at the package at `packagePath` (absent: the embedded timetable, no
-// reason). A package that does not verify with `key`, does not load, or is
-// not newer than `embedded` is deleted together with its signature.
-TimetableChoice ChooseTimetable(std::string_view embedded, const std::string& packagePath, const PublicKey& key,
-                                std::uint64_t maxBytes = std::uint64_t{64} << 20);
-
-// A freshly downloaded and verified timetable package at `downloadedPath`:
-// when it loads and is newer (CompareVersions) than `versionInUse` and than
-// a timetable already waiting at `targetPath`, it and its signature are
-// moved to `targetPath` (and beside it), replacing the older download, and
-// true is returned. Otherwise nothing at `targetPath` changes and false.
-// The downloaded files are left for the caller.
-bool InstallTimetablePackage(const std::string& downloadedPath, const std::string& targetPath,
-                             std::string_view versionInUse);
 
 }  // namespace tt

@@ -1,7 +1,10 @@
 #include "urls.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+
+#include "timetable/records.h"
 
 namespace tt {
 namespace {
@@ -10,6 +13,12 @@ bool KeptAsIs(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   constexpr std::string_view kKept = "*@._-$!'()";
   return kKept.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool IsWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+bool IsDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -97,6 +106,28 @@ std::string Join(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
+std::optional<std::string> HostFromSetting(std::string_view value, std::string_view fallback) {
+  value = TrimBlanks(value);
+  if (value.empty()) return std::string(fallback);
+  std::string_view scheme;
+  for (std::string_view s : {"https://", "http://"})
+    if (value.starts_with(s)) scheme = s;
+  if (scheme.empty()) return std::nullopt;
+  std::string_view rest = value.substr(scheme.size());
+  if (rest.ends_with('/')) rest.remove_suffix(1);
+  const std::size_t colon = rest.find(':');
+  const std::string_view name = rest.substr(0, colon);
+  if (name.empty() || name.size() > 253) return std::nullopt;
+  for (char c : name)
+    if (!IsWordChar(c) && c != '.' && c != '-') return std::nullopt;
+  if (colon != std::string_view::npos) {
+    const std::string_view port = rest.substr(colon + 1);
+    if (!IsDigits(port) || port.size() > 5 || std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
+      return std::nullopt;
+  }
+  return std::string(scheme) + std::string(rest);
+}
+
 std::string UrlEncode(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -150,37 +181,19 @@ std::optional<std::string> OpenerAddress(std::string_view addressUtf8) {
   return out;
 }
 
-std::string RequestTimeText(const std::tm& local) {
-  char buf[64];
-  const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
-  return std::string(buf, n);
-}
-
-std::string StationCodeLookupUrl(const OnlineHosts& hosts, std::string_view fromGbk, std::string_view toGbk,
-                                 std::string_view timeText) {
-  return Join({hosts.vendor, "/yupiao_20140101/yupiao.asp?FZ=", UrlEncode(fromGbk), "&DZ=", UrlEncode(toGbk),
-               "&time=", timeText});
-}
-
-std::string RemainingTicketsUrl(const OnlineHosts& hosts, std::string_view date, std::string_view fromCode,
-                                std::string_view toCode) {
-  return Join({hosts.ticketing, "/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=", UrlEncode(date),
-               "&from_station=", UrlEncode(fromCode), "&to_station=", UrlEncode(toCode)});
-}
-
-std::string RemainingTicketsSecondUrl(const OnlineHosts& hosts, std::string_view date, std::string_view fromCode,
-                                      std::string_view toCode) {
-  return Join({hosts.ticketing, "/otn/leftTicket/query?leftTicketDTO.train_date=", UrlEncode(date),
+std::string RemainingTicketsPath(std::string_view queryPath, std::string_view date, std::string_view fromCode,
+                                 std::string_view toCode) {
+  return Join({"/otn/", queryPath, "?leftTicketDTO.train_date=", UrlEncode(date),
                "&leftTicketDTO.from_station=", UrlEncode(fromCode), "&leftTicketDTO.to_station=", UrlEncode(toCode),
                "&purpose_codes=ADULT"});
 }
 
-std::string TrainStopsUrl(const OnlineHosts& hosts, std::string_view stopArgs, std::string_view date) {
-  return Join({hosts.ticketing, "/otn/czxx/queryByTrainNo?", stopArgs, "&depart_date=", UrlEncode(date)});
+std::string TrainStopsPath(std::string_view stopArgs, std::string_view date) {
+  return Join({"/otn/czxx/queryByTrainNo?", stopArgs, "&depart_date=", UrlEncode(date)});
 }
 
-std::string RowFaresUrl(const OnlineHosts& hosts, std::string_view fareArgs, std::string_view date) {
-  return Join({hosts.ticketing, "/otn/leftTicket/queryTicketPrice?", fareArgs, "&train_date=", UrlEncode(date)});
+std::string RowFaresPath(std::string_view fareArgs, std::string_view date) {
+  return Join({"/otn/leftTicket/queryTicketPrice?", fareArgs, "&train_date=", UrlEncode(date)});
 }
 
 std::string TicketingLoginUrl(const OnlineHosts& hosts) { return Join({hosts.ticketing, "/otn/login/init"}); }

@@ -17,6 +17,12 @@ struct OnlineHosts {
   std::string partner = "https://www.wexur.org";    // partner booking site
 };
 
+// The server of a setting that points the program at another host (for
+// tests): "http://" or "https://" and a host name with an optional port, a
+// trailing "/" allowed; nothing else. An empty value (blanks aside) gives
+// `fallback`; any other value gives nothing.
+std::optional<std::string> HostFromSetting(std::string_view value, std::string_view fallback);
+
 // Percent-encodes `bytes` for a query value, byte by byte: A-Z, a-z, 0-9 and
 // * @ . _ - $ ! ' ( ) stay; a blank becomes "+"; every other byte (so both
 // bytes of a GBK character) becomes "%" and two lowercase hex digits.
@@ -42,32 +48,17 @@ bool SameOrigin(std::string_view a, std::string_view b);
 // address that is not http or https with a host.
 std::optional<std::string> OpenerAddress(std::string_view addressUtf8);
 
-// A local date and time for the "time" value of the vendor's addresses,
-// "yyyy-MM-ddTHH:mm:ss". The servers only need it to change between calls;
-// it holds no blank, so it can go into an address unencoded.
-std::string RequestTimeText(const std::tm& local);
-
-// The vendor's station-code lookup for a journey from `fromGbk` to `toGbk`
-// (station names as GBK bytes, encoded here).
-std::string StationCodeLookupUrl(const OnlineHosts& hosts, std::string_view fromGbk, std::string_view toGbk,
-                                 std::string_view timeText);
-
-// The ticketing service's two remaining-ticket endpoints; date "yyyy-MM-dd",
-// three-letter station codes (from the vendor's answer: percent-encoded
-// here like the date).
-std::string RemainingTicketsUrl(const OnlineHosts& hosts, std::string_view date, std::string_view fromCode,
-                                std::string_view toCode);
-std::string RemainingTicketsSecondUrl(const OnlineHosts& hosts, std::string_view date, std::string_view fromCode,
-                                      std::string_view toCode);
-
-// A train's stop list; `stopArgs` is field 19 of an online row, decoded: a
-// query string whose values the scanner has percent-encoded. The date is
-// encoded here.
-std::string TrainStopsUrl(const OnlineHosts& hosts, std::string_view stopArgs, std::string_view date);
-
-// The fares of one online row; `fareArgs` is field 18 of the row, decoded
-// (values encoded like those of field 19).
-std::string RowFaresUrl(const OnlineHosts& hosts, std::string_view fareArgs, std::string_view date);
+// The ticketing service's requests, as paths from its host: the remaining
+// tickets between two telegraph codes on `date` ("yyyy-MM-dd") after the
+// query address the service announced (`queryPath`, "leftTicket/queryG" and
+// the like); a train's stop list, `stopArgs` being field 19 of an online row,
+// decoded (a query string whose values the reader has percent-encoded); the
+// fares of one online row, `fareArgs` its field 18, decoded. The values
+// given here are percent-encoded.
+std::string RemainingTicketsPath(std::string_view queryPath, std::string_view date, std::string_view fromCode,
+                                 std::string_view toCode);
+std::string TrainStopsPath(std::string_view stopArgs, std::string_view date);
+std::string RowFaresPath(std::string_view fareArgs, std::string_view date);
 
 // The ticketing service's login page, opened in the user's browser.
 std::string TicketingLoginUrl(const OnlineHosts& hosts);

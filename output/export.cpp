@@ -6,7 +6,7 @@
 
 #include "file_write.h"
 #include "timetable/model.h"
-#include "timetable/stations.h"
+#include "timetable/places.h"
 #include "vendor.h"
 
 namespace tt {
@@ -101,13 +101,13 @@ void TextBanner(std::string& out) {
   Line(out, heading);
 }
 
-std::string TextOrCsv(const ResultSet& results, bool csv) {
+std::string TextOrCsv(const TimetableDb& db, const ResultSet& results, bool csv) {
   std::string out;
   const int n = ExportedRowCount(results);
   out.reserve(1024 + static_cast<std::size_t>(n) * 160);
   TextBanner(out);
   for (int r = 0; r < n; ++r) {
-    const auto fields = ExportFields(results.rows[static_cast<std::size_t>(r)]);
+    const auto fields = ExportFields(db, results.rows[static_cast<std::size_t>(r)]);
     for (std::size_t f = 0; f < fields.size(); ++f) {
       if (csv) {
         if (f) out += ',';
@@ -173,10 +173,10 @@ bool HasForbiddenFileNameChar(std::string_view path) {
   return FileNamePart(path).find_first_of(kForbiddenFileNameChars) != std::string_view::npos;
 }
 
-std::array<std::string, 14> ExportFields(const ResultRow& row) {
+std::array<std::string, 14> ExportFields(const TimetableDb& db, const ResultRow& row) {
   std::array<std::string, 14> out;
   for (std::size_t f = 0; f < out.size(); ++f)
-    out[f] = DisplayStationName(DecodeStoredText(row[f + kFieldNumber]));
+    out[f] = DisplayStationName(db, DecodeStoredText(row[f + kFieldNumber]));
   return out;
 }
 
@@ -206,11 +206,11 @@ std::string CsvField(std::string_view text) {
   return out;
 }
 
-std::string TextExport(const ResultSet& results) { return TextOrCsv(results, false); }
+std::string TextExport(const TimetableDb& db, const ResultSet& results) { return TextOrCsv(db, results, false); }
 
-std::string CsvExport(const ResultSet& results) { return TextOrCsv(results, true); }
+std::string CsvExport(const TimetableDb& db, const ResultSet& results) { return TextOrCsv(db, results, true); }
 
-std::string HtmlExport(const ResultSet& results) {
+std::string HtmlExport(const TimetableDb& db, const ResultSet& results) {
   const int n = ExportedRowCount(results);
   std::string out;
   out.reserve(4096 + static_cast<std::size_t>(n) * 600);
@@ -249,7 +249,7 @@ std::string HtmlExport(const ResultSet& results) {
   Line(out, "</tr>");
 
   for (int r = 0; r < n; ++r) {
-    const auto fields = ExportFields(results.rows[static_cast<std::size_t>(r)]);
+    const auto fields = ExportFields(db, results.rows[static_cast<std::size_t>(r)]);
     for (std::size_t f = 0; f < fields.size(); ++f) {
       if (f == 0)
         out += "<tr bgcolor=\"#FFFFFF\"><td height=\"26\"><div align=\"center\">";
@@ -264,21 +264,22 @@ std::string HtmlExport(const ResultSet& results) {
   return out;
 }
 
-std::string ExportBytes(ExportKind kind, const ResultSet& results) {
+std::string ExportBytes(ExportKind kind, const TimetableDb& db, const ResultSet& results) {
   switch (kind) {
-    case ExportKind::kTxt: return TextExport(results);
-    case ExportKind::kCsv: return CsvExport(results);
-    case ExportKind::kHtm: return HtmlExport(results);
+    case ExportKind::kTxt: return TextExport(db, results);
+    case ExportKind::kCsv: return CsvExport(db, results);
+    case ExportKind::kHtm: return HtmlExport(db, results);
   }
   return {};
 }
 
-ExportOutcome ExportToFile(ExportKind kind, const ResultSet& results, std::string_view pathUtf8) {
-  if (HasForbiddenFileNameChar(pathUtf8)) return {ExportOutcome::Status::kForbiddenName, {}};
+ExportOutcome ExportToFile(ExportKind kind, const TimetableDb& db, const ResultSet& results,
+                           std::string_view pathUtf8) {
+  if (HasForbiddenFileNameChar(pathUtf8)) return {ExportOutcome::Status::kForbiddenName, {}, 0};
   const std::filesystem::path path(std::u8string(pathUtf8.begin(), pathUtf8.end()));
-  FileWriteResult written = WriteFileReplacing(path, ExportBytes(kind, results));
-  if (!written.ok) return {ExportOutcome::Status::kWriteFailed, std::move(written.error)};
-  return {ExportOutcome::Status::kWritten, {}};
+  FileWriteResult written = WriteFileReplacing(path, ExportBytes(kind, db, results));
+  if (!written.ok) return {ExportOutcome::Status::kWriteFailed, std::move(written.error), written.errorNumber};
+  return {ExportOutcome::Status::kWritten, {}, 0};
 }
 
 }  // namespace tt

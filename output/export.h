@@ -14,7 +14,7 @@
 //   auto name = ProposedExportFileName(source);       // keep the dialog's name when empty
 //   const ExportFormat& f = ExportFormatOf(kind);       // filter, default extension
 //   ... show the save dialog; on cancel stop ...
-//   ExportOutcome out = ExportToFile(kind, results, chosenPathUtf8);
+//   ExportOutcome out = ExportToFile(kind, db, results, chosenPathUtf8);
 //   kForbiddenName: warning box kForbiddenFileNameMessage, caption kMessageCaption
 //   kWriteFailed:   error box with out.error
 //
@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "timetable/model.h"
 #include "timetable/results.h"
 
 namespace tt {
@@ -116,16 +117,17 @@ std::string_view FileNamePart(std::string_view path);
 bool HasForbiddenFileNameChar(std::string_view path);
 
 // Fields 1 to 14 of a row as the export writes them: each decoded from
-// stored form, then passed through DisplayStationName.
-std::array<std::string, 14> ExportFields(const ResultRow& row);
+// stored form, then passed through the timetable's DisplayStationName.
+std::array<std::string, 14> ExportFields(const TimetableDb& db, const ResultRow& row);
 
 // The complete file of each kind for the current rows 0 to resultCount - 1
 // (a count outside 0 .. rows.size() is clamped). With no rows, the file holds
-// only its banner and heading.
-std::string TextExport(const ResultSet& results);
-std::string CsvExport(const ResultSet& results);
-std::string HtmlExport(const ResultSet& results);
-std::string ExportBytes(ExportKind kind, const ResultSet& results);
+// only its banner and heading. `db` is the timetable the rows came from: it
+// knows which internal station names it uses.
+std::string TextExport(const TimetableDb& db, const ResultSet& results);
+std::string CsvExport(const TimetableDb& db, const ResultSet& results);
+std::string HtmlExport(const TimetableDb& db, const ResultSet& results);
+std::string ExportBytes(ExportKind kind, const TimetableDb& db, const ResultSet& results);
 
 // Minimal HTML escaping of a text put between tags: & < > " and ' become
 // entities. GBK is safe to scan byte by byte here: no second byte of a
@@ -142,12 +144,14 @@ struct ExportOutcome {
     kWriteFailed,    // nothing changed on disk; show `error`
   };
   Status status = Status::kWritten;
-  std::string error;  // UTF-8, for kWriteFailed
+  std::string error;    // UTF-8, for kWriteFailed
+  int errorNumber = 0;  // kWriteFailed: the system's error number (errno), 0 when unknown
 };
 
 // Steps 4 and 5 of an export after the user chose `pathUtf8` in the save
 // dialog: the file-name check, then the file written with WriteFileReplacing.
 // The path is used as given: no shell, no expansion, no extension added.
-ExportOutcome ExportToFile(ExportKind kind, const ResultSet& results, std::string_view pathUtf8);
+ExportOutcome ExportToFile(ExportKind kind, const TimetableDb& db, const ResultSet& results,
+                           std::string_view pathUtf8);
 
 }  // namespace tt

@@ -60,7 +60,7 @@ int CreateTemporary(const fs::path& target, fs::path& temporary, int& err) {
 }
 
 FileWriteResult Write(const fs::path& path, std::string_view bytes) {
-  if (path.empty() || !path.has_filename()) return {false, Failure("Cannot write", path, EISDIR)};
+  if (path.empty() || !path.has_filename()) return {false, Failure("Cannot write", path, EISDIR), EISDIR};
 
   // Through a symbolic link, replace the file it points to and keep the link.
   fs::path target = path;
@@ -72,12 +72,12 @@ FileWriteResult Write(const fs::path& path, std::string_view bytes) {
 
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return {false, Failure("Cannot write", path, EISDIR)};
+  if (replacing && S_ISDIR(old.st_mode)) return {false, Failure("Cannot write", path, EISDIR), EISDIR};
 
   int err = 0;
   fs::path temporary;
   const int fd = CreateTemporary(target, temporary, err);
-  if (fd < 0) return {false, Failure("Cannot create a file in the folder of", path, err)};
+  if (fd < 0) return {false, Failure("Cannot create a file in the folder of", path, err), err};
 
   bool ok = WriteAll(fd, bytes, err);
   if (ok && replacing && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
@@ -98,9 +98,9 @@ FileWriteResult Write(const fs::path& path, std::string_view bytes) {
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    return {false, Failure("Cannot write", path, err)};
+    return {false, Failure("Cannot write", path, err), err};
   }
-  return {true, {}};
+  return {true, {}, 0};
 }
 
 }  // namespace
@@ -109,9 +109,9 @@ FileWriteResult WriteFileReplacing(const fs::path& path, std::string_view bytes)
   try {
     return Write(path, bytes);
   } catch (const std::exception& e) {
-    return {false, std::string("Cannot write \"") + path.string() + "\": " + e.what()};
+    return {false, std::string("Cannot write \"") + path.string() + "\": " + e.what(), 0};
   } catch (...) {
-    return {false, std::string("Cannot write \"") + path.string() + "\""};
+    return {false, std::string("Cannot write \"") + path.string() + "\"", 0};
   }
 }
 

@@ -13,6 +13,7 @@ namespace tt {
 struct FileWriteResult {
   bool ok = false;
   std::string error;  // UTF-8, names the path and the system's reason; empty when ok
+  int errorNumber = 0;  // the system's error number (errno), 0 when ok or unknown
 };
 
 // Writes `bytes` as the whole content of `path`, creating or replacing it.

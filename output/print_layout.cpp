@@ -95,7 +95,7 @@ int CentredTextLeft(const PrintGeometry& geometry, int centre, std::size_t bytes
 
 int PrintPageCount(int rows) { return rows <= 0 ? 0 : (rows - 1) / kPrintRowsPerPage + 1; }
 
-PrintLayout LayoutPrintPages(const ResultSet& results, int pageWidth, int pageHeight) {
+PrintLayout LayoutPrintPages(const TimetableDb& db, const ResultSet& results, int pageWidth, int pageHeight) {
   PrintLayout layout;
   const PrintGeometry g = PrintGeometryFor(pageWidth, pageHeight);
   layout.geometry = g;
@@ -144,7 +144,7 @@ PrintLayout LayoutPrintPages(const ResultSet& results, int pageWidth, int pageHe
     int previousRight = std::numeric_limits<int>::min();
     for (int c = 0; c < static_cast<int>(kColumns.size()); ++c) {
       const PrintColumn& col = kColumns[static_cast<std::size_t>(c)];
-      PrintText& t = page.texts.emplace_back(text(PrintTextKind::kCell, c, i, 0, y, ReadableField(row, col.field)));
+      PrintText& t = page.texts.emplace_back(text(PrintTextKind::kCell, c, i, 0, y, ReadableField(db, row, col.field)));
       PlaceInLine(g, col.centre, t, previousRight);
     }
     if (slot == kPrintRowsPerPage - 1 || i == n - 1) {

@@ -22,7 +22,7 @@
 // The menu item 打印查询结果 (PrintClick) does nothing without a result
 // (ResultPresent); otherwise it shows the print dialog and, when confirmed:
 //   printer: landscape; H, W = printable height and width in device pixels
-//   PrintLayout layout = LayoutPrintPages(results, W, H);
+//   PrintLayout layout = LayoutPrintPages(db, results, W, H);
 //   job title kPrintJobTitle; font kPrintFontFamily, kPrintFontPoints, black
 //   for each page: newPage() before all but the first; draw every line and
 //   every text with its top-left corner at (x, y) (QPainter::drawText at a
@@ -36,14 +36,16 @@
 #include <string_view>
 #include <vector>
 
+#include "timetable/model.h"
 #include "timetable/results.h"
 
 namespace tt {
 
 inline constexpr int kPrintRowsPerPage = 32;
 // The least gap between two neighbouring texts of a line, in thousandths of
-// the usable width.
-inline constexpr int kPrintMinGap = 2;
+// the usable width: on an A4 page about the width of a digit, so that two
+// fares side by side read as two numbers.
+inline constexpr int kPrintMinGap = 8;
 
 // 打印查询结果
 inline constexpr std::string_view kPrintMenuCaption = "\xB4\xF2\xD3\xA1\xB2\xE9\xD1\xAF\xBD\xE1\xB9\xFB";
@@ -129,6 +131,6 @@ int PrintPageCount(int rows);
 // The pages for the current rows 0 to resultCount - 1 (a count outside
 // 0 .. rows.size() is clamped). Fields are decoded; the four station columns
 // show display names.
-PrintLayout LayoutPrintPages(const ResultSet& results, int pageWidth, int pageHeight);
+PrintLayout LayoutPrintPages(const TimetableDb& db, const ResultSet& results, int pageWidth, int pageHeight);
 
 }  // namespace tt

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
+#include "online/package.h"
 #include "timetable/embedded.h"
 #include "timetable/gbk.h"
 #include "timetable/loader.h"
 
 namespace tt {
-
-const char* ProgramVersion() { return WEXUR_VERSION; }
 
 bool AsksForVersion(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i)
@@ -20,7 +19,7 @@ VersionReport BuiltInVersionReport(std::string_view program) {
   const ResourceCheck check = CheckTimetableResource(EmbeddedResource("TXT", "DUV"));
   VersionReport report;
   report.ok = check.ok;
-  report.text = std::string(program) + ' ' + ProgramVersion() + '\n';
+  report.text = std::string(program) + ' ' + std::string(RunningProgramVersion()) + '\n';
   if (check.ok) report.text += "timetable " + GbkToUtf8(check.version) + '\n';
   else report.text += "timetable: the built-in timetable cannot be read: " + check.error + '\n';
   return report;

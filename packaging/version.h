@@ -7,9 +7,6 @@
 
 namespace tt {
 
-// The program's version, the build's project version ("1.0.0").
-const char* ProgramVersion();
-
 // Whether "--version" is among the arguments.
 bool AsksForVersion(int argc, const char* const* argv);
 

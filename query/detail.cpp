@@ -188,10 +188,6 @@ std::string ColumnText(const StopTable& stops, int row, int column, const Displa
 
 }  // namespace
 
-std::string StopColumnText(const StopTable& stops, int row, int column) {
-  return ColumnText(stops, row, column, [](std::string_view name) { return DisplayStationName(name); });
-}
-
 std::string StopColumnText(const TimetableDb& db, const StopTable& stops, int row, int column) {
   return ColumnText(stops, row, column, [&db](std::string_view name) { return DisplayStationName(db, name); });
 }

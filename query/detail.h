@@ -43,11 +43,9 @@ TrainDetail FillOfflineDetail(const TimetableDb& db, StopTable& stops, const Res
 // 区间历时, 区间均速, 区间里程. The text of a cell (GBK): the stop table field
 // of its column, decoded where the table holds it in stored form, station
 // names as shown; empty for a row without a departure time (below the last
-// stop) or a column outside 0 to 9.
+// stop) or a column outside 0 to 9. The station names are those this
+// timetable shows (DisplayStationName of timetable/places.h).
 inline constexpr int kStopColumns = 10;
-std::string StopColumnText(const StopTable& stops, int row, int column);
-// The same with the station names as this timetable shows them
-// (DisplayStationName of timetable/places.h).
 std::string StopColumnText(const TimetableDb& db, const StopTable& stops, int row, int column);
 
 // Whether the train of `stops` is at stop `b` or running next to it at clock

@@ -13,6 +13,7 @@
 
 #include "output/export.h"
 #include "output/file_write.h"
+#include "output/print_layout.h"
 #include "query/queries.h"
 #include "query_test_util.h"
 #include "test_util.h"
@@ -25,6 +26,10 @@ using testutil::G;
 using testutil::U;
 
 namespace {
+
+// A timetable without a place table shows every internal station name under
+// its display name (武汉西 as 汉口).
+const tt::TimetableDb kEveryNamePair;
 
 namespace fs = std::filesystem;
 
@@ -140,10 +145,10 @@ TEST_F(ExportTest, TextFileOfTwoRows) {
                                             "K1\t汉口\t上海虹桥\t快速\t北京\t18:20\t上海虹桥\t06:30\t1300\t12:10\t88\t-\t-\t270",
                                             "D2\t北京\t上海\t动车\t北京\t07:00\t上海\t12:00\t1463\t05:00\t12\t22\t32\t42",
                                         });
-  const std::string bytes = tt::TextExport(results);
+  const std::string bytes = tt::TextExport(db, results);
   EXPECT_EQ(Lines(bytes), want);
   EXPECT_EQ(bytes, File(want));
-  EXPECT_EQ(tt::ExportBytes(tt::ExportKind::kTxt, results), bytes);
+  EXPECT_EQ(tt::ExportBytes(tt::ExportKind::kTxt, db, results), bytes);
 }
 
 TEST_F(ExportTest, CsvFileOfTwoRows) {
@@ -152,10 +157,10 @@ TEST_F(ExportTest, CsvFileOfTwoRows) {
                                             R"("K1","汉口","上海虹桥","快速","北京","18:20","上海虹桥","06:30","1300","12:10","88","-","-","270")",
                                             R"("D2","北京","上海","动车","北京","07:00","上海","12:00","1463","05:00","12","22","32","42")",
                                         });
-  const std::string bytes = tt::CsvExport(results);
+  const std::string bytes = tt::CsvExport(db, results);
   EXPECT_EQ(Lines(bytes), want);
   EXPECT_EQ(bytes, File(want));
-  EXPECT_EQ(tt::ExportBytes(tt::ExportKind::kCsv, results), bytes);
+  EXPECT_EQ(tt::ExportBytes(tt::ExportKind::kCsv, db, results), bytes);
 }
 
 TEST_F(ExportTest, HtmlPageOfTwoRows) {
@@ -191,17 +196,17 @@ TEST_F(ExportTest, HtmlPageOfTwoRows) {
       R"(<td><div align="center">42</div></td></tr>)",
   };
   const auto want = Concat(Concat(kHtmlHead, rows), {kHtmlTail});
-  const std::string bytes = tt::HtmlExport(results);
+  const std::string bytes = tt::HtmlExport(db, results);
   EXPECT_EQ(Lines(bytes), want);
   EXPECT_EQ(bytes, File(want));
-  EXPECT_EQ(tt::ExportBytes(tt::ExportKind::kHtm, results), bytes);
+  EXPECT_EQ(tt::ExportBytes(tt::ExportKind::kHtm, db, results), bytes);
 }
 
 TEST_F(ExportTest, FilesAreGbkWithCrLfAfterEveryLineAndNoByteOrderMark) {
   QueryBeijingShanghai();
   for (auto kind : {tt::ExportKind::kTxt, tt::ExportKind::kCsv, tt::ExportKind::kHtm}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    const std::string bytes = tt::ExportBytes(kind, results);
+    const std::string bytes = tt::ExportBytes(kind, db, results);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_NE(bytes.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_TRUE(bytes[0] == ' ' || bytes[0] == '<');
@@ -226,12 +231,12 @@ TEST_F(ExportTest, LineCountsFollowTheRowCount) {
   QueryBeijingShanghai();
   // One row: banner, heading and the row; HTML: 31 + 14 per row + 1.
   results.resultCount = 1;
-  EXPECT_EQ(Lines(tt::TextExport(results)).size(), 10u);
-  EXPECT_EQ(Lines(tt::CsvExport(results)).size(), 10u);
-  EXPECT_EQ(Lines(tt::HtmlExport(results)).size(), 46u);
-  const std::string textRow = Lines(tt::TextExport(results)).back();
+  EXPECT_EQ(Lines(tt::TextExport(db, results)).size(), 10u);
+  EXPECT_EQ(Lines(tt::CsvExport(db, results)).size(), 10u);
+  EXPECT_EQ(Lines(tt::HtmlExport(db, results)).size(), 46u);
+  const std::string textRow = Lines(tt::TextExport(db, results)).back();
   EXPECT_EQ(std::count(textRow.begin(), textRow.end(), '\t'), 13);
-  const std::string csvRow = Lines(tt::CsvExport(results)).back();
+  const std::string csvRow = Lines(tt::CsvExport(db, results)).back();
   EXPECT_EQ(csvRow.front(), '"');
   EXPECT_EQ(csvRow.back(), '"');
   EXPECT_EQ(std::count(csvRow.begin(), csvRow.end(), '"'), 28);
@@ -242,9 +247,9 @@ TEST_F(ExportTest, EmptyResultGivesBannerAndHeadingOnly) {
   results.resultCount = tt::QueryBetweenStations(db, results, stops, G("武汉"), G("北京南"));
   ASSERT_EQ(results.resultCount, 0);
   EXPECT_FALSE(tt::ResultPresent(results));
-  EXPECT_EQ(tt::TextExport(results), File(kTextBanner));
-  EXPECT_EQ(tt::CsvExport(results), File(kTextBanner));
-  EXPECT_EQ(tt::HtmlExport(results), File(Concat(kHtmlHead, {kHtmlTail})));
+  EXPECT_EQ(tt::TextExport(db, results), File(kTextBanner));
+  EXPECT_EQ(tt::CsvExport(db, results), File(kTextBanner));
+  EXPECT_EQ(tt::HtmlExport(db, results), File(Concat(kHtmlHead, {kHtmlTail})));
 }
 
 TEST_F(ExportTest, ResultPresentFollowsRowZero) {
@@ -259,11 +264,40 @@ TEST(ExportFields, DecodesAndMapsEveryFieldToItsDisplayName) {
   const tt::ResultRow row =
       StoredRow({"7", "G9", "武汉西", "苏州东", "武汉南", "洛阳南", "09:00", "泰山西", "10:00", "300", "01:00",
                  "武汉", "-", "", "平遥东", "Y", "3"});
-  const auto fields = tt::ExportFields(row);
+  const auto fields = tt::ExportFields(kEveryNamePair, row);
   const std::vector<std::string> want = {"G9",  "汉口", "苏州园区", "武昌", "洛阳龙门", "09:00", "泰安",
                                          "10:00", "300", "01:00", "武汉", "-", "", "平遥古城"};
   ASSERT_EQ(fields.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(U(fields[i]), want[i]) << "field " << i + 1;
+}
+
+// A timetable whose station table holds 咸阳西 (today's station of that
+// name) shows it as it is; one that uses 咸阳西 as its internal name of
+// 咸阳秦都 shows 咸阳秦都. The export, the printout and the grid agree.
+TEST(ExportFields, StationNamesAsTheRowsTimetableShowsThem) {
+  const char trains[] = "D1|动车|Q|咸阳西 08:00 08:00 0 西安北 08:20 08:20 30|00000";
+  struct Case {
+    const char* stations;
+    const char* places;
+    const char* shown;
+  };
+  for (const Case c : {Case{"咸阳西 XYX\n西安北 XAB", "西安 XA 西安北", "咸阳西"},
+                       Case{"咸阳秦都 XYQD\n西安北 XAB", "", "咸阳秦都"}}) {
+    SCOPED_TRACE(c.shown);
+    tt::TimetableDb db;
+    testutil::LoadReadable(qtest::Readable(c.stations, trains, "1|2|3|4|", "2019-10-17", c.places), db);
+    tt::ResultSet results;
+    tt::StopTable stops;
+    results.resultCount = tt::QueryBetweenStations(db, results, stops, G(c.shown), G("西安北"));
+    ASSERT_EQ(results.resultCount, 1);
+    EXPECT_EQ(U(tt::ExportFields(db, results.rows[0])[1]), c.shown);
+    EXPECT_NE(tt::CsvExport(db, results).find(G(c.shown)), std::string::npos);
+    const tt::PrintLayout layout = tt::LayoutPrintPages(db, results, 4000, 6000);
+    ASSERT_EQ(layout.pages.size(), 1u);
+    bool printed = false;
+    for (const tt::PrintText& t : layout.pages[0].texts) printed = printed || U(t.text) == c.shown;
+    EXPECT_TRUE(printed);
+  }
 }
 
 struct QuotingCase {
@@ -283,16 +317,16 @@ TEST_P(ExportQuoting, FieldInCsvAndHtml) {
   rs.rows[0] = StoredRow({"0", c.field, "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"});
   rs.resultCount = 1;
 
-  const auto csv = Lines(tt::CsvExport(rs));
+  const auto csv = Lines(tt::CsvExport(kEveryNamePair, rs));
   ASSERT_EQ(csv.size(), 10u);
   EXPECT_EQ(csv[9], std::string(c.csv) + R"(,"a","b","c","d","e","f","g","h","i","j","k","l","m")");
 
-  const auto html = Lines(tt::HtmlExport(rs));
+  const auto html = Lines(tt::HtmlExport(kEveryNamePair, rs));
   ASSERT_EQ(html.size(), 46u);
   EXPECT_EQ(html[31], std::string(R"(<tr bgcolor="#FFFFFF"><td height="26"><div align="center">)") + c.html +
                           "</div></td>");
 
-  const auto text = Lines(tt::TextExport(rs));
+  const auto text = Lines(tt::TextExport(kEveryNamePair, rs));
   ASSERT_EQ(text.size(), 10u);
   EXPECT_EQ(text[9], std::string(c.field) + "\ta\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm");
 }
@@ -449,9 +483,9 @@ TEST_F(ExportFileTest, WritesTheChosenFileWithTheExportBytes) {
   QueryBeijingShanghai();
   for (auto kind : {tt::ExportKind::kTxt, tt::ExportKind::kCsv, tt::ExportKind::kHtm}) {
     const fs::path p = dir / ("北京-上海" + std::string(tt::ExportFormatOf(kind).defaultExtension));
-    const auto out = tt::ExportToFile(kind, results, p.string());
+    const auto out = tt::ExportToFile(kind, db, results, p.string());
     ASSERT_EQ(out.status, tt::ExportOutcome::Status::kWritten) << out.error;
-    EXPECT_EQ(ReadFile(p), tt::ExportBytes(kind, results));
+    EXPECT_EQ(ReadFile(p), tt::ExportBytes(kind, db, results));
   }
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"北京-上海.csv", "北京-上海.htm", "北京-上海.txt"}));
 }
@@ -461,8 +495,8 @@ TEST_F(ExportFileTest, OverwritesAndLeavesNoTemporaryFile) {
   const fs::path p = dir / "out.txt";
   { std::ofstream(p, std::ios::binary) << std::string(100000, 'x'); }
   ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
-  ASSERT_EQ(tt::ExportToFile(tt::ExportKind::kTxt, results, p.string()).status, tt::ExportOutcome::Status::kWritten);
-  EXPECT_EQ(ReadFile(p), tt::TextExport(results));
+  ASSERT_EQ(tt::ExportToFile(tt::ExportKind::kTxt, db, results, p.string()).status, tt::ExportOutcome::Status::kWritten);
+  EXPECT_EQ(ReadFile(p), tt::TextExport(db, results));
   EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"out.txt"}));
   struct stat st {};
   ASSERT_EQ(::stat(p.c_str(), &st), 0);
@@ -472,7 +506,7 @@ TEST_F(ExportFileTest, OverwritesAndLeavesNoTemporaryFile) {
 TEST_F(ExportFileTest, ForbiddenCharacterWritesNothing) {
   QueryBeijingShanghai();
   for (const char* name : {"a|b.txt", "a?b.txt"}) {
-    const auto out = tt::ExportToFile(tt::ExportKind::kTxt, results, (dir / name).string());
+    const auto out = tt::ExportToFile(tt::ExportKind::kTxt, db, results, (dir / name).string());
     EXPECT_EQ(out.status, tt::ExportOutcome::Status::kForbiddenName) << name;
   }
   EXPECT_TRUE(DirectoryNames().empty());
@@ -481,12 +515,12 @@ TEST_F(ExportFileTest, ForbiddenCharacterWritesNothing) {
 TEST_F(ExportFileTest, FailureIsReportedAndLeavesNothingBehind) {
   QueryBeijingShanghai();
   // A folder that does not exist.
-  auto out = tt::ExportToFile(tt::ExportKind::kCsv, results, (dir / "missing" / "a.csv").string());
+  auto out = tt::ExportToFile(tt::ExportKind::kCsv, db, results, (dir / "missing" / "a.csv").string());
   EXPECT_EQ(out.status, tt::ExportOutcome::Status::kWriteFailed);
   EXPECT_NE(out.error.find("a.csv"), std::string::npos) << out.error;
   // A folder where the file should go.
   fs::create_directory(dir / "taken.htm");
-  out = tt::ExportToFile(tt::ExportKind::kHtm, results, (dir / "taken.htm").string());
+  out = tt::ExportToFile(tt::ExportKind::kHtm, db, results, (dir / "taken.htm").string());
   EXPECT_EQ(out.status, tt::ExportOutcome::Status::kWriteFailed);
   EXPECT_FALSE(out.error.empty());
   EXPECT_TRUE(fs::is_directory(dir / "taken.htm"));
@@ -523,12 +557,12 @@ TEST(ExportRobustness, FullTableOfLongAndEmptyFields) {
     rs.rows[r][4] = tt::EncodeStoredText("\xBA");  // a lone lead byte
   }
   rs.resultCount = 5000;
-  const std::string text = tt::TextExport(rs);
+  const std::string text = tt::TextExport(kEveryNamePair, rs);
   EXPECT_EQ(Lines(text).size(), 9u + 1501u);
-  EXPECT_EQ(Lines(tt::CsvExport(rs)).size(), 9u + 1501u);
-  EXPECT_EQ(Lines(tt::HtmlExport(rs)).size(), 31u + 14u * 1501u + 1u);
+  EXPECT_EQ(Lines(tt::CsvExport(kEveryNamePair, rs)).size(), 9u + 1501u);
+  EXPECT_EQ(Lines(tt::HtmlExport(kEveryNamePair, rs)).size(), 31u + 14u * 1501u + 1u);
   rs.resultCount = -3;
-  EXPECT_EQ(tt::TextExport(rs), File(kTextBanner));
+  EXPECT_EQ(tt::TextExport(kEveryNamePair, rs), File(kTextBanner));
 }
 
 }  // namespace

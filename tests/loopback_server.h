@@ -50,6 +50,12 @@ inline Reply Page(const std::string& body, int status = 200, const std::string& 
   return {{Head(status, reason, body.size()) + body, 0ms}};
 }
 
+// A 302 answer sending the client to `location`.
+inline Reply Redirect(const std::string& location) {
+  return {{"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+           0ms}};
+}
+
 struct Request {
   std::string target;  // as in the request line
   std::string head;    // request line and headers

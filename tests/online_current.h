@@ -34,6 +34,17 @@ inline std::vector<std::string> RowStrings(const std::string& name) {
   return rows;
 }
 
+// The refusals of the capture of wrong-address and illegal-request answers,
+// in their order: a c_url answer naming leftTicket/queryT, "非法请求", then
+// c_url answers naming leftTicket/query, queryG and queryX.
+inline std::vector<std::string> CapturedRefusals() {
+  std::vector<std::string> out;
+  std::istringstream in(Capture("leftTicket_wrong-suffix_and_illegal-request_answers.txt"));
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with('{')) out.push_back(line);
+  return out;
+}
+
 // A text as a JSON string.
 inline std::string JsonString(std::string_view s) {
   std::string out = "\"";

@@ -347,192 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, UrlEncoding,
                                            EncodeCase{std::string("\x01\x7f\x80\xff", 4), "%01%7f%80%ff"},
                                            EncodeCase{std::string("a\0b", 3), "a%00b"}));
 
-// ---------------------------------------------------------------- the online operations
-
-class OnlineQuery : public Loopback {
- protected:
-  tt::OnlineHosts HostsOf(const LoopbackServer& server) {
-    tt::OnlineHosts hosts;
-    hosts.ticketing = server.Base();
-    hosts.vendor = server.Base();
-    hosts.partner = server.Base();
-    return hosts;
-  }
-  tt::Fetcher fetch = tt::HttpFetcher();
-  tt::ResultSet results;
-};
-
-const char kLookupPath[] = "/yupiao_20140101/yupiao.asp";
-const char kFirstPath[] = "/otn/lcxxcx/query";
-const char kSecondPath[] = "/otn/leftTicket/query";
-
-TEST_F(OnlineQuery, LooksUpTheCodesThenAsksTheSecondEndpointAfterAShortFirstAnswer) {
-  LoopbackServer server({{kLookupPath, Page("BXP|CSQ")},
-                         {kFirstPath, Page(std::string(19, ' '))},
-                         {kSecondPath, Page(Recorded("lefttk-02-reassembled.json"))}});
-  const tt::OnlineTicketOutcome outcome = tt::QueryRemainingTicketsBetween(
-      fetch, HostsOf(server), G("北京西"), G("长沙"), "2016-09-24", "2016-09-23T10:00:00", results);
-  EXPECT_TRUE(outcome.asked);
-  EXPECT_EQ(outcome.rows, 34);
-  EXPECT_EQ(results.resultCount, 34);
-  EXPECT_EQ(U(tt::DecodeStoredText(results.rows[33][tt::kFieldNumber])), "T289");
-  EXPECT_EQ(server.Targets(),
-            (std::vector<std::string>{
-                "/yupiao_20140101/yupiao.asp?FZ=%b1%b1%be%a9%ce%f7&DZ=%b3%a4%c9%b3&time=2016-09-23T10:00:00",
-                "/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=BXP&to_station=CSQ",
-                "/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=BXP"
-                "&leftTicketDTO.to_station=CSQ&purpose_codes=ADULT"}));
-}
-
-TEST_F(OnlineQuery, FirstAnswerOfTwentyBytesIsTheAnswer) {
-  const std::string twenty = R"({"status":false,"x"})";
-  ASSERT_EQ(twenty.size(), 20u);
-  LoopbackServer server({{kFirstPath, Page(twenty)}, {kSecondPath, Page(Recorded("lcxxcx-01.fragment.json"))}});
-  results.rows[0][tt::kFieldTrain] = "7";
-  EXPECT_EQ(tt::QueryRemainingTickets(fetch, HostsOf(server), "2015-05-23", "NCG", "CZQ", results), 0);
-  EXPECT_TRUE(results.rows[0][tt::kFieldTrain].empty());
-  EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2015-05-23"
-                                                        "&from_station=NCG&to_station=CZQ"}));
-}
-
-TEST_F(OnlineQuery, FirstEndpointAnswerIsScanned) {
-  LoopbackServer server({{kFirstPath, Page(Recorded("lcxxcx-01.fragment.json"))}});
-  EXPECT_EQ(tt::QueryRemainingTickets(fetch, HostsOf(server), "2015-05-23", "NCG", "CZQ", results), 1);
-  EXPECT_EQ(U(tt::DecodeStoredText(results.rows[0][tt::kFieldNumber])), "G1401");
-  EXPECT_EQ(server.Requests().size(), 1u);
-}
-
-TEST_F(OnlineQuery, UnusableLookupAnswerAsksNothingAndLeavesNoRow) {
-  for (const char* answer : {"BXPCSQ", "Info:1", "BXP|CSQ\r\n"}) {
-    LoopbackServer server({{kLookupPath, Page(answer)}, {kFirstPath, Page(Recorded("lcxxcx-01.fragment.json"))}});
-    tt::ResultSet set;
-    set.rows[0][tt::kFieldTrain] = "12";
-    set.resultCount = 5;
-    const auto outcome =
-        tt::QueryRemainingTicketsBetween(fetch, HostsOf(server), G("北京"), G("上海"), "2016-09-24", "t", set);
-    EXPECT_FALSE(outcome.asked) << answer;
-    // The rows of an earlier query do not stay under the online headers.
-    EXPECT_TRUE(set.rows[0][tt::kFieldTrain].empty()) << answer;
-    EXPECT_EQ(set.resultCount, 0) << answer;
-    EXPECT_EQ(server.Requests().size(), 1u) << answer;
-  }
-}
-
-TEST_F(OnlineQuery, NoNetworkAsksNothing) {
-  tt::OnlineHosts hosts;
-  hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
-  hosts.ticketing = hosts.vendor;
-  results.rows[0][tt::kFieldTrain] = "4";
-  results.resultCount = 5;
-  EXPECT_FALSE(tt::QueryRemainingTicketsBetween(fetch, hosts, G("北京"), G("上海"), "2016-09-24", "t", results).asked);
-  EXPECT_EQ(results.resultCount, 0);
-  EXPECT_TRUE(results.rows[0][tt::kFieldTrain].empty());
-}
-
-TEST_F(OnlineQuery, EmptyTicketAnswerGivesNoRows) {
-  LoopbackServer server({{kLookupPath, Page("BJP,SHH")}, {kFirstPath, Page("")}, {kSecondPath, Page("")}});
-  results.rows[0][tt::kFieldTrain] = "3";
-  results.resultCount = 1;
-  const auto outcome =
-      tt::QueryRemainingTicketsBetween(fetch, HostsOf(server), G("北京"), G("上海"), "2016-09-24", "t", results);
-  EXPECT_TRUE(outcome.asked);
-  EXPECT_EQ(outcome.rows, 0);
-  EXPECT_EQ(results.resultCount, 0);
-  // No row of the earlier answer is left.
-  EXPECT_TRUE(results.rows[0][tt::kFieldTrain].empty());
-  EXPECT_EQ(server.Requests().size(), 3u);
-}
-
-tt::ResultRow OnlineRow(const std::string& code, const std::string& from, const std::string& to,
-                        const std::string& trainNo, const std::string& fareArgs, const std::string& stopArgs) {
-  tt::ResultRow row;
-  row[tt::kFieldTrain] = "0";
-  row[tt::kFieldNumber] = tt::EncodeStoredText(code);
-  row[tt::kFieldFrom] = tt::EncodeStoredText(G(from));
-  row[tt::kFieldTo] = tt::EncodeStoredText(G(to));
-  row[tt::kFieldHardSeat] = tt::EncodeStoredText(G("有张"));
-  row[tt::kFieldOnline1] = tt::EncodeStoredText(trainNo);
-  row[tt::kFieldOnline2] = tt::EncodeStoredText(fareArgs);
-  row[tt::kFieldOnline3] = tt::EncodeStoredText(stopArgs);
-  return row;
-}
-
-TEST_F(OnlineQuery, DetailFetchesTheStopsAndMarksTheJourney) {
-  LoopbackServer server({{"/otn/czxx/queryByTrainNo", Page(Recorded("bytrainno-05.json"))}});
-  const tt::ResultRow row =
-      OnlineRow("G129", "天津南", "南京南", "240000G1290N", "",
-                "train_no=240000G1290N&from_station_telecode=TIP&to_station_telecode=NKH");
-  ASSERT_TRUE(tt::IsOnlineRow(row));
-  tt::StopTable stops;
-  const tt::OnlineDetail d = tt::FillOnlineDetail(fetch, HostsOf(server), row, "2017-01-01", stops);
-  EXPECT_EQ(d.stops, 10);
-  EXPECT_EQ(U(d.trainLine), "车次：G129");
-  EXPECT_EQ(server.Targets(), (std::vector<std::string>{"/otn/czxx/queryByTrainNo?train_no=240000G1290N"
-                                                        "&from_station_telecode=TIP&to_station_telecode=NKH"
-                                                        "&depart_date=2017-01-01"}));
-  std::string marks;
-  for (std::size_t i = 0; i < 10; ++i) marks += stops.At(i, 6) == "Y" ? 'Y' : '.';
-  EXPECT_EQ(marks, ".YYYYYY...");
-  // Fields 0 to 3 are at rest in stored form.
-  EXPECT_EQ(stops.At(1, 0), tt::EncodeStoredText(G("天津南")));
-  EXPECT_EQ(tt::DecodeStoredText(stops.At(9, 2)), "-");
-  EXPECT_EQ(tt::DecodeStoredText(stops.At(0, 1)), "-");
-  EXPECT_EQ(stops.At(9, 7), "10");
-}
-
-TEST_F(OnlineQuery, DetailWithoutAnswerHasNoStops) {
-  tt::OnlineHosts hosts;
-  hosts.ticketing = "http://127.0.0.1:" + std::to_string(ClosedPort());
-  tt::StopTable stops;
-  stops.Cell(0, 0) = "X";
-  const tt::ResultRow row = OnlineRow("K1", "甲", "乙", "1", "", "train_no=1");
-  const tt::OnlineDetail d = tt::FillOnlineDetail(fetch, hosts, row, "2017-01-01", stops);
-  EXPECT_EQ(d.stops, 0);
-  EXPECT_EQ(stops.UsedRows(), 0u);
-  EXPECT_EQ(U(d.trainLine), "车次：K1");
-}
-
-TEST_F(OnlineQuery, FaresAreFetchedRowByRowForOnlineRowsOnly) {
-  const std::string g101 = "train_no=240000G1010C&from_station_no=01&to_station_no=11&seat_types=OM9";
-  const std::string t167 = "train_no=240000T1670N&from_station_no=01&to_station_no=03&seat_types=1413";
-  LoopbackServer server(
-      {{"/otn/leftTicket/queryTicketPrice?" + g101 + "&train_date=2016-12-08",
-        Page(Recorded("price-03-reassembled.json"))},
-       {"/otn/leftTicket/queryTicketPrice?" + t167 + "&train_date=2016-12-08",
-        Page(R"({"status":true,"data":{"A1":"￥43.5","A4":"￥141.5","A3":"￥94.5","OT":[]},"messages":[]})")},
-       {"/otn/leftTicket/queryTicketPrice", Page(R"({"status":true,"data":{"A1":"1"},"messages":[]})")}});
-  results.rows[0] = OnlineRow("G101", "北京南", "上海虹桥", "240000G1010C", g101, "train_no=240000G1010C");
-  results.rows[1] = OnlineRow("X1", "甲", "乙", "", "train_no=X", "train_no=X");
-  results.rows[2] = OnlineRow("T167", "北京西", "保定", "240000T1670N", t167, "train_no=240000T1670N");
-  results.rows[3] = OnlineRow("T3", "甲", "乙", "3", "train_no=3", "train_no=3");
-  results.resultCount = 3;
-  ASSERT_TRUE(tt::RowsAreOnline(results));
-  EXPECT_EQ(tt::QueryOnlineFares(fetch, HostsOf(server), "2016-12-08", results), 2);
-  EXPECT_EQ(server.Targets(),
-            (std::vector<std::string>{"/otn/leftTicket/queryTicketPrice?" + g101 + "&train_date=2016-12-08",
-                                      "/otn/leftTicket/queryTicketPrice?" + t167 + "&train_date=2016-12-08"}));
-  auto field = [&](int r, int f) {
-    return U(tt::DecodeStoredText(results.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(f)]));
-  };
-  EXPECT_EQ(field(0, 11), "553");
-  EXPECT_EQ(field(0, 12), "933");
-  EXPECT_EQ(field(0, 13), "-");
-  EXPECT_EQ(field(2, 11), "43.5");
-  EXPECT_EQ(field(2, 12), "-");
-  EXPECT_EQ(field(2, 13), "94.5元");
-  EXPECT_EQ(field(2, 14), "141.5元");
-  EXPECT_EQ(field(1, 11), "有张");  // no train number: not asked
-  EXPECT_EQ(field(3, 11), "有张");  // beyond the result count
-}
-
-TEST_F(OnlineQuery, RowWhoseAnswerHasNoFareKeepsItsCounts) {
-  LoopbackServer server({{"/otn/leftTicket/queryTicketPrice", Page(Recorded("error-02.json"))}});
-  results.rows[0] = OnlineRow("G1", "甲", "乙", "1", "train_no=1", "train_no=1");
-  results.resultCount = 1;
-  const tt::ResultRow before = results.rows[0];
-  EXPECT_EQ(tt::QueryOnlineFares(fetch, HostsOf(server), "2016-12-08", results), 0);
-  EXPECT_EQ(results.rows[0], before);
-}
+// ---------------------------------------------------------------- online rows
 
 TEST(OnlineRows, OfflineRowsAreNotOnline) {
   tt::ResultSet results;
@@ -552,8 +367,6 @@ TEST(OnlineAddresses, EveryServerComesFromTheHosts) {
   EXPECT_EQ(tt::TicketingLoginUrl(hosts), "https://t.example/otn/login/init");
   EXPECT_EQ(tt::BookingUrl(hosts, "F", "T", "G1", "2024-01-02", "0105"),
             "https://p.example/buy_now.php?from=F&to=T&checi=G1&ymd=2024-01-02&time=0105&hezuo=wexur");
-  EXPECT_EQ(tt::RowFaresUrl(hosts, "train_no=1", "2024-01-02"),
-            "https://t.example/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2024-01-02");
   // The defaults are the real servers.
   EXPECT_EQ(tt::OnlineHosts{}.ticketing, "https://kyfw.12306.cn");
 }
@@ -569,18 +382,19 @@ TEST(OnlineAddresses, ValuesCannotLeaveTheirPlace) {
     std::string expected;
   };
   const Case cases[] = {
-      {tt::RemainingTicketsUrl(hosts, "2016-09-24", "BXP", "CSQ"),
-       "https://t/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=BXP&to_station=CSQ"},
-      {tt::RemainingTicketsUrl(hosts, "2016-09-24", "B&purpose_codes=X", "C#"),
-       "https://t/otn/lcxxcx/query?purpose_codes=ADULT&queryDate=2016-09-24&from_station=B%26purpose_codes%3dX"
-       "&to_station=C%23"},
-      {tt::RemainingTicketsSecondUrl(hosts, "2016-09-24", "A B", G("京")),
-       "https://t/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=A+B"
+      {tt::RemainingTicketsPath("leftTicket/queryG", "2016-09-24", "BXP", "CSQ"),
+       "/otn/leftTicket/queryG?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=BXP"
+       "&leftTicketDTO.to_station=CSQ&purpose_codes=ADULT"},
+      {tt::RemainingTicketsPath("leftTicket/query", "2016-09-24", "B&purpose_codes=X", "C#"),
+       "/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=B%26purpose_codes%3dX"
+       "&leftTicketDTO.to_station=C%23&purpose_codes=ADULT"},
+      {tt::RemainingTicketsPath("leftTicket/query", "2016-09-24", "A B", G("京")),
+       "/otn/leftTicket/query?leftTicketDTO.train_date=2016-09-24&leftTicketDTO.from_station=A+B"
        "&leftTicketDTO.to_station=%be%a9&purpose_codes=ADULT"},
-      {tt::TrainStopsUrl(hosts, "train_no=1", "2017-01-01&x=y"),
-       "https://t/otn/czxx/queryByTrainNo?train_no=1&depart_date=2017-01-01%26x%3dy"},
-      {tt::RowFaresUrl(hosts, "train_no=1", "2017-01-01#"),
-       "https://t/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2017-01-01%23"},
+      {tt::TrainStopsPath("train_no=1", "2017-01-01&x=y"),
+       "/otn/czxx/queryByTrainNo?train_no=1&depart_date=2017-01-01%26x%3dy"},
+      {tt::RowFaresPath("train_no=1", "2017-01-01#"),
+       "/otn/leftTicket/queryTicketPrice?train_no=1&train_date=2017-01-01%23"},
       {tt::BookingUrl(hosts, G("北京"), "A&B", "G1 ", "2024-01-02", "0105"),
        "https://p/buy_now.php?from=%b1%b1%be%a9&to=A%26B&checi=G1+&ymd=2024-01-02&time=0105&hezuo=wexur"},
   };
@@ -618,17 +432,6 @@ TEST(OnlineAddresses, OpenerGetsTheEncodedAddress) {
       EXPECT_TRUE(tt::IsWebAddress(*c.out)) << *c.out;
     }
   }
-}
-
-TEST(OnlineAddresses, RequestTimeHasNoBlank) {
-  std::tm t{};
-  t.tm_year = 124;
-  t.tm_mon = 0;
-  t.tm_mday = 2;
-  t.tm_hour = 3;
-  t.tm_min = 4;
-  t.tm_sec = 5;
-  EXPECT_EQ(tt::RequestTimeText(t), "2024-01-02T03:04:05");
 }
 
 }  // namespace

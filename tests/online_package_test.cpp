@@ -254,7 +254,7 @@ TEST(WaitingPackage, ANewProgramIsInstalledOnlyWhenItsStatementHolds) {
   const std::string newer = "99.0";
   const WaitingCase cases[] = {
       {"verified and newer", PackageKind::kProgram, newer, false, true, false, PackageVerdict::kAccepted},
-      {"as old as the running program", PackageKind::kProgram, std::string(tt::ProgramVersion()), false, true, false,
+      {"as old as the running program", PackageKind::kProgram, std::string(tt::RunningProgramVersion()), false, true, false,
        PackageVerdict::kNotNewer},
       {"older than the running program", PackageKind::kProgram, "0.1", false, true, false, PackageVerdict::kNotNewer},
       {"changed after its statement", PackageKind::kProgram, newer, true, true, false, PackageVerdict::kHashMismatch},

@@ -150,8 +150,7 @@ TEST(RemainingTicketScan, AnswerValuesGoIntoTheNextRequestsEncoded) {
     EXPECT_EQ(fareArgs, c.fareArgs) << c.name;
     EXPECT_EQ(stopArgs, c.stopArgs) << c.name;
     // The request built from them has its own keys and nothing else.
-    tt::OnlineHosts hosts;
-    const std::string url = tt::TrainStopsUrl(hosts, stopArgs, "2016-12-08");
+    const std::string url = tt::TrainStopsPath(stopArgs, "2016-12-08");
     std::vector<std::string> keys;
     std::string query = url.substr(url.find('?') + 1);
     for (std::size_t at = 0; at <= query.size();) {
@@ -403,24 +402,6 @@ TEST(RemainingTicketScan, HugeAnswerWithoutQuotesStaysBounded) {
   tt::ResultSet results;
   ASSERT_EQ(tt::ScanRemainingTickets(answer, results), 1501);
   for (const auto& row : results.rows) EXPECT_LE(row[tt::kFieldNumber].size(), tt::kMaxAnswerValueBytes);
-}
-
-// ---------------------------------------------------------------- station-code lookup
-
-TEST(StationCodeAnswer, SevenCharactersGiveTwoCodes) {
-  auto codes = tt::ParseStationCodeAnswer("ABC|XYZ");
-  ASSERT_TRUE(codes);
-  EXPECT_EQ(codes->from, "ABC");
-  EXPECT_EQ(codes->to, "XYZ");
-  codes = tt::ParseStationCodeAnswer("BXP,CSQ");
-  ASSERT_TRUE(codes);
-  EXPECT_EQ(codes->from, "BXP");
-  EXPECT_EQ(codes->to, "CSQ");
-}
-
-TEST(StationCodeAnswer, AnythingElseGivesNothing) {
-  for (const char* answer : {"", "ABCXYZ", "ABC|XYZ\n", "ABC|XYZW", "Info|XY", "AInfo|Z", "ABCInfo"})
-    EXPECT_FALSE(tt::ParseStationCodeAnswer(answer)) << answer;
 }
 
 // ---------------------------------------------------------------- stop lists

@@ -1,6 +1,6 @@
 // The online update without a window: the check's address and the reading
-// of its answer, downloads with progress and cancel, detached signatures of
-// program and timetable packages, the vendor's notices and links, and the
+// of its answer, downloads with progress and cancel, Ed25519 signatures (of
+// the statements of packages), the vendor's notices and links, and the
 // companion script run on a temporary folder. Downloads go to a real HTTP
 // server on 127.0.0.1.
 #include <gtest/gtest.h>
@@ -119,11 +119,9 @@ TEST(UpdateAddresses, CheckValuesArePercentEncoded) {
             "http://v.example/update_p.asp?V=1+a%26b%3d%b0%e6&n=x%23y");
 }
 
-TEST(UpdateAddresses, RequestKeyAndSignatureBesideThePackage) {
+TEST(UpdateAddresses, RequestKeyAfterTheAddress) {
   EXPECT_EQ(tt::WithRequestKey("http://d/w.bin", "{A}"), "http://d/w.bin?%7bA%7d");
   EXPECT_EQ(tt::WithRequestKey("http://d/get?f=w", "{A}"), "http://d/get?f=w&%7bA%7d");
-  EXPECT_EQ(tt::SignatureUrlOf("http://d/w.bin"), "http://d/w.bin.sig");
-  EXPECT_EQ(tt::SignatureUrlOf("http://d/get?f=w"), "http://d/get.sig?f=w");
 }
 
 TEST(UpdateAddresses, VendorPagesEncodeStationNames) {
@@ -216,6 +214,48 @@ TEST(LocalPages, OnlyAPrivateFolderOfOneRunTakesThem) {
   EXPECT_FALSE(fs::exists(root / "escape.htm"));
   tt::RemoveRunFolder(*a);
   tt::RemoveRunFolder(*b);
+}
+
+// A run that was killed leaves its folder; the next start removes it, and
+// nothing else.
+TEST(LocalPages, FoldersOfEndedRunsAreRemovedAtTheNextStart) {
+  TempFolder root("abandoned");
+  const std::string base = root.Path().string();
+  // A process that has ended.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  auto folderOf = [&](const std::string& owner) {
+    const auto f = tt::MakeRunFolder(base);
+    if (f && !owner.empty()) {
+      EXPECT_TRUE(tt::WritePrivateFile(*f, "owner", owner).ok);
+    }
+    return f.value_or(std::string());
+  };
+  const std::string running = folderOf("");
+  ASSERT_TRUE(tt::ClaimRunFolder(running).ok);
+  EXPECT_EQ(ReadFile(running + "/owner"), std::to_string(getpid()));
+  const std::string ended = folderOf(std::to_string(child));
+  WriteFile(ended + "/wexurhtm.htm", "page");
+  const std::string unclaimed = folderOf("");
+  const std::string garbled = folderOf("12x");
+  // Named like a run folder but no folder of a run: a link to an ended
+  // run's folder, a folder of another name.
+  const std::string elsewhere = root / "elsewhere";
+  fs::create_directory(elsewhere);
+  WriteFile(elsewhere + "/owner", std::to_string(child));
+  fs::create_directory_symlink(elsewhere, root / "wexur-link00");
+  const std::string otherName = root / "wexur-longer-name";
+  fs::create_directory(otherName);
+  WriteFile(otherName + "/owner", std::to_string(child));
+
+  tt::RemoveAbandonedRunFolders(base);
+  EXPECT_FALSE(fs::exists(ended));
+  for (const std::string& kept : {running, unclaimed, garbled, elsewhere, otherName, root / "wexur-link00"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
+  EXPECT_TRUE(fs::exists(elsewhere + "/owner"));
+  for (const std::string& f : {running, unclaimed, garbled}) tt::RemoveRunFolder(f);
 }
 
 TEST(UpdateAddresses, GuidInRegistryForm) {
@@ -362,91 +402,6 @@ TEST(Signature, OnlyTheVendorsSignatureOfTheWholeDataPasses) {
   EXPECT_FALSE(tt::VerifySignature(data, sig, tt::PublicKey{}));
 }
 
-// One package fetched with its signature from the loopback server.
-struct PackageCase {
-  const char* name;
-  bool altered;        // the package served differs from the one signed
-  bool signature;      // a signature is served beside it
-  bool wrongKey;       // signed with another key than the one checked
-  bool truncated;      // the package's connection breaks off
-  tt::PackageStatus status;
-};
-
-class SignedPackage : public Loopback, public ::testing::WithParamInterface<std::tuple<const char*, PackageCase>> {};
-
-std::string PackageBytes(const std::string& kind) {
-  if (kind == "program") return "#!/bin/sh\necho new program\n" + Pattern(50000);
-  // A real timetable resource, as the vendor would publish it.
-  return testutil::PackReadable(ReadFile(std::string(WEXUR_SOURCE_DIR) + "/data/sample/timetable.txt"));
-}
-
-TEST_P(SignedPackage, IsKeptOnlyWhenItsSignatureVerifies) {
-  const std::string kind = std::get<0>(GetParam());
-  const PackageCase& c = std::get<1>(GetParam());
-  const testutil::TestSigner vendor, other;
-  const std::string bytes = PackageBytes(kind);
-  const std::string signedBytes = c.altered ? bytes.substr(0, bytes.size() - 1) + "!" : bytes;
-  const std::string sig = (c.wrongKey ? other : vendor).Sign(signedBytes);
-  std::map<std::string, Reply> routes;
-  routes["/dl/pkg"] = c.truncated ? Reply{{Head(200, "OK", bytes.size()) + bytes.substr(0, bytes.size() / 2), 0ms}}
-                                  : Page(bytes);
-  if (c.signature) routes["/dl/pkg.sig"] = Page(sig);
-  LoopbackServer server(routes);
-  TempFolder dir("pkg");
-  const std::string target = dir / (kind == "program" ? "wexurnj" : "timetable.res");
-  WriteFile(target, "stale");
-
-  const tt::PackageStatus status = tt::FetchSignedPackage(server.Base() + "/dl/pkg", "{G}", target,
-                                                          vendor.PublicKey(), tt::FetchOptions{});
-  EXPECT_EQ(status, c.status);
-  if (c.status == tt::PackageStatus::kOk) {
-    EXPECT_EQ(ReadFile(target), bytes);
-    EXPECT_EQ(ReadFile(tt::SignaturePathOf(target)), sig);
-    EXPECT_EQ(tt::VerifyPackageFile(target, vendor.PublicKey()), tt::PackageCheck::kValid);
-  } else {
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_FALSE(fs::exists(tt::SignaturePathOf(target)));
-  }
-  // The package and its signature were asked for with the request key.
-  const std::vector<std::string> targets = server.Targets();
-  ASSERT_FALSE(targets.empty());
-  EXPECT_EQ(targets[0], "/dl/pkg?%7bG%7d");
-  if (!c.truncated) {
-    ASSERT_EQ(targets.size(), 2u);
-    EXPECT_EQ(targets[1], "/dl/pkg.sig?%7bG%7d");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    ProgramAndTimetable, SignedPackage,
-    ::testing::Combine(::testing::Values("program", "timetable"),
-                       ::testing::Values(PackageCase{"Valid", false, true, false, false, tt::PackageStatus::kOk},
-                                         PackageCase{"Altered", true, true, false, false,
-                                                     tt::PackageStatus::kBadSignature},
-                                         PackageCase{"MissingSignature", false, false, false, false,
-                                                     tt::PackageStatus::kMissingSignature},
-                                         PackageCase{"WrongKey", false, true, true, false,
-                                                     tt::PackageStatus::kBadSignature},
-                                         PackageCase{"Truncated", false, true, false, true,
-                                                     tt::PackageStatus::kDownloadFailed})),
-    [](const auto& info) { return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name; });
-
-TEST(Signature, PackageFileOnDiskIsCheckedAgainstItsNeighbour) {
-  const testutil::TestSigner vendor;
-  TempFolder dir("pkgfile");
-  const std::string pkg = dir / "wexurnj";
-  WriteFile(pkg, "program bytes");
-  EXPECT_EQ(tt::VerifyPackageFile(pkg, vendor.PublicKey()), tt::PackageCheck::kMissingSignature);
-  WriteFile(tt::SignaturePathOf(pkg), vendor.Sign("program bytes"));
-  EXPECT_EQ(tt::VerifyPackageFile(pkg, vendor.PublicKey()), tt::PackageCheck::kValid);
-  WriteFile(pkg, "program bytez");
-  EXPECT_EQ(tt::VerifyPackageFile(pkg, vendor.PublicKey()), tt::PackageCheck::kBadSignature);
-  EXPECT_EQ(tt::VerifyPackageFile(pkg, vendor.PublicKey(), 5), tt::PackageCheck::kUnreadable);
-  tt::RemovePackage(pkg);
-  EXPECT_EQ(tt::VerifyPackageFile(pkg, vendor.PublicKey()), tt::PackageCheck::kUnreadable);
-  EXPECT_FALSE(fs::exists(tt::SignaturePathOf(pkg)));
-}
-
 // The cancel flag ends a request while data flows and while the server is
 // quiet (nothing arrives to report), for a fetch and for a download.
 TEST_F(Download, CancelFlagStopsFetchesAndDownloads) {
@@ -479,110 +434,6 @@ TEST_F(Download, CancelFlagStopsFetchesAndDownloads) {
       stopper.join();
     }
   }
-}
-
-// ---------------------------------------------------------------- timetables in the data folder
-
-std::string TimetableOfVersion(const std::string& version) { return testutil::SampleTimetableOfVersion(version); }
-
-struct ChoiceCase {
-  const char* name;
-  std::string version;  // of the downloaded timetable; "" for bytes that do not decode
-  bool sign;            // signed with the vendor's key
-  bool present;         // a download is there at all
-  bool used;
-};
-
-class TimetableChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
-
-TEST_P(TimetableChoiceTest, DownloadedTimetableIsUsedOnlyWhenItVerifiesLoadsAndIsNewer) {
-  const ChoiceCase& c = GetParam();
-  const testutil::TestSigner vendor, other;
-  const std::string embedded = TimetableOfVersion("2020.01.01");
-  TempFolder dir("choice");
-  const std::string path = dir / "timetable.res";
-  const std::string bytes = c.version.empty() ? Pattern(3000) : TimetableOfVersion(c.version);
-  if (c.present) {
-    WriteFile(path, bytes);
-    WriteFile(tt::SignaturePathOf(path), (c.sign ? vendor : other).Sign(bytes));
-  }
-  const tt::TimetableChoice choice = tt::ChooseTimetable(embedded, path, vendor.PublicKey());
-  EXPECT_EQ(choice.useDownloaded, c.used);
-  if (c.used) {
-    EXPECT_EQ(choice.resource, bytes);
-    EXPECT_EQ(choice.version, c.version);
-    EXPECT_TRUE(choice.reason.empty());
-    EXPECT_TRUE(fs::exists(path));
-  } else {
-    EXPECT_EQ(choice.removed, c.present);
-    EXPECT_EQ(choice.reason.empty(), !c.present);
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(tt::SignaturePathOf(path)));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TimetableChoiceTest,
-    ::testing::Values(ChoiceCase{"Newer", "2030.01.01", true, true, true},
-                      ChoiceCase{"SameVersion", "2020.01.01", true, true, false},
-                      ChoiceCase{"Older", "2019.12.31", true, true, false},
-                      ChoiceCase{"WrongKey", "2030.01.01", false, true, false},
-                      ChoiceCase{"DoesNotDecode", "", true, true, false},
-                      ChoiceCase{"NoneThere", "2030.01.01", true, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(TimetableChoice, AlteredOrUnsignedDownloadIsDeleted) {
-  const testutil::TestSigner vendor;
-  TempFolder dir("choice2");
-  const std::string path = dir / "timetable.res";
-  const std::string bytes = TimetableOfVersion("2030.01.01");
-  // Altered after signing.
-  WriteFile(path, bytes.substr(0, bytes.size() - 1) + "x");
-  WriteFile(tt::SignaturePathOf(path), vendor.Sign(bytes));
-  EXPECT_FALSE(tt::ChooseTimetable(TimetableOfVersion("2020.01.01"), path, vendor.PublicKey()).useDownloaded);
-  EXPECT_FALSE(fs::exists(path));
-  // No signature at all.
-  WriteFile(path, bytes);
-  EXPECT_FALSE(tt::ChooseTimetable(TimetableOfVersion("2020.01.01"), path, vendor.PublicKey()).useDownloaded);
-  EXPECT_FALSE(fs::exists(path));
-}
-
-TEST(TimetableChoice, FreshDownloadIsInstalledOnlyWhenNewerThanTheTimetableInUse) {
-  TempFolder dir("install");
-  const std::string downloaded = dir / "timetable.new", target = dir / "timetable.res";
-  auto download = [&](const std::string& bytes) {
-    WriteFile(downloaded, bytes);
-    WriteFile(tt::SignaturePathOf(downloaded), "signature of " + bytes.substr(0, 4));
-  };
-  // Older than the one in use: nothing changes.
-  download(TimetableOfVersion("2019.01.01"));
-  EXPECT_FALSE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
-  EXPECT_FALSE(fs::exists(target));
-  // Not a timetable: nothing changes.
-  download(Pattern(100));
-  EXPECT_FALSE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
-  EXPECT_FALSE(fs::exists(target));
-  // Newer: moved into place with its signature, replacing an older download.
-  WriteFile(target, "older download");
-  const std::string fresh = TimetableOfVersion("2030.01.01");
-  download(fresh);
-  EXPECT_TRUE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
-  EXPECT_EQ(ReadFile(target), fresh);
-  EXPECT_EQ(ReadFile(tt::SignaturePathOf(target)), "signature of " + fresh.substr(0, 4));
-  EXPECT_FALSE(fs::exists(downloaded));
-  EXPECT_FALSE(fs::exists(tt::SignaturePathOf(downloaded)));
-  // Newer than the one in use but older than the one waiting, or the same:
-  // the waiting timetable stays (no rollback).
-  for (const char* version : {"2025.01.01", "2030.01.01"}) {
-    download(TimetableOfVersion(version));
-    EXPECT_FALSE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01")) << version;
-    EXPECT_EQ(ReadFile(target), fresh) << version;
-  }
-  // Newer than both: it replaces the waiting one.
-  const std::string newest = TimetableOfVersion("2030.01.02");
-  download(newest);
-  EXPECT_TRUE(tt::InstallTimetablePackage(downloaded, target, "2020.01.01"));
-  EXPECT_EQ(ReadFile(target), newest);
 }
 
 // ---------------------------------------------------------------- notices

@@ -19,6 +19,10 @@ using testutil::U;
 
 namespace {
 
+// A timetable without a place table shows every internal station name under
+// its display name (武汉西 as 汉口).
+const tt::TimetableDb kEveryNamePair;
+
 // A landscape page of 4000 x 2800 device units: r = 70, w = 3800, x0 = 190.
 constexpr int kW = 4000;
 constexpr int kH = 2800;
@@ -118,7 +122,7 @@ TEST(PrintLayout, OnePageOfAQueriedResult) {
   results.resultCount = tt::QueryBetweenStations(db, results, stops, G("北京"), G("上海"));
   ASSERT_EQ(results.resultCount, 2);
 
-  const tt::PrintLayout layout = tt::LayoutPrintPages(results, kW, kH);
+  const tt::PrintLayout layout = tt::LayoutPrintPages(db, results, kW, kH);
   EXPECT_EQ(layout.geometry.rowHeight, 70);
   EXPECT_EQ(layout.geometry.usableWidth, 3800);
   EXPECT_EQ(layout.geometry.leftMargin, 190);
@@ -163,7 +167,8 @@ TEST(PrintLayout, OnePageOfAQueriedResult) {
       {K::kHeading, 10, -1, 3097, 210, "硬座"},
       {K::kHeading, 11, -1, 3249, 210, "软座"},
       {K::kHeading, 12, -1, 3411, 210, "硬卧中"},
-      {K::kHeading, 13, -1, 3601, 210, "软卧下"},
+      // Centred at 3601, but 硬卧中 ends at 3411 + 168: 软卧下 keeps the least gap, 30.
+      {K::kHeading, 13, -1, 3609, 210, "软卧下"},
       // K1: the station columns show display names, centred by their length.
       {K::kCell, 0, 0, 275, 280, "K1"},
       {K::kCell, 1, 0, 551, 280, "快速"},
@@ -212,7 +217,7 @@ TEST(PrintLayout, OnlyStationColumnsShowDisplayNames) {
   rs.rows[0] = StoredRow({"0", "武汉西", "武汉西", "武汉西", "武汉西", "武汉西", "09:00", "武汉西", "10:00", "1",
                           "01:00", "-", "-", "-", "-"});
   rs.resultCount = 1;
-  const auto layout = tt::LayoutPrintPages(rs, kW, kH);
+  const auto layout = tt::LayoutPrintPages(kEveryNamePair, rs, kW, kH);
   ASSERT_EQ(layout.pages.size(), 1u);
   std::vector<std::string> cells;
   for (const auto* t : OfKind(layout.pages[0], tt::PrintTextKind::kCell)) cells.push_back(U(t->text));
@@ -234,7 +239,7 @@ class PrintPaging : public ::testing::TestWithParam<PagingCase> {};
 TEST_P(PrintPaging, PagesOfThirtyTwoRows) {
   const PagingCase c = GetParam();
   const tt::ResultSet rs = Rows(c.rows);
-  const auto layout = tt::LayoutPrintPages(rs, kW, kH);
+  const auto layout = tt::LayoutPrintPages(kEveryNamePair, rs, kW, kH);
   EXPECT_EQ(tt::PrintPageCount(c.rows), c.pages);
   ASSERT_EQ(static_cast<int>(layout.pages.size()), c.pages);
   for (int p = 0; p < c.pages; ++p) {
@@ -276,19 +281,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, PrintPaging,
 
 TEST(PrintLayout, NoRowsNoPages) {
   tt::ResultSet rs;
-  EXPECT_TRUE(tt::LayoutPrintPages(rs, kW, kH).pages.empty());
+  EXPECT_TRUE(tt::LayoutPrintPages(kEveryNamePair, rs, kW, kH).pages.empty());
   EXPECT_EQ(tt::PrintPageCount(0), 0);
   rs = Rows(3);
   rs.resultCount = -1;
-  EXPECT_TRUE(tt::LayoutPrintPages(rs, kW, kH).pages.empty());
+  EXPECT_TRUE(tt::LayoutPrintPages(kEveryNamePair, rs, kW, kH).pages.empty());
 }
 
 TEST(PrintLayout, CountPastTheTableAndDegeneratePages) {
   tt::ResultSet rs = Rows(1501);
   rs.resultCount = 100000;
-  EXPECT_EQ(tt::LayoutPrintPages(rs, kW, kH).pages.size(), 47u);
+  EXPECT_EQ(tt::LayoutPrintPages(kEveryNamePair, rs, kW, kH).pages.size(), 47u);
   // A page of no size still lays out every row, all at 0.
-  const auto flat = tt::LayoutPrintPages(Rows(2), 0, 0);
+  const auto flat = tt::LayoutPrintPages(kEveryNamePair, Rows(2), 0, 0);
   ASSERT_EQ(flat.pages.size(), 1u);
   for (const auto& t : flat.pages[0].texts) {
     EXPECT_EQ(t.x, 0);
@@ -301,7 +306,7 @@ TEST(PrintLayout, LongAndEmptyFields) {
   rs.rows[0] = StoredRow({"0", std::string(5000, 'G'), "", "", "", "", "", "", "", "", "", "", "", "", ""});
   rs.rows[0][tt::kFieldOrigin] = tt::EncodeStoredText("\xBA");  // a lone lead byte
   rs.resultCount = 1;
-  const auto layout = tt::LayoutPrintPages(rs, kW, kH);
+  const auto layout = tt::LayoutPrintPages(kEveryNamePair, rs, kW, kH);
   ASSERT_EQ(layout.pages.size(), 1u);
   const auto cells = OfKind(layout.pages[0], tt::PrintTextKind::kCell);
   ASSERT_EQ(cells.size(), 14u);
@@ -320,12 +325,13 @@ TEST(PrintLayout, NeighbouringFieldsNeverTouch) {
     const char* softSeat;
     bool keepsCentredPlace;
   };
-  const Case cases[] = {{"214.5", "344.5", true}, {"1144.5", "1835.5", false}, {"-", "1835.5", true}};
+  const Case cases[] = {
+      {"35.5", "56.5", true}, {"341.5", "409.5", false}, {"1144.5", "1835.5", false}, {"-", "1835.5", true}};
   for (const Case& c : cases) {
     tt::ResultSet rs;
     rs.rows[0] = StoredRow({"0", "K9059/K9060", "", "", "", "", "", "", "", "", "", c.hardSeat, c.softSeat, "", ""});
     rs.resultCount = 1;
-    const auto layout = tt::LayoutPrintPages(rs, kW, kH);
+    const auto layout = tt::LayoutPrintPages(kEveryNamePair, rs, kW, kH);
     const auto cells = OfKind(layout.pages[0], tt::PrintTextKind::kCell);
     const tt::PrintGeometry& g = layout.geometry;
     const int gap = g.usableWidth * tt::kPrintMinGap / 1000;
@@ -340,6 +346,23 @@ TEST(PrintLayout, NeighbouringFieldsNeverTouch) {
     }
     const int centred = tt::CentredTextLeft(g, tt::PrintColumns()[11].centre, std::strlen(c.softSeat));
     EXPECT_EQ(cells[11]->x == centred, c.keepsCentredPlace) << c.softSeat;
+  }
+}
+
+TEST(PrintLayout, GapBetweenFaresIsVisibleOnPaper) {
+  // An A4 page in landscape at 600 dots per inch: 277 mm printable.
+  constexpr double kDotsPerMm = 600 / 25.4;
+  const int width = static_cast<int>(277 * kDotsPerMm);
+  const int height = static_cast<int>(190 * kDotsPerMm);
+  tt::ResultSet rs;
+  rs.rows[0] = StoredRow({"0", "K1", "", "", "", "", "", "", "", "", "", "341.5", "409.5", "553.5", "855.5"});
+  rs.resultCount = 1;
+  const auto layout = tt::LayoutPrintPages(kEveryNamePair, rs, width, height);
+  const auto cells = OfKind(layout.pages[0], tt::PrintTextKind::kCell);
+  for (int c = 11; c <= 13; ++c) {
+    const double gapMm = (cells[c]->x - (cells[c - 1]->x + cells[c - 1]->width)) / kDotsPerMm;
+    // At least the width of a digit of the 12-point print font.
+    EXPECT_GE(gapMm, 2.0) << "before column " << c;
   }
 }
 

@@ -28,10 +28,14 @@ inline std::string QueryPage(const std::string& queryPath = "leftTicket/queryG")
   return page + "var isShowWZ = 'Y';\n</script></head><body></body></html>\n";
 }
 
-inline loopback::Reply Redirect(const std::string& location) {
-  return {{"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-           std::chrono::milliseconds(0)}};
+// The service's busy page, as clients quote its text. Written here: no
+// capture holds it.
+inline std::string BusyPage() {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+         "<div class=\"err_text\">网络可能存在问题，请您重试一下！</div></body></html>";
 }
+
+using loopback::Redirect;
 
 inline loopback::Reply Status(int status, const std::string& reason, const std::string& body = {}) {
   return loopback::Page(body, status, reason);

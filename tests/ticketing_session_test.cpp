@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "online/ticketing_session.h"
+#include "online/urls.h"
 #include "online_current.h"
 #include "test_util.h"
 #include "ticketing_service.h"
 #include "timetable/model.h"
 
 using testutil::Capture;
+using testutil::CapturedRefusals;
 using testutil::Envelope;
 using testutil::FakeTicketingService;
 using testutil::QueryPage;
@@ -205,14 +207,6 @@ void PrintTo(const MovedCase& c, std::ostream* os) { *os << c.name; }
 
 class MovedQuery : public Session, public ::testing::WithParamInterface<MovedCase> {};
 
-std::vector<std::string> CapturedRefusals() {
-  std::vector<std::string> out;
-  const std::string answers = Capture("leftTicket_wrong-suffix_and_illegal-request_answers.txt");
-  for (std::string_view l : tt::SplitFields(answers, '\n'))
-    if (l.starts_with('{')) out.emplace_back(l);
-  return out;
-}
-
 TEST_P(MovedQuery, IsAskedAgainOnceAtTheAddressTheAnswerNames) {
   const MovedCase& c = GetParam();
   service.Serve("/otn/leftTicket/init", {Page(QueryPage("leftTicket/queryA"))});
@@ -262,10 +256,7 @@ TEST_F(Session, IllegalRequestIsAnAnswerThatChanged) {
   EXPECT_EQ(results.rows[0][tt::kFieldTrain], "3") << "rows left as they were";
 }
 
-// Written here: the service's busy page, as clients quote its text.
-const std::string kBusyPage =
-    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
-    "<div class=\"err_text\">网络可能存在问题，请您重试一下！</div></body></html>";
+const std::string kBusyPage = testutil::BusyPage();
 
 TEST_F(Session, BusyPageBacksOffLongerEachTimeUntilAnAnswer) {
   service.Serve(kQueryG, {Page(kBusyPage), Page(kBusyPage), Page(Envelope(RowStrings(kG1Rows))), Page(kBusyPage)});
@@ -489,6 +480,15 @@ TEST(TicketingHost, SettingValues) {
     if (c.host) EXPECT_EQ(host, std::optional<std::string>(c.host)) << c.value;
     else EXPECT_FALSE(host) << c.value;
   }
+}
+
+// The same rules for the vendor's host, with its own fallback.
+TEST(TicketingHost, OtherHostsOfSettings) {
+  const std::string vendor = "https://www.wexur.org";
+  EXPECT_EQ(tt::HostFromSetting(" ", vendor), vendor);
+  EXPECT_EQ(tt::HostFromSetting("http://127.0.0.1:9000/", vendor), "http://127.0.0.1:9000");
+  EXPECT_FALSE(tt::HostFromSetting("file:///etc", vendor));
+  EXPECT_FALSE(tt::HostFromSetting("https://www.wexur.org/update_p.asp", vendor));
 }
 
 TEST(TicketingMessages, OnePerKindOfFailure) {

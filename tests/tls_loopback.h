@@ -1,11 +1,11 @@
 // HTTPS on the loopback server: a key and a self-signed certificate for
 // 127.0.0.1, made when the tests run, that a fetch trusts through
-// FetchOptions::caFile. Only with OpenSSL (WEXUR_TEST_TLS).
+// FetchOptions::caFile. Only with OpenSSL (WEXUR_TEST_TLS); the core tests
+// and the window tests use it.
 #pragma once
 
 #ifdef WEXUR_TEST_TLS
 
-#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,8 +55,9 @@ class SelfSigned {
     if (X509_sign(cert, key, EVP_sha256()) <= 0) throw std::runtime_error("sign");
 
     static int made = 0;
-    certFile_ = ::testing::TempDir() + "wexur_loopback_" + std::to_string(getpid()) + "_" + std::to_string(++made) +
-                ".pem";
+    certFile_ = (std::filesystem::temp_directory_path() /
+                 ("wexur_loopback_" + std::to_string(getpid()) + "_" + std::to_string(++made) + ".pem"))
+                    .string();
     FILE* f = std::fopen(certFile_.c_str(), "w");
     if (!f) throw std::runtime_error("cert file");
     PEM_write_X509(f, cert);

@@ -4,84 +4,77 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
-#include <mutex>
+#include <QWidget>
+#include <atomic>
 #include <thread>
 
 namespace {
-
-// What the worker hands back; shared so that an abandoned worker can still
-// write into it after the waiting side has gone.
-struct Reply {
-  std::mutex mutex;
-  std::string body;
-  std::atomic<bool> done{false};
-};
-
+// While the work has not ended after a cancel, it is asked again this often:
+// work of several steps may have begun its next step just as the first
+// request came.
+constexpr int kCancelRepeatMs = 100;
 }  // namespace
 
-ResponsiveFetch::ResponsiveFetch(const tt::Fetcher& fetch, QObject* parent) : QObject(parent), fetch_(fetch) {}
-
-ResponsiveFetch::~ResponsiveFetch() {
-  if (loop_) loop_->quit();
-}
-
-void ResponsiveFetch::Begin() {
-  if (sessions_++ == 0) cancelled_ = false;
-}
-
-void ResponsiveFetch::End() {
-  if (sessions_ > 0) --sessions_;
-}
-
-tt::Fetcher ResponsiveFetch::AsFetcher() {
-  return [this](const std::string& url) { return Get(url); };
-}
-
-std::string ResponsiveFetch::Get(const std::string& url) {
-  if (sessions_ > 0 && cancelled_) return {};
-  if (waiting_) return {};  // no second request while one is waited for
-  cancelled_ = false;
-  auto reply = std::make_shared<Reply>();
-  std::thread([reply, fetch = fetch_, url] {
-    std::string body = fetch(url);
-    {
-      std::lock_guard<std::mutex> lock(reply->mutex);
-      reply->body = std::move(body);
-    }
-    reply->done.store(true, std::memory_order_release);
-  }).detach();
-
-  QEventLoop loop;
-  QTimer poll;
-  poll.setInterval(15);
-  connect(&poll, &QTimer::timeout, &loop, [&loop, reply] {
-    if (reply->done.load(std::memory_order_acquire)) loop.quit();
+ResponsiveFetch::ResponsiveFetch(QWidget& window) : QObject(&window), window_(window) {
+  repeatCancel_ = new QTimer(this);
+  repeatCancel_->setInterval(kCancelRepeatMs);
+  connect(repeatCancel_, &QTimer::timeout, this, [this] {
+    if (cancel_) cancel_();
   });
+}
+
+ResponsiveFetch::~ResponsiveFetch() = default;
+
+bool ResponsiveFetch::Run(const std::function<void()>& work, const std::function<void()>& cancel) {
+  if (waiting_) return false;
   waiting_ = true;
-  loop_ = &loop;
+  cancelled_ = false;
+  cancel_ = cancel;
+  QEventLoop loop;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      // The work reports its outcome through what it writes; a failure
+      // leaves that as it was.
+    }
+    done.store(true, std::memory_order_release);
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
   if (onBusy) onBusy(true);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   qApp->installEventFilter(this);
-  poll.start();
-  if (!reply->done.load(std::memory_order_acquire)) loop.exec();
-  poll.stop();
+  loop.exec();
+  // The loop also ends when the whole program is told to quit: the work is
+  // asked to stop and waited for.
+  if (!done.load(std::memory_order_acquire) && cancel_) cancel_();
+  worker.join();
+  repeatCancel_->stop();
   qApp->removeEventFilter(this);
   QApplication::restoreOverrideCursor();
-  loop_ = nullptr;
+  cancel_ = {};
   waiting_ = false;
   if (onBusy) onBusy(false);
-  if (!reply->done.load(std::memory_order_acquire)) {
-    cancelled_ = true;
-    return {};
-  }
-  std::lock_guard<std::mutex> lock(reply->mutex);
-  return std::move(reply->body);
+  return true;
+}
+
+void ResponsiveFetch::RequestCancel() {
+  cancelled_ = true;
+  if (cancel_) cancel_();
+  repeatCancel_->start();
 }
 
 bool ResponsiveFetch::eventFilter(QObject* watched, QEvent* e) {
-  if (loop_ && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-    loop_->quit();
-    return true;
+  if (waiting_ && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+      watched->isWidgetType()) {
+    // Only a key meant for the waiting window: a dialog opened meanwhile
+    // (the about box) closes with its own Escape.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (static_cast<QWidget*>(watched)->window() == window_.window() && (!modal || modal == window_.window())) {
+      RequestCancel();
+      return true;
+    }
   }
   return QObject::eventFilter(watched, e);
 }

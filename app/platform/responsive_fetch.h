@@ -1,51 +1,48 @@
-// Fetches that keep the window alive: the request runs on a worker thread
-// while the caller waits in a local event loop, so the window goes on
-// painting; a busy cursor shows, and Escape gives up the wait.
+// Online work that keeps the window alive: the work (a session with the
+// ticketing service, a fetch) runs on a worker thread while the caller waits
+// in a local event loop, so the window goes on painting; a busy cursor shows,
+// and Escape pressed in the waiting window asks the work to stop, which ends
+// its connection. Escape meant for another window (the about box opened
+// meanwhile) is left to that window.
 #pragma once
 
 #include <QObject>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <string>
 
-#include "online/fetch.h"
+class QWidget;
 
 class ResponsiveFetch final : public QObject {
   Q_OBJECT
  public:
-  // `fetch` (read at each request, so it may be replaced) is called on a
-  // worker thread; it must not touch widgets. It must outlive this object.
-  explicit ResponsiveFetch(const tt::Fetcher& fetch, QObject* parent = nullptr);
+  // `window` is the window that waits; Escape counts when it goes there.
+  explicit ResponsiveFetch(QWidget& window);
   ~ResponsiveFetch() override;
 
   // Called with true before a wait begins and with false after it ends
   // (the window disables and enables its query controls).
   std::function<void(bool busy)> onBusy;
 
-  // One request: the answer, or an empty text when the user pressed Escape
-  // (the request then ends on its own in the background and its answer is
-  // dropped). After an Escape every further request of the same session
-  // (Begin ... End) returns at once with an empty text.
-  std::string Get(const std::string& url);
+  // Runs `work` on a worker thread and returns once it has ended. `work`
+  // must not touch widgets, nor data the window shows while it waits: it
+  // writes into its own copies, which the caller takes over afterwards.
+  // `cancel` (called on this thread, perhaps more than once, until the work
+  // ends) asks the work to end soon; Escape calls it, and so does the end
+  // of the program. False, with nothing run, while another wait is on.
+  bool Run(const std::function<void()>& work, const std::function<void()>& cancel);
 
-  // Requests between Begin and End belong to one user action: Escape ends
-  // them all. Nested sessions count as one.
-  void Begin();
-  void End();
+  // Whether Escape asked the last work to stop.
   bool Cancelled() const { return cancelled_; }
   bool Waiting() const { return waiting_; }
-
-  // A Fetcher that goes through Get.
-  tt::Fetcher AsFetcher();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  const tt::Fetcher& fetch_;
-  int sessions_ = 0;
-  bool cancelled_ = false;
+  void RequestCancel();
+
+  QWidget& window_;
   bool waiting_ = false;
-  class QEventLoop* loop_ = nullptr;
+  bool cancelled_ = false;
+  std::function<void()> cancel_;
+  class QTimer* repeatCancel_ = nullptr;
 };

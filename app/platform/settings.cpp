@@ -2,7 +2,10 @@
 
 #include <QSettings>
 #include <QString>
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/text_codec.h"
 #include "timetable/gbk.h"
@@ -18,6 +21,17 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> HistoryWords(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t j = std::min(text.find(' ', i), text.size());
+    if (j > i) out.push_back(text.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
 
 std::optional<std::string> QSettingsBackend::Read(std::string_view name) {
   QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("WEXUR_YP"));
@@ -49,6 +63,19 @@ MainSettings LoadMainSettings(SettingsBackend& store) {
   return m;
 }
 
+void ReadHostSettings(SettingsBackend& store, tt::OnlineHosts& hosts) {
+  for (auto [name, host] : {std::pair{"TicketingHost", &hosts.ticketing}, std::pair{"VendorHost", &hosts.vendor}}) {
+    std::optional<std::string> value;
+    try {
+      value = store.Read(name);
+    } catch (...) {
+      continue;  // a value of another type is no host
+    }
+    if (!value) continue;
+    if (const std::optional<std::string> given = tt::HostFromSetting(*value, *host)) *host = *given;
+  }
+}
+
 void WriteSetting(SettingsBackend& store, std::string_view name, std::string_view gbk) {
   if (gbk.size() > kSettingCutBytes) gbk = gbk.substr(0, tt::GbkPrefixLength(gbk, kSettingCutBytes));
   try {
@@ -58,9 +85,23 @@ void WriteSetting(SettingsBackend& store, std::string_view name, std::string_vie
   }
 }
 
-std::string PrependHistory(std::string_view entry, std::string_view old) {
-  std::string s(entry);
-  s += ' ';
-  s += TrimBlanks(old);
-  return std::string(TrimBlanks(s));
+std::string PrependHistory(std::string_view entry, std::string_view old, std::size_t wordsPerEntry) {
+  if (wordsPerEntry == 0) wordsPerEntry = 1;
+  std::vector<std::string_view> fresh = HistoryWords(entry);
+  std::sort(fresh.begin(), fresh.end());
+  const std::vector<std::string_view> words = HistoryWords(old);
+  std::string s(TrimBlanks(entry));
+  for (std::size_t i = 0; i < words.size(); i += wordsPerEntry) {
+    const std::size_t n = std::min(wordsPerEntry, words.size() - i);
+    std::vector<std::string_view> item(words.begin() + static_cast<std::ptrdiff_t>(i),
+                                       words.begin() + static_cast<std::ptrdiff_t>(i + n));
+    std::vector<std::string_view> sorted = item;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted == fresh) continue;
+    for (std::string_view w : item) {
+      if (!s.empty()) s += ' ';
+      s += w;
+    }
+  }
+  return s;
 }

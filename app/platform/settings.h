@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "online/urls.h"
 
 // The storage behind the settings; tests substitute their own.
 class SettingsBackend {
@@ -42,9 +45,22 @@ struct MainSettings {
 // missing values take their defaults.
 MainSettings LoadMainSettings(SettingsBackend& store);
 
+// The servers the program talks to, from the settings "TicketingHost" (the
+// ticketing service) and "VendorHost" (the vendor's pages, notices and
+// update), which point the program at another host, for tests: "http://" or
+// "https://", a host and an optional port (HostFromSetting). A missing,
+// empty or invalid value leaves the host as it is.
+void ReadHostSettings(SettingsBackend& store, tt::OnlineHosts& hosts);
+
 // Writes a value cut to its first 300 bytes (never inside a two-byte
 // character); failures are ignored.
 void WriteSetting(SettingsBackend& store, std::string_view name, std::string_view gbk);
 
-// History texts: the new entry, a blank and the trimmed old text, trimmed.
-std::string PrependHistory(std::string_view entry, std::string_view old);
+// The blank-separated words of a history text.
+std::vector<std::string_view> HistoryWords(std::string_view text);
+
+// History texts: the new entry, a blank and the old text, trimmed. An
+// entry is `wordsPerEntry` blank-separated words (2 for a station pair);
+// an old entry of the same words, in any order, goes: a query asked again
+// moves to the front rather than filling the history with copies.
+std::string PrependHistory(std::string_view entry, std::string_view old, std::size_t wordsPerEntry = 1);

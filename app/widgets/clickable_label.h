@@ -1,5 +1,7 @@
 // A label that reports left clicks: the title-bar buttons, the keyboard
-// toggle and the app links stand in for the skinned images with it.
+// toggle and the app links stand in for the skinned images with it. The
+// press is the label's own: it never reaches the window behind it (where a
+// press in the title bar would begin a window move).
 #pragma once
 
 #include <QLabel>
@@ -15,6 +17,10 @@ class ClickableLabel final : public QLabel {
   }
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton) e->accept();
+    else QLabel::mousePressEvent(e);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
   }

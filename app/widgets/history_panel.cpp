@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QSet>
+#include <algorithm>
 #include <QThread>
 
+#include "platform/settings.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -50,18 +54,6 @@ class LinkLabel final : public QLabel {
   std::function<void()> onClick_;
 };
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t j = text.find(' ', i);
-    if (j == std::string::npos) j = text.size();
-    if (j > i) out.push_back(text.substr(i, j - i));
-    i = j + 1;
-  }
-  return out;
-}
-
 }  // namespace
 
 HistoryPanel::HistoryPanel(QWidget* parent) : QFrame(parent), header_(new QLabel(this)) {
@@ -93,6 +85,67 @@ void HistoryPanel::ClickLabel(QLabel* label) {
   if (auto* l = dynamic_cast<LinkLabel*>(label)) l->Click();
 }
 
+namespace {
+
+// The closest the lines come: a label's height and a little.
+constexpr int kLinePitch = 20;
+constexpr int kHeadingPitch = 19;
+// The first line's top under the header, and the room kept under the last.
+constexpr int kFirstLineTop = 40;
+constexpr int kBottomRoom = 4;
+
+}  // namespace
+
+void HistoryPanel::FitLines() {
+  if (lines_.isEmpty()) return;
+  // Top to bottom as designed (the headings were made first).
+  std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.designedTop < b.designedTop; });
+  const int h = height();
+  int bottom = 0;
+  for (const Line& l : lines_)
+    for (QLabel* label : l.labels) bottom = std::max(bottom, l.designedTop + label->sizeHint().height());
+  if (bottom + kBottomRoom <= h) {
+    for (const Line& l : lines_)
+      for (QLabel* label : l.labels) {
+        label->move(label->x(), l.designedTop);
+        label->show();
+      }
+    return;
+  }
+  // Too low for the design: the lines close up, evenly where the records
+  // leave room, and the oldest station pairs go when even that is too tall.
+  const bool records = std::none_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.heading; });
+  const int first = records ? lines_.first().designedTop : kFirstLineTop;
+  int pitch = kLinePitch;
+  if (records && lines_.size() > 1)
+    pitch = std::max(kLinePitch, (h - kBottomRoom - kLinePitch - first) / static_cast<int>(lines_.size() - 1));
+  int needed = first + kBottomRoom;
+  for (const Line& l : lines_) needed += l.heading ? kHeadingPitch : pitch;
+  QSet<int> dropped;
+  for (int i = static_cast<int>(lines_.size()) - 1; i >= 0 && needed > h; --i) {
+    if (!lines_[i].pair) continue;
+    // One journey stays.
+    const bool another = std::any_of(lines_.begin(), lines_.begin() + i, [](const Line& l) { return l.pair; });
+    if (!another) break;
+    dropped.insert(i);
+    needed -= pitch;
+  }
+  int y = first;
+  for (int i = 0; i < static_cast<int>(lines_.size()); ++i) {
+    const Line& l = lines_[i];
+    for (QLabel* label : l.labels) {
+      label->setVisible(!dropped.contains(i));
+      label->move(label->x(), y + (l.heading ? 2 : 0));
+    }
+    if (!dropped.contains(i)) y += l.heading ? kHeadingPitch : pitch;
+  }
+}
+
+void HistoryPanel::resizeEvent(QResizeEvent* e) {
+  QFrame::resizeEvent(e);
+  if (e->oldSize().height() != height()) FitLines();
+}
+
 void HistoryPanel::ClearLabels() {
   // Collected first: deleting a child changes the list being walked. A label
   // may be the one whose click is being handled, so it goes later.
@@ -104,6 +157,7 @@ void HistoryPanel::ClearLabels() {
     l->setParent(nullptr);
     l->deleteLater();
   }
+  lines_.clear();
 }
 
 QLabel* HistoryPanel::AddLabel(const QString& text, int left, int top, Kind kind) {
@@ -129,6 +183,8 @@ QLabel* HistoryPanel::AddLabel(const QString& text, int left, int top, Kind kind
   label->setProperty("tag", kLabelTag);
   label->move(left, top);
   label->show();
+  if (lines_.isEmpty() || lines_.last().designedTop != top || lines_.last().heading) lines_.append(Line{{}, top, false, kind == Kind::kPair});
+  lines_.last().labels << label;
   return label;
 }
 
@@ -142,6 +198,7 @@ void HistoryPanel::AddHeading(const QString& text, int left, int top) {
   h->adjustSize();
   h->move(left, top);
   h->show();
+  lines_.append(Line{{h}, top, true, false});
 }
 
 void HistoryPanel::BuildRecords() {
@@ -149,6 +206,7 @@ void HistoryPanel::BuildRecords() {
   ClearLabels();
   header_->setText(QStringLiteral("　趣味列车之最"));
   for (int i = 0; i < 7; ++i) AddLabel(QString::fromUtf16(kRecordCaptions[i]), 15, 56 + 39 * i, Kind::kRecord);
+  FitLines();
 }
 
 void HistoryPanel::BuildHistory(const std::string& stationPairs, const std::string& trainNumbers,
@@ -161,7 +219,7 @@ void HistoryPanel::BuildHistory(const std::string& stationPairs, const std::stri
   AddHeading(QStringLiteral("车次"), headingLeft, 224);
   AddHeading(QStringLiteral("车站"), headingLeft, 288);
 
-  const std::vector<std::string> pairs = Words(stationPairs);
+  const std::vector<std::string_view> pairs = HistoryWords(stationPairs);
   const std::size_t shown = std::min<std::size_t>(pairs.size() / 2, 5);
   for (std::size_t k = 0; k < shown; ++k) {
     const QString f = FromGbk(pairs[2 * k]);
@@ -171,7 +229,7 @@ void HistoryPanel::BuildHistory(const std::string& stationPairs, const std::stri
     AddLabel(t + QLatin1Char('-') + f, (offlineWidth + ticketsWidth + faresWidth) / 2 + 10, top, Kind::kPair);
   }
   auto row = [this](const std::string& history, int top, Kind kind) {
-    const std::vector<std::string> words = Words(history);
+    const std::vector<std::string_view> words = HistoryWords(history);
     int left = 15;
     for (std::size_t i = 0; i < words.size() && i < 6; ++i) {
       AddLabel(FromGbk(words[i]), left, top, kind);
@@ -180,6 +238,7 @@ void HistoryPanel::BuildHistory(const std::string& stationPairs, const std::stri
   };
   row(trainNumbers, 244, Kind::kNumber);
   row(stations, 308, Kind::kStation);
+  FitLines();
 }
 
 void HistoryPanel::SlideOpen(int target) {

@@ -38,12 +38,27 @@ class HistoryPanel final : public QFrame {
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   enum class Kind { kRecord, kPair, kNumber, kStation };
+  // The line a label stands on, in order from the top; the pair lines may
+  // be left out when the panel is too low for all of them.
+  struct Line {
+    QList<QLabel*> labels;
+    int designedTop = 0;
+    bool heading = false;
+    bool pair = false;
+  };
   QLabel* AddLabel(const QString& text, int left, int top, Kind kind);
   void AddHeading(const QString& text, int left, int top);
   void ClearLabels();
+  // Places the lines in the panel's height: where they were designed when
+  // they fit, closer together when not, the last station pairs left out
+  // when even that is too tall.
+  void FitLines();
+
+  QList<Line> lines_;
 
   QLabel* header_;
 };

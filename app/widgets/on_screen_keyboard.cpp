@@ -1,11 +1,13 @@
 #include "widgets/on_screen_keyboard.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
 #include "platform/text_codec.h"
+#include "widgets/list_row_delegate.h"
 #include "timetable/station_match.h"
 
 namespace {
@@ -44,6 +46,8 @@ OnScreenKeyboard::OnScreenKeyboard(const tt::TimetableDb& db, QWidget* parent)
   filterBox_->setGeometry(6, 6, 90, 22);
   stationList_->setObjectName(QStringLiteral("stationList"));
   stationList_->setGeometry(6, 36, 90, 116);
+  stationList_->setUniformItemSizes(true);
+  ListRowDelegate::Install(*stationList_);
   connect(filterBox_, &QLineEdit::textChanged, this, [this] { MatchFilter(); });
   connect(stationList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     if (item && onPickStation) onPickStation(item->text());
@@ -107,4 +111,10 @@ void OnScreenKeyboard::MatchFilter() {
   const QString letters = filterBox_->text().toUpper();
   if (letters.trimmed().isEmpty()) return;
   for (const std::string* name : tt::MatchStationCodes(db_, ToGbk(letters))) stationList_->addItem(FromGbk(*name));
+}
+
+void OnScreenKeyboard::hideEvent(QHideEvent* e) {
+  const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+  QFrame::hideEvent(e);
+  if (hadFocus && onClosedWithFocus) onClosedWithFocus();
 }

@@ -34,9 +34,14 @@ class OnScreenKeyboard final : public QFrame {
   std::function<void()> onFind;                    // "查 询"
   std::function<void()> onDisable;                 // "禁用软键盘"
   std::function<void(const QString&)> onPickStation;  // a station of the list was clicked
+  // The keyboard closed while its filter box or list had the focus.
+  std::function<void()> onClosedWithFocus;
 
   // Rebuilds the list from the filter text (no padding).
   void MatchFilter();
+
+ protected:
+  void hideEvent(QHideEvent* e) override;
 
  private:
   const tt::TimetableDb& db_;

@@ -10,6 +10,12 @@ namespace {
 
 const char16_t* const kCaptions[ResultFilterBar::kFilters] = {u"全部", u"始发",   u"终到", u"始发终到", u"过路车",
                                                               u"动车", u"高铁",   u"DG车", u"Z车",      u"TK.其余车"};
+// The gap between two filters: as designed, and the narrowest.
+constexpr int kGap = 4;
+constexpr int kNarrowestGap = 0;
+// The exact-match check stands apart from the filters by this much more.
+constexpr int kCheckApart = 4;
+
 const char* const kNames[ResultFilterBar::kFilters] = {
     "allTrainsFilter", "startsHereFilter", "endsHereFilter", "startsAndEndsFilter", "passingFilter",
     "multipleUnitFilter", "highSpeedFilter", "gAndDFilter", "zFilter", "otherTrainsFilter"};
@@ -18,15 +24,12 @@ const char* const kNames[ResultFilterBar::kFilters] = {
 
 ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("filterBar"));
-  int x = 0;
   auto* group = new QButtonGroup(this);
   for (int i = 0; i < kFilters; ++i) {
     auto* r = new QRadioButton(QString::fromUtf16(kCaptions[i]), this);
     group->addButton(r);
     r->setObjectName(QString::fromLatin1(kNames[i]));
     r->adjustSize();
-    r->move(x, 2);
-    x += r->width() + 4;
     buttons_[static_cast<std::size_t>(i)] = r;
     const std::string code(tt::kFilterCodes[static_cast<std::size_t>(i)]);
     connect(r, &QRadioButton::clicked, this, [this, code] {
@@ -38,8 +41,7 @@ ResultFilterBar::ResultFilterBar(QWidget* parent) : QWidget(parent) {
   exactMatch_ = new QCheckBox(QStringLiteral("站名精确匹配"), this);
   exactMatch_->setObjectName(QStringLiteral("exactMatchCheck"));
   exactMatch_->adjustSize();
-  exactMatch_->move(x + 8, 2);
-  resize(exactMatch_->x() + exactMatch_->width() + 2, 22);
+  LayOut(RowWidth(kGap));
   // A Qt check box reports its new state on click, so the filter reads it as it is.
   connect(exactMatch_, &QCheckBox::clicked, this, &ResultFilterBar::Changed);
 }
@@ -50,4 +52,24 @@ void ResultFilterBar::Reset() {
   buttons_[0]->setChecked(true);
   exactMatch_->setChecked(false);
   code_ = "All";
+}
+
+int ResultFilterBar::RowWidth(int gap) const {
+  int x = 0;
+  for (const QRadioButton* r : buttons_) x += r->width() + gap;
+  return x + gap + kCheckApart + exactMatch_->width() + 2;
+}
+
+int ResultFilterBar::MinimumWidth() const { return RowWidth(kNarrowestGap); }
+
+void ResultFilterBar::LayOut(int maxWidth) {
+  int gap = kGap;
+  while (gap > kNarrowestGap && RowWidth(gap) > maxWidth) --gap;
+  int x = 0;
+  for (QRadioButton* r : buttons_) {
+    r->move(x, 2);
+    x += r->width() + gap;
+  }
+  exactMatch_->move(x + gap + kCheckApart, 2);
+  resize(RowWidth(gap), 22);
 }

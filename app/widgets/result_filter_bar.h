@@ -28,11 +28,19 @@ class ResultFilterBar final : public QWidget {
   // Back to 全部 without exact matching, as a new result starts.
   void Reset();
 
+  // Lays the filters out in a row at most `maxWidth` wide where it can:
+  // the gaps between them narrow before anything overlaps.
+  void LayOut(int maxWidth);
+  // The width of the row with the narrowest gaps.
+  int MinimumWidth() const;
+
  signals:
   // The user chose a filter or clicked the exact-match check.
   void Changed();
 
  private:
+  // The row's width with `gap` pixels between the filters.
+  int RowWidth(int gap) const;
   std::array<QRadioButton*, kFilters> buttons_{};
   QCheckBox* exactMatch_;
   std::string code_ = "All";

@@ -43,7 +43,7 @@ std::string ResultGridModel::RunningDays(int row) const {
 std::string ResultGridModel::CellTextGbk(int row, int column) const {
   if (!RowHasData(row) || column < 0 || column >= kColumns) return {};
   const tt::ResultRow& r = results_.rows[static_cast<std::size_t>(row)];
-  std::string text = tt::ReadableField(r, column + 1);
+  std::string text = tt::ReadableField(db_, r, column + 1);
   if (column == 0 && mode_ == PriceMode::OfflineFares) {
     const std::string days = RunningDays(row);
     if (!days.empty() && days != "Q") text += '*';

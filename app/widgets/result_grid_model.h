@@ -22,9 +22,9 @@ class ResultGridModel {
   // The four seat columns (fares or seat counts) begin here.
   static constexpr int kFirstSeatColumn = 10;
   // The columns a header click sorts: by text (or distance) up to the
-  // duration, by fare in the first three seat columns.
+  // duration, by fare (or seat count) in the four seat columns.
   static constexpr int kTextSortColumns = 10;
-  static constexpr int kSortColumns = 13;
+  static constexpr int kSortColumns = kColumns;
 
   ResultGridModel(const tt::ResultSet& results, const tt::TimetableDb& db, const PriceMode& mode)
       : results_(results), db_(db), mode_(mode) {}

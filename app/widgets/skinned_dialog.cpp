@@ -18,6 +18,32 @@ SkinnedDialog::SkinnedDialog(QWidget* parent, Qt::WindowFlags flags, int bottomB
   setAutoFillBackground(true);
 }
 
+void SkinnedDialog::AddMoveHandle(QWidget* handle) {
+  moveHandles_ << handle;
+  handle->installEventFilter(this);
+}
+
+bool SkinnedDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (watched->isWidgetType() && moveHandles_.contains(static_cast<QWidget*>(watched))) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        if (m->button() != Qt::LeftButton) break;
+        drag_.Press(*this, *m);
+        return true;
+      case QEvent::MouseMove:
+        if (drag_.Move(*this, *m)) return true;
+        break;
+      case QEvent::MouseButtonRelease:
+        drag_.Release();
+        break;
+      default:
+        break;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
 void SkinnedDialog::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
     reject();

@@ -14,6 +14,10 @@ class SkinnedDialog : public QDialog {
   SkinnedDialog(QWidget* parent, Qt::WindowFlags flags, int bottomBarHeight);
 
  protected:
+  // Dragging `handle` (a caption or picture outside the title bar) moves the
+  // window as the title bar does.
+  void AddMoveHandle(QWidget* handle);
+  bool eventFilter(QObject* watched, QEvent* e) override;
   // The bottom bar is left out while the window prints itself.
   void SetBottomBarShown(bool shown) { bottomBarShown_ = shown; update(); }
   void keyPressEvent(QKeyEvent* e) override;
@@ -27,4 +31,5 @@ class SkinnedDialog : public QDialog {
   int bottomBarHeight_;
   bool bottomBarShown_ = true;
   WindowDrag drag_;
+  QList<QWidget*> moveHandles_;
 };

@@ -5,28 +5,19 @@
 #include <QListView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStringListModel>
-#include <QStyledItemDelegate>
 #include <QValidator>
 
 #include "platform/text_codec.h"
+#include "widgets/list_row_delegate.h"
 #include "timetable/station_match.h"
-
-// Rows of one fixed height.
-class RowDelegate final : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  int rowHeight = 16;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize s = QStyledItemDelegate::sizeHint(option, index);
-    s.setHeight(rowHeight);
-    return s;
-  }
-};
 
 namespace {
 
 constexpr int kMinEntries = 10;
+// Rows the typing list shows at once; PageUp and PageDown move by as many.
+constexpr int kVisibleRows = 9;
 const QString kBlankEntry = QStringLiteral("\n");
 
 bool RematchKey(int key) {
@@ -97,6 +88,10 @@ bool WalksTheComboItems(const QKeyEvent* e) {
 
 bool IsFunctionJumpKey(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F4; }
 
+bool IsListWalkKey(int key) {
+  return key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown || key == Qt::Key_PageUp;
+}
+
 }  // namespace
 
 StationBox::StationBox(const tt::TimetableDb& db, const QString& objectName, QWidget* parent)
@@ -116,8 +111,8 @@ StationBox::StationBox(const tt::TimetableDb& db, const QString& objectName, QWi
   typingList_->setModel(model_);
   typingList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   typingList_->setUniformItemSizes(true);
-  rowDelegate_ = new RowDelegate(typingList_);
-  typingList_->setItemDelegate(rowDelegate_);
+  rowDelegate_ = ListRowDelegate::Install(*typingList_);
+  dropDownDelegate_ = ListRowDelegate::Install(*view());
   connect(typingList_, &QListView::clicked, this, [this](const QModelIndex& i) { TakeTypingListEntry(i); });
   typingList_->installEventFilter(this);
   lineEdit()->installEventFilter(this);
@@ -155,11 +150,19 @@ bool StationBox::TypingListVisible() const { return typingList_->isVisible(); }
 void StationBox::ShowTypingList() {
   typingList_->setFont(font());
   // Every row one line high, blank padding rows included.
-  const int rowHeight = QFontMetrics(font()).height() + 2;
-  rowDelegate_->rowHeight = rowHeight;
-  const int rows = std::min(9, model_->rowCount());
-  typingList_->resize(width(), rows * rowHeight + 2 * typingList_->frameWidth());
-  typingList_->move(mapToGlobal(QPoint(0, height())));
+  rowDelegate_->FollowFont(font());
+  const int rowHeight = rowDelegate_->Height();
+  const int rows = std::min(kVisibleRows, model_->rowCount());
+  const int listHeight = rows * rowHeight + 2 * typingList_->frameWidth();
+  typingList_->resize(width(), listHeight);
+  // Under the box, or above it where the screen ends below it.
+  const QPoint below = mapToGlobal(QPoint(0, height()));
+  const QPoint above = mapToGlobal(QPoint(0, -listHeight));
+  const QScreen* s = screen();
+  const QRect area = s ? s->availableGeometry() : QRect();
+  const bool fitsBelow = !area.isValid() || below.y() + listHeight <= area.bottom() + 1;
+  const bool fitsAbove = area.isValid() && above.y() >= area.top();
+  typingList_->move(fitsBelow || !fitsAbove ? below : above);
   typingList_->setCurrentIndex(QModelIndex());
   typingList_->doItemsLayout();
   typingList_->scrollToTop();
@@ -168,6 +171,13 @@ void StationBox::ShowTypingList() {
 }
 
 void StationBox::HideTypingList() { typingList_->hide(); }
+
+void StationBox::showPopup() {
+  HideTypingList();
+  view()->setFont(font());
+  dropDownDelegate_->FollowFont(font());
+  QComboBox::showPopup();
+}
 
 void StationBox::hideEvent(QHideEvent* e) {
   HideTypingList();
@@ -192,14 +202,17 @@ void StationBox::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (TypingListVisible()) {
-    // Up and Down walk the typing list; Enter takes its current entry.
-    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+    // Up and Down walk the typing list, PageUp and PageDown a list's height
+    // at a time; Enter takes its current entry.
+    if (IsListWalkKey(key)) {
       const int rows = model_->rowCount();
+      const int step = key == Qt::Key_PageDown || key == Qt::Key_PageUp ? kVisibleRows : 1;
       int r = typingList_->currentIndex().isValid() ? typingList_->currentIndex().row() : -1;
-      r = key == Qt::Key_Down ? std::min(rows - 1, r + 1) : std::max(0, r - 1);
+      r = key == Qt::Key_Down || key == Qt::Key_PageDown ? std::min(rows - 1, r + step) : std::max(0, r - step);
       // The padding entries at the end are not names.
       while (r > 0 && model_->stringList().value(r) == kBlankEntry) --r;
       typingList_->setCurrentIndex(model_->index(r, 0));
+      typingList_->scrollTo(typingList_->currentIndex());
       e->accept();
       return;
     }
@@ -264,7 +277,7 @@ bool StationBox::eventFilter(QObject* watched, QEvent* e) {
       const int key = k->key();
       if (!k->isAutoRepeat()) keysDown_.insert(key);
       if (IsFunctionJumpKey(key) || (!TypingListVisible() && WalksTheComboItems(k))) return true;
-      const bool listKey = TypingListVisible() && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Escape);
+      const bool listKey = TypingListVisible() && (IsListWalkKey(key) || key == Qt::Key_Escape);
       if (listKey || key == Qt::Key_Return || key == Qt::Key_Enter) {
         keyPressEvent(k);
         return true;

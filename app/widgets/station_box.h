@@ -29,6 +29,8 @@ class StationBox final : public QComboBox {
   bool TypingListVisible() const;
   void ShowTypingList();
   void HideTypingList();
+  // The ▼ drop-down: rows as high as the typing list's.
+  void showPopup() override;
   void SelectAllText();
   // Focus given by the program (after a query, a message, Enter in the
   // previous box, F1-F4): the whole text is selected so that typing replaces it.
@@ -57,7 +59,8 @@ class StationBox final : public QComboBox {
 
   QStringListModel* model_;
   QListView* typingList_;
-  class RowDelegate* rowDelegate_ = nullptr;
+  class ListRowDelegate* rowDelegate_ = nullptr;
+  class ListRowDelegate* dropDownDelegate_ = nullptr;
   // Keys pressed while this box had the focus; a release of any other key
   // (the Enter that closed a message box, say) is not this box's.
   QSet<int> keysDown_;

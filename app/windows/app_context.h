@@ -7,6 +7,7 @@
 
 #include "online/fetch.h"
 #include "online/signature.h"
+#include "online/ticketing_session.h"
 #include "online/urls.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
@@ -25,9 +26,15 @@ struct AppContext {
   tt::StopTable stops;
   std::unique_ptr<SettingsBackend> settings;
   std::unique_ptr<UiServices> ui;
-  // Where and how the online operations go; tests serve their own answers.
+  // Where the online operations go (the settings "TicketingHost" and
+  // "VendorHost" may point them elsewhere); tests serve their own answers.
   tt::OnlineHosts hosts;
-  tt::Fetcher fetch = tt::HttpFetcher(UserFetchOptions());
+  // What every fetch of the windows starts from; tests add the certificate
+  // of their HTTPS server (caFile).
+  tt::FetchOptions fetchOptions = UserFetchOptions();
+  // The pauses and back-off of the session with the ticketing service;
+  // tests shorten them. Its host and fetch options are those above.
+  tt::TicketingSessionOptions ticketingOptions;
   // The browser panes of the build; tests make their own.
   std::function<WebPane*(QWidget* parent)> makeWebPane = &CreateWebPane;
   // Downloaded programs and timetables must be signed for this key.
@@ -36,10 +43,31 @@ struct AppContext {
   // (ConnectJourneyPlanner).
   std::unique_ptr<tt::JourneyPlanner> planner;
 
-  // A user waits at most this long for a connection.
+  // A user waits at most 10 s for a connection and 30 s for a whole answer
+  // (a server that trickles is cut off then); Escape ends a request sooner.
   static tt::FetchOptions UserFetchOptions() {
     tt::FetchOptions o;
     o.connectSeconds = 10;
+    o.stallSeconds = 20;
+    o.deadlineSeconds = 30;
     return o;
   }
+
+  // The session with the ticketing service at hosts.ticketing, made on
+  // first use and anew when the host changes; its cookies live as long as
+  // it does, in memory only.
+  tt::TicketingSession& Ticketing() {
+    if (!ticketing_ || ticketingHost_ != hosts.ticketing) {
+      tt::TicketingSessionOptions o = ticketingOptions;
+      o.host = hosts.ticketing;
+      o.fetch = fetchOptions;
+      ticketing_ = std::make_unique<tt::TicketingSession>(std::move(o));
+      ticketingHost_ = hosts.ticketing;
+    }
+    return *ticketing_;
+  }
+
+ private:
+  std::unique_ptr<tt::TicketingSession> ticketing_;
+  std::string ticketingHost_;
 };

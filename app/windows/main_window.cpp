@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include "platform/clock.h"
 #include "platform/desktop_shortcuts.h"
@@ -43,8 +45,19 @@ constexpr int kTopBarHeight = 25;
 constexpr int kBottomBarHeight = 22;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 12;
 // The result view's top, under the channel buttons.
 constexpr int kResultViewTop = 87;
+// The window's designed size; smaller screens get what fits.
+constexpr QSize kDesignedSize(1018, 756);
+// Below this height the grid keeps too few rows to be of use.
+constexpr int kMinimumHeight = 540;
+// The lower browser strip: low on small screens and in low windows.
+constexpr int kLowStripHeight = 100;
+constexpr int kStripHeight = 146;
+constexpr int kLowStripBelowHeight = 700;
+// Room for the widest result count the bottom bar shows.
+const char16_t kWidestCount[] = u"查询结果：0000";
 const QColor kWindowColour(0xFF, 0xFB, 0xEA);
 const QColor kBarColour(0x4A, 0x6E, 0xA8);
 const QColor kBarColourLight(0x7C, 0x9C, 0xCE);
@@ -60,7 +73,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
   setPalette(pal);
   setAutoFillBackground(true);
 
-  fetch_ = new ResponsiveFetch(ctx_.fetch, this);
+  fetch_ = new ResponsiveFetch(*this);
   fetch_->onBusy = [this](bool busy) { SetQueryControlsBusy(busy); };
   BuildTitleBar();
   resultView_ = new ResultView(ctx_.results, ctx_.db, this);
@@ -71,13 +84,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_
   BuildMenu();
   qApp->installEventFilter(this);
 
-  // The designed size, the small size on small screens.
-  resize(1018, 756);
-  const QRect screen = ScreenRect();
-  if (screen.height() < 601) resize(790, 568);
-  LayoutMainWindow();
-  if (WorkArea().width() != width())
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2 - 13);
+  // The designed size, or what of it the screen holds, centred.
+  FitToScreen();
   resultView_->SetCreationRows(queryPanel_->GroupsTop() - resultView_->y());
   ApplyWindowOutline(*this);
 }
@@ -157,7 +165,7 @@ void MainWindow::BuildBottomBar() {
 }
 
 void MainWindow::BuildParts() {
-  detail_ = new TrainDetail(ctx_, *resultView_, *fetch_, settings_, *this);
+  detail_ = new TrainDetail(ctx_, *resultView_, *fetch_, *status_, settings_, *this);
   online_ = new OnlineModes(ctx_, *queryPanel_, *resultView_, *fetch_, *status_, *detail_, *this);
   // The browser panes, the channel buttons, notices, the about box and the
   // update; a timer shows the local pages shortly after start.
@@ -199,7 +207,12 @@ void MainWindow::Wire() {
   history->onStation = [workflow](const std::string& station) { workflow->RunStation(station); };
 
   web_->onQueryView = [this] { ShowQueryView(); };
+  web_->showStatus = [this](const QString& text) { status_->Show(text); };
   web_->onPageView = [this] { ShowPageView(); };
+  // A price mode shows the seat columns: the side pane over them closes.
+  for (FlatButton* b : {resultView_->OfflineFaresButton(), resultView_->OnlineTicketsButton(),
+                        resultView_->OnlineFaresButton()})
+    connect(b, &QAbstractButton::clicked, web_, &WebChannels::CloseSidePane);
 }
 
 // ---------------------------------------------------------------- shell
@@ -219,7 +232,46 @@ QRect MainWindow::WorkArea() const {
 void MainWindow::SetScreenForTest(const QRect& screen, const QRect& workArea) {
   testScreen_ = screen;
   testWorkArea_ = workArea;
+  FitToScreen();
 }
+
+QSize MainWindow::MinimumLayoutSize() const {
+  // The filter row and the three buttons beside it side by side in the
+  // lower strip's width, which is 97 % of the window's.
+  const int row = filterBar_->MinimumWidth() + kButtonGap + 3 * kButtonWidth + 2 * kButtonGap;
+  return {row * 100 / 97 + 2, kMinimumHeight};
+}
+
+void MainWindow::FitToScreen() {
+  const QRect wa = WorkArea();
+  // The window system is told what sizes the layout holds; never more than the screen.
+  setMinimumSize(MinimumLayoutSize().boundedTo(wa.size()));
+  if (maximised_) {
+    setGeometry(wa);
+  } else {
+    const QSize size = kDesignedSize.boundedTo(wa.size());
+    resize(size);
+    // Centred a little above the middle, never off the work area.
+    const int x = wa.x() + (wa.width() - size.width()) / 2;
+    const int y = std::max(wa.y(), wa.y() + (wa.height() - size.height()) / 2 - 13);
+    move(x, y);
+  }
+  // A hidden window gets its resize event only when it shows.
+  LayoutIfResized();
+}
+
+void MainWindow::LayoutIfResized() {
+  if (size() != laidOutSize_) LayoutMainWindow();
+}
+
+void MainWindow::ScreenChanged() {
+  const QRect wa = WorkArea();
+  setMinimumSize(MinimumLayoutSize().boundedTo(wa.size()));
+  if (maximised_) setGeometry(wa);
+  else if (!wa.contains(geometry())) FitToScreen();
+}
+
+void MainWindow::ShowMaximiseGlyph() { maximiseButton_->setText(maximised_ ? QStringLiteral("❐") : QStringLiteral("□")); }
 
 void MainWindow::CloseProgram() {
   if (ctx_.db.Ready()) QApplication::quit();
@@ -228,25 +280,30 @@ void MainWindow::CloseProgram() {
 void MainWindow::Minimise() { showMinimized(); }
 
 void MainWindow::ToggleMaximised() {
+  // Resized in place, without hiding the window: a hidden window gives up
+  // the keyboard, and the user's box would lose its focus.
   if (maximised_) {
-    // Restored in place, without hiding the window: a hidden window gives
-    // up the keyboard, and the user's box would lose its focus.
-    if (ScreenRect().height() < 602) resize(790, 568);
-    else resize(1018, 756);
-    maximiseButton_->setText(QStringLiteral("□"));
-    LayoutMainWindow();
     maximised_ = false;
-  } else {
+    // Maximised by the window manager: it is told, too.
+    if (windowState() & Qt::WindowMaximized) setWindowState(windowState() & ~Qt::WindowMaximized);
     const QRect wa = WorkArea();
-    resize(wa.width(), wa.height());
-    LayoutMainWindow();
-    move(wa.topLeft());
+    QRect g = restoredGeometry_.isValid() ? restoredGeometry_ : QRect(QPoint(), kDesignedSize);
+    g.setSize(g.size().boundedTo(wa.size()).expandedTo(minimumSize()));
+    if (!wa.contains(g)) g.moveCenter(wa.center());
+    setGeometry(g);
+  } else {
+    restoredGeometry_ = geometry();
     maximised_ = true;
-    maximiseButton_->setText(QStringLiteral("❐"));
+    setGeometry(WorkArea());
   }
+  ShowMaximiseGlyph();
+  LayoutMainWindow();
 }
 
 void MainWindow::LayoutMainWindow() {
+  // Called again from the resize events it may cause.
+  if (layingOut_ || !web_) return;
+  layingOut_ = true;
   setUpdatesEnabled(false);
   const int W = width();
   const int H = height();
@@ -257,24 +314,17 @@ void MainWindow::LayoutMainWindow() {
   minimiseButton_->move(maximiseButton_->x() - minimiseButton_->width() - 1, 0);
   channelBar_->setGeometry(10, kTopBarHeight + 5, 6 * 110, 50);
 
-  // The bottom bar.
-  const int bottomTop = H - kBottomBarHeight;
-  resultCountLabel_->move(10, H - resultCountLabel_->height() - 4);
-  const int split1 = resultCountLabel_->x() + 200;
-  versionLabel_->move(split1 + 20, resultCountLabel_->y());
-  const int split2 = versionLabel_->x() + 130;
-  status_->move(split2 + 20, resultCountLabel_->y());
+  LayoutBottomBar();
 
   // The lower browser strip: over the bottom bar in the query view, in the
   // result view's place for a page.
+  const int bottomTop = H - kBottomBarHeight;
   const int width = static_cast<int>(W * 0.97);
   const int left = (W - width) / 2;
-  const int bottomRightLeft = W - 3;
-  androidLink_->move(bottomRightLeft - androidLink_->width() - 10, bottomTop);
-  iphoneLink_->move(bottomRightLeft - iphoneLink_->width() - androidLink_->width() - 26, bottomTop);
   const bool queryView = web_->CurrentChannel() == Channel::kTrains;
   if (queryView) {
-    const int h = ScreenRect().height() <= 600 ? 100 : 146;
+    const bool low = ScreenRect().height() <= 600 || H < kLowStripBelowHeight;
+    const int h = low ? kLowStripHeight : kStripHeight;
     browserStrip_->setGeometry(left, bottomTop - h - 4, width, h);
   } else {
     browserStrip_->setGeometry(left, kResultViewTop, width, bottomTop - kResultViewTop - 6);
@@ -284,8 +334,9 @@ void MainWindow::LayoutMainWindow() {
   // The buttons over the strip's right end, the filter row left of them,
   // the query panel above, the result view above that.
   aboutButton_->move(left + width - aboutButton_->width(), browserStrip_->y() - aboutButton_->height() - 5);
-  advancedButton_->move(aboutButton_->x() - advancedButton_->width() - 12, aboutButton_->y());
-  queryButton_->move(advancedButton_->x() - queryButton_->width() - 12, aboutButton_->y());
+  advancedButton_->move(aboutButton_->x() - advancedButton_->width() - kButtonGap, aboutButton_->y());
+  queryButton_->move(advancedButton_->x() - queryButton_->width() - kButtonGap, aboutButton_->y());
+  filterBar_->LayOut(queryButton_->x() - kButtonGap - left);
   filterBar_->move(left, queryButton_->y() + 2);
   const int groupsTop = queryButton_->y() - QueryPanel::kGroupHeight - 10;
   resultView_->move(left, kResultViewTop);
@@ -293,17 +344,38 @@ void MainWindow::LayoutMainWindow() {
   queryPanel_->move(left, groupsTop - QueryPanel::kRadioRise);
   // The station group stands under the three price-mode buttons.
   queryPanel_->LayOut(width, resultView_->PriceButtonsWidth());
+  queryPanel_->PlaceKeyboard();
   channelBar_->move(resultView_->x(), channelBar_->y());
   web_->LayoutSidePane();
 
-  // Centred on the screen when not filling the work area.
-  const QRect screen = ScreenRect();
-  if (WorkArea().width() != W) move((screen.width() - W) / 2, (screen.height() - H) / 2 - 13);
   ApplyWindowOutline(*this);
   SetQueryViewVisible(queryView);
 
   setUpdatesEnabled(true);
   update();
+  laidOutSize_ = size();
+  layingOut_ = false;
+}
+
+void MainWindow::LayoutBottomBar() {
+  const int W = width();
+  const int H = height();
+  const int bottomTop = H - kBottomBarHeight;
+  // From the left: the count, a separator, the timetable's version, a
+  // separator and the status, which ends before the app links at the right.
+  resultCountLabel_->move(10, H - resultCountLabel_->height() - 4);
+  const int countRoom = resultCountLabel_->fontMetrics().horizontalAdvance(QString::fromUtf16(kWidestCount));
+  split1_ = resultCountLabel_->x() + std::max(countRoom, resultCountLabel_->width()) + 12;
+  versionLabel_->resize(versionLabel_->sizeHint());
+  versionLabel_->move(split1_ + 10, resultCountLabel_->y());
+  split2_ = versionLabel_->x() + versionLabel_->width() + 10;
+  const int bottomRightLeft = W - 3;
+  androidLink_->move(bottomRightLeft - androidLink_->width() - 10, bottomTop);
+  iphoneLink_->move(bottomRightLeft - iphoneLink_->width() - androidLink_->width() - 26, bottomTop);
+  const int statusLeft = split2_ + 10;
+  status_->setGeometry(statusLeft, resultCountLabel_->y(), std::max(0, iphoneLink_->x() - 10 - statusLeft),
+                       status_->sizeHint().height());
+  update(0, bottomTop, W, kBottomBarHeight);
 }
 
 void MainWindow::SetQueryViewVisible(bool visible) {
@@ -324,6 +396,7 @@ void MainWindow::ShowQueryView() {
 
 void MainWindow::ShowPageView() {
   queryPanel_->HideTypingLists();
+  web_->CloseSidePane();
   // The focus leaves the query view before it hides, so that it does not
   // wander through the entry boxes (each of which selects its query mode).
   setFocus();
@@ -368,7 +441,9 @@ void MainWindow::OnFirstShow() {
 void MainWindow::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   HideTypingLists();
-  ApplyWindowOutline(*this);
+  // Whoever resized the window (the program, the window manager, the user
+  // at its edge), the parts follow.
+  LayoutIfResized();
 }
 
 void MainWindow::moveEvent(QMoveEvent* e) {
@@ -379,6 +454,17 @@ void MainWindow::moveEvent(QMoveEvent* e) {
 void MainWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange || e->type() == QEvent::ActivationChange) HideTypingLists();
+  if (e->type() == QEvent::WindowStateChange) {
+    // The window manager maximised or restored the window: the title bar
+    // says so and stops or starts moving it; the resize lays it out.
+    const bool was = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMaximized;
+    const bool is = windowState() & Qt::WindowMaximized;
+    if (is != was) {
+      if (is && !maximised_) restoredGeometry_ = normalGeometry();
+      maximised_ = is;
+      ShowMaximiseGlyph();
+    }
+  }
 }
 
 void MainWindow::paintEvent(QPaintEvent*) {
@@ -396,10 +482,8 @@ void MainWindow::paintEvent(QPaintEvent*) {
   p.fillRect(0, kTopBarHeight, 3, h - kTopBarHeight - kBottomBarHeight, kBarColour);
   p.fillRect(w - 3, kTopBarHeight, 3, h - kTopBarHeight - kBottomBarHeight, kBarColour);
   p.setPen(kBarColourLight);
-  const int split1 = resultCountLabel_->x() + 200;
-  const int split2 = versionLabel_->x() + 130;
-  p.drawLine(split1, h - kBottomBarHeight + 3, split1, h - 3);
-  p.drawLine(split2, h - kBottomBarHeight + 3, split2, h - 3);
+  p.drawLine(split1_, h - kBottomBarHeight + 3, split1_, h - 3);
+  p.drawLine(split2_, h - kBottomBarHeight + 3, split2_, h - 3);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* e) {
@@ -431,6 +515,22 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* e) {
   QWidget::mouseDoubleClickEvent(e);
 }
 
+void MainWindow::keyPressEvent(QKeyEvent* e) {
+  // Escape closes what lies over the grid: the side pane, else the records
+  // and history panel.
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    if (web_->SidePaneOpen()) {
+      web_->CloseSidePane();
+      return;
+    }
+    if (resultView_->History()->isVisible()) {
+      resultView_->ShutSidePanel();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(e);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
   // The loader thread writes the timetable until it is ready; the program
   // cannot end before that.
@@ -442,11 +542,14 @@ void MainWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (!shown_) {
     shown_ = true;
+    if (QWindow* w = windowHandle()) connect(w, &QWindow::screenChanged, this, [this] { ScreenChanged(); });
     OnFirstShow();
   }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // The loader names the timetable after start: the bottom bar makes room.
+  if (watched == versionLabel_ && e->type() == QEvent::Resize && !layingOut_) LayoutBottomBar();
   if (watched == closeButton_) {
     if (e->type() == QEvent::Enter) closeButton_->setStyleSheet(QStringLiteral("color: white; background: #D04040; font-weight: bold;"));
     else if (e->type() == QEvent::Leave) closeButton_->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
@@ -536,11 +639,13 @@ void MainWindow::SetSoftKeyboard(bool on) {
 }
 
 void MainWindow::ShowRecords() {
+  web_->CloseSidePane();
   resultView_->History()->BuildRecords();
   resultView_->OpenSidePanel();
 }
 
 void MainWindow::ShowHistory() {
+  web_->CloseSidePane();
   resultView_->History()->BuildHistory(settings_.stationPairHistory, settings_.trainNumberHistory,
                                        settings_.stationHistory, resultView_->OfflineFaresButton()->width(),
                                        resultView_->OnlineTicketsButton()->width(),

@@ -60,9 +60,16 @@ class MainWindow final : public QWidget {
   void CloseProgram();
   void Minimise();
   void ToggleMaximised();
-  // Places every part for the window's size (and the channel shown).
+  // Places every part for the window's size (and the channel shown); runs
+  // on every resize, whoever made it.
   void LayoutMainWindow();
-  // Screen geometry used for the size rules; tests set their own.
+  // The designed size, or as much of it as the work area holds, centred in
+  // it; the window system learns the smallest size the layout holds.
+  void FitToScreen();
+  // The smallest size at which no two controls overlap.
+  QSize MinimumLayoutSize() const;
+  // Screen geometry used for the size rules; tests set their own (and the
+  // window fits itself to it, as when it opens).
   void SetScreenForTest(const QRect& screen, const QRect& workArea);
 
   // --- the "高 级.." menu
@@ -90,6 +97,7 @@ class MainWindow final : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -112,11 +120,21 @@ class MainWindow final : public QWidget {
   void SetQueryControlsBusy(bool busy);
   QRect ScreenRect() const;
   QRect WorkArea() const;
+  void ScreenChanged();
+  void LayoutBottomBar();
+  void LayoutIfResized();
+  void ShowMaximiseGlyph();
 
   AppContext& ctx_;
   MainSettings settings_;
   bool maximised_ = false;
   bool shown_ = false;
+  bool layingOut_ = false;
+  // Where the window was before it was maximised.
+  QRect restoredGeometry_;
+  QSize laidOutSize_;
+  // The separators of the bottom bar.
+  int split1_ = 0, split2_ = 0;
   QRect testScreen_, testWorkArea_;
 
   // title bar

@@ -1,6 +1,9 @@
 // The three price modes over the seat columns: the offline reference fares,
 // and the remaining tickets and fares the ticketing service answers for the
-// journey in the query panel on the day chosen in the date strip.
+// journey in the query panel on the day chosen in the date strip. The
+// service is asked through the session of the application context, on a
+// worker thread while the window waits (Escape cancels); the status bar says
+// that it works, and why when it did not answer.
 #pragma once
 
 #include <QObject>
@@ -28,8 +31,8 @@ class OnlineModes final : public QObject {
   void ShowOnlineTickets();
   // "在线票价": the fares of the online rows, one request per row.
   void ShowOnlineFares();
-  // Fills the result set with the remaining tickets of the panel's journey;
-  // the status bar says when there are none.
+  // Fills the result set with the remaining tickets of the panel's journey.
+  // Without an answer the result set is empty and the status bar says why.
   void RunOnlineTicketQuery();
   // A box of the query panel was entered: the modes its query mode allows.
   void BoxEntered(QWidget* box);

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QValidator>
 
 #include "platform/text_codec.h"
@@ -58,6 +59,8 @@ QueryPanel::QueryPanel(const tt::TimetableDb& db, QWidget* parent) : QWidget(par
   toStationBox_ = new StationBox(db_, QStringLiteral("toStationBox"), betweenStationsGroup_);
   toStationBox_->setGeometry(196, 26, 140, 26);
   keyboardToggle_ = new ClickableLabel(QStringLiteral("⌨"), betweenStationsGroup_, [this] {
+    // The keyboard writes into a station box of this group: the cursor goes there first.
+    if (entryTarget_ != fromStationBox_ && entryTarget_ != toStationBox_) FocusBox(fromStationBox_);
     if (onKeyboardToggle) onKeyboardToggle();
   });
   keyboardToggle_->setObjectName(QStringLiteral("keyboardToggle"));
@@ -101,6 +104,7 @@ QueryPanel::QueryPanel(const tt::TimetableDb& db, QWidget* parent) : QWidget(par
   toStationBox_->onFocus = [this] { EnterBox(toStationBox_); };
   stationQueryBox_->onFocus = [this] { EnterBox(stationQueryBox_); };
   trainNumberBox_->installEventFilter(this);
+  for (StationBox* b : {fromStationBox_, toStationBox_, stationQueryBox_}) b->lineEdit()->installEventFilter(this);
   fromStationBox_->onEnter = [this] { FocusBox(toStationBox_); };
   toStationBox_->onEnter = [this] {
     toStationBox_->SelectAllText();
@@ -141,7 +145,14 @@ void QueryPanel::AttachKeyboard(OnScreenKeyboard& keyboard) {
     if (!t.isEmpty()) e->setText(t.left(t.size() - 1));
   };
   keyboard_->onClear = [this] { (entryTarget_ == trainNumberBox_ ? trainNumberBox_ : keyboard_->FilterBox())->clear(); };
-  keyboard_->onFind = [this] { RunQuery(); };
+  // After a query from the keyboard the cursor is back in the mode's box
+  // (a refused query has put it into the box at fault), not wherever the
+  // focus went when the keyboard closed.
+  keyboard_->onFind = [this] {
+    if (RunQuery()) FocusBoxWithoutKeyboard(nullptr);
+  };
+  // Closed while its own list had the cursor: back to the box it wrote into.
+  keyboard_->onClosedWithFocus = [this] { FocusBoxWithoutKeyboard(entryTarget_); };
   keyboard_->onPickStation = [this](const QString& name) {
     if (auto* box = qobject_cast<StationBox*>(entryTarget_)) {
       box->setEditText(name);
@@ -213,26 +224,34 @@ void QueryPanel::ReverseDirection() {
 void QueryPanel::EnterBox(QWidget* box) {
   entryTarget_ = box;
   if (keyboard_) keyboard_->ClearStationSearch();
-  QGroupBox* group = box == trainNumberBox_ ? trainNumberGroup_ : box == stationQueryBox_ ? stationGroup_ : betweenStationsGroup_;
-  // The keyboard stands over the group, in the window's coordinates.
-  QWidget* window = parentWidget();
-  const QPoint groupAt = group->mapTo(window, QPoint(0, 0));
-  int left = groupAt.x();
-  if (box == fromStationBox_ || box == toStationBox_) {
-    betweenStationsRadio_->setChecked(true);
-  } else if (box == trainNumberBox_) {
-    trainNumberRadio_->setChecked(true);
-  } else {
-    stationRadio_->setChecked(true);
-    left = window->width() - OnScreenKeyboard::kWidth - 10;
-  }
+  if (box == fromStationBox_ || box == toStationBox_) betweenStationsRadio_->setChecked(true);
+  else if (box == trainNumberBox_) trainNumberRadio_->setChecked(true);
+  else stationRadio_->setChecked(true);
   if (onBoxEntered) onBoxEntered(box);
   if (!keyboard_) return;
-  keyboard_->move(left, groupAt.y() - 5 - OnScreenKeyboard::kHeight);
-  if (keyboardEnabled_) {
+  PlaceKeyboard();
+  if (keyboardEnabled_ && !keepKeyboardShut_) {
     keyboard_->show();
     keyboard_->raise();
   }
+}
+
+void QueryPanel::FocusBoxWithoutKeyboard(QWidget* box) {
+  const QScopedValueRollback<bool> shut(keepKeyboardShut_, true);
+  if (box) FocusBox(box);
+  else FocusBoxOfMode();
+}
+
+void QueryPanel::PlaceKeyboard() {
+  if (!keyboard_) return;
+  QWidget* box = entryTarget_ ? entryTarget_ : fromStationBox_;
+  QGroupBox* group = box == trainNumberBox_ ? trainNumberGroup_ : box == stationQueryBox_ ? stationGroup_ : betweenStationsGroup_;
+  // The keyboard stands over the group, in the window's coordinates; over
+  // the station group it keeps to the window's right edge.
+  QWidget* window = parentWidget();
+  const QPoint groupAt = group->mapTo(window, QPoint(0, 0));
+  const int left = box == stationQueryBox_ ? window->width() - OnScreenKeyboard::kWidth - 10 : groupAt.x();
+  keyboard_->move(left, groupAt.y() - 5 - OnScreenKeyboard::kHeight);
 }
 
 void QueryPanel::FocusBox(QWidget* box) {
@@ -263,6 +282,18 @@ void QueryPanel::SetBusy(bool busy) {
 
 bool QueryPanel::eventFilter(QObject* watched, QEvent* e) {
   if (watched == trainNumberBox_ && e->type() == QEvent::FocusIn) EnterBox(trainNumberBox_);
+  // A click into the box that has the cursor brings the keyboard back.
+  if (e->type() == QEvent::MouseButtonPress && keyboard_ && keyboardEnabled_ && keyboard_->isHidden()) {
+    for (QWidget* box : {static_cast<QWidget*>(fromStationBox_), static_cast<QWidget*>(toStationBox_),
+                         static_cast<QWidget*>(stationQueryBox_), static_cast<QWidget*>(trainNumberBox_)}) {
+      const QWidget* edit = box == trainNumberBox_ ? box : static_cast<StationBox*>(box)->lineEdit();
+      if (watched == edit && box == entryTarget_) {
+        PlaceKeyboard();
+        keyboard_->show();
+        keyboard_->raise();
+      }
+    }
+  }
   if (e->type() == QEvent::MouseButtonPress) {
     QWidget* box = watched == betweenStationsGroup_ ? static_cast<QWidget*>(fromStationBox_)
                    : watched == trainNumberGroup_   ? static_cast<QWidget*>(trainNumberBox_)

@@ -71,6 +71,8 @@ class QueryPanel final : public QWidget {
   void FocusBox(QWidget* box);
   // The box of the chosen mode takes the focus.
   void FocusBoxOfMode();
+  // The on-screen keyboard over the group of the box entered last.
+  void PlaceKeyboard();
   void HideTypingLists();
   QWidget* EntryTarget() const { return entryTarget_; }
   // Whether the keyboard shows when a box is entered.
@@ -97,11 +99,14 @@ class QueryPanel final : public QWidget {
 
  private:
   bool RunQuery() { return onQuery ? onQuery() : false; }
+  // `box` (the mode's box when null) takes the focus; the keyboard stays shut.
+  void FocusBoxWithoutKeyboard(QWidget* box);
 
   const tt::TimetableDb& db_;
   OnScreenKeyboard* keyboard_ = nullptr;
   QWidget* entryTarget_ = nullptr;
   bool keyboardEnabled_ = false;
+  bool keepKeyboardShut_ = false;
 
   QGroupBox* betweenStationsGroup_;
   QGroupBox* trainNumberGroup_;

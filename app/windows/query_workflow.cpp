@@ -86,7 +86,7 @@ bool QueryWorkflow::RunQuery() {
     found = tt::QueryBetweenStations(ctx_.db, ctx_.results, ctx_.stops, q.from, q.to);
     ctx_.results.resultCount = found;
     if (found > 0) {
-      settings_.stationPairHistory = PrependHistory(q.from + " " + q.to, settings_.stationPairHistory);
+      settings_.stationPairHistory = PrependHistory(q.from + " " + q.to, settings_.stationPairHistory, 2);
       WriteSetting(*ctx_.settings, "ZZ", settings_.stationPairHistory);
     }
   } else if (mode == tt::PanelMode::kTrainNumber) {
@@ -111,10 +111,16 @@ bool QueryWorkflow::RunQuery() {
   if (mode == tt::PanelMode::kTrainNumber) web_.ShowTrainNumberAdvert();
   if (mode == tt::PanelMode::kBetweenStations && found == 0) ShowTransferChoice(q.from, q.to);
   FinishQuery(static_cast<int>(mode));
+  // An empty grid says why.
+  if (found == 0 && mode == tt::PanelMode::kTrainNumber)
+    status_.Show(QStringLiteral("没有找到车次%1，请检查车次是否输入正确。").arg(FromGbk(tt::TrimPanelText(q.number))));
+  else if (found == 0 && mode == tt::PanelMode::kStation)
+    status_.Show(QStringLiteral("%1没有停靠的列车。").arg(FromGbk(tt::TrimPanelText(q.station))));
   return true;
 }
 
 void QueryWorkflow::ShowTransferChoice(const std::string& from, const std::string& to) {
+  web_.CloseSidePane();
   tt::TransferStations found = tt::FindTransferStations(ctx_.db, from, to);
   auto* w = new TransferWindow(&window_);
   auto showRows = [this](int count) {
@@ -133,7 +139,12 @@ void QueryWorkflow::ShowTransferChoice(const std::string& from, const std::strin
     return;
   }
   view_.Grid()->Refresh();
-  w->SetCandidates(std::move(found.candidates));
+  // Behind the window the grid shows what the query left (nothing, unless
+  // the transfer was forced): the count and the headers say the same.
+  ShowCount(ctx_.results.resultCount);
+  view_.SetRowCount(ctx_.results.resultCount);
+  if (ctx_.results.resultCount < 1) view_.ResetSortHeaders();
+  w->SetCandidates(ctx_.db, std::move(found.candidates));
   w->ShowJourneys(!w->HasCandidates());
   w->onChoose = [this, showRows](const std::string& station) {
     const std::string boxFrom = tt::TrimPanelText(ToGbk(panel_.FromStationBox()->currentText()));
@@ -149,8 +160,9 @@ void QueryWorkflow::ShowTransferChoice(const std::string& from, const std::strin
 
 void QueryWorkflow::FinishQuery(int mode) {
   const int count = ctx_.results.resultCount;
+  savedInDepartureOrder_ = count > 0;
   if (count < 1) {
-    view_.ClearDepartureMark();
+    view_.ResetSortHeaders();
   } else {
     tt::CopyToSavedResults(ctx_.results);
     tt::ClearStopTable(ctx_.stops);
@@ -167,6 +179,7 @@ void QueryWorkflow::FinishQuery(int mode) {
   else if (m == tt::PanelMode::kStation) panel_.FocusBox(panel_.StationQueryBox());
   panel_.Keyboard()->hide();
   view_.History()->hide();
+  web_.CloseSidePane();
 }
 
 void QueryWorkflow::ApplyResultFilter(bool inverted) {
@@ -181,6 +194,9 @@ void QueryWorkflow::ApplyResultFilter(bool inverted) {
     day = ToGbk(view_.DateStrip()->SelectedDateText());
   o.runningDay = day;
   const int count = tt::ApplyResultFilter(ctx_.db, ctx_.results, o);
+  // The rows come back in the answer's order; a sort by a header is undone.
+  if (savedInDepartureOrder_) view_.MarkSortedByDeparture();
+  else view_.ResetSortHeaders();
   ShowCount(count);
   view_.SetRowCount(count);
   view_.Grid()->ScrollToTop();
@@ -208,8 +224,18 @@ void QueryWorkflow::TravelDayChosen(int column) {
 
 void QueryWorkflow::ShowRecord(char mode) {
   view_.SetPriceMode(PriceMode::OfflineFares);
-  ctx_.results.resultCount = tt::RunRecordsQuery(ctx_.db, ctx_.results, ctx_.stops, std::string(1, mode));
-  view_.SetRowCount(ctx_.results.resultCount);
+  const int count = tt::RunRecordsQuery(ctx_.db, ctx_.results, ctx_.stops, std::string(1, mode));
+  ctx_.results.resultCount = count;
+  // The record's train is the answer now: its count shows, the headers
+  // carry no sort mark, and the filters start again from it. The panel
+  // with the records stays open.
+  savedInDepartureOrder_ = false;
+  if (count > 0) tt::CopyToSavedResults(ctx_.results);
+  filters_.Reset();
+  view_.ResetSortHeaders();
+  ShowCount(count);
+  view_.SetRowCount(count);
+  view_.Grid()->ScrollToTop();
   view_.Grid()->Refresh();
 }
 

@@ -73,4 +73,7 @@ class QueryWorkflow final : public QObject {
   StatusLabel& status_;
   QWidget& window_;
   std::string queryFrom_, queryTo_;
+  // The answer the filters start from is in departure order (a query's,
+  // not a record's).
+  bool savedInDepartureOrder_ = false;
 };

@@ -1,6 +1,8 @@
 #include "windows/result_output.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <cerrno>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -11,6 +13,32 @@
 #include "widgets/station_box.h"
 #include "windows/query_panel.h"
 #include "windows/app_context.h"
+
+namespace {
+
+// Why a file could not be written, as a traveller reads it.
+QString WriteFailureReason(int errorNumber) {
+  switch (errorNumber) {
+    case EACCES:
+    case EPERM: return QStringLiteral("没有在这个文件夹中写入文件的权限。");
+    case EROFS: return QStringLiteral("这个位置是只读的。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘空间不足。");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("文件夹不存在。");
+    case EISDIR: return QStringLiteral("这个名字已是一个文件夹。");
+    case ENAMETOOLONG: return QStringLiteral("文件名太长。");
+    case 0: return QStringLiteral("写入时出错。");
+    default: return QStringLiteral("系统错误（代码 %1）。").arg(errorNumber);
+  }
+}
+
+}  // namespace
+
+QString ExportFailureMessage(const QString& path, int errorNumber) {
+  return QStringLiteral("无法导出查询结果到文件：\n%1\n\n%2请换一个文件夹或文件名再试。")
+      .arg(QDir::toNativeSeparators(path), WriteFailureReason(errorNumber));
+}
 
 void ExportResults(QWidget& parent, AppContext& ctx, const QueryPanel& panel, tt::ExportKind kind,
                    QString& lastName) {
@@ -40,11 +68,11 @@ void ExportResults(QWidget& parent, AppContext& ctx, const QueryPanel& panel, tt
                                              static_cast<qsizetype>(f.defaultExtension.size() - 1));
   const QString path = ctx.ui->SaveFileName(&parent, filter, lastName, suffix);
   if (path.isEmpty()) return;
-  const tt::ExportOutcome out = tt::ExportToFile(kind, ctx.results, path.toStdString());
+  const tt::ExportOutcome out = tt::ExportToFile(kind, ctx.db, ctx.results, path.toStdString());
   if (out.status == tt::ExportOutcome::Status::kForbiddenName)
     ctx.ui->Warn(&parent, FromGbk(tt::kForbiddenFileNameMessage));
   else if (out.status == tt::ExportOutcome::Status::kWriteFailed)
-    ctx.ui->Fail(&parent, QString::fromStdString(out.error));
+    ctx.ui->Fail(&parent, ExportFailureMessage(path, out.errorNumber));
 }
 
 void PrintResults(QWidget& parent, AppContext& ctx) {
@@ -54,7 +82,7 @@ void PrintResults(QWidget& parent, AppContext& ctx) {
   printer->setPageOrientation(QPageLayout::Landscape);
   printer->setDocName(FromGbk(tt::kPrintJobTitle));
   const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-  const tt::PrintLayout layout = tt::LayoutPrintPages(ctx.results, page.width(), page.height());
+  const tt::PrintLayout layout = tt::LayoutPrintPages(ctx.db, ctx.results, page.width(), page.height());
   QPainter p;
   if (!p.begin(printer.get())) {
     ctx.ui->Fail(&parent, QStringLiteral("打印机无法开始打印。"));

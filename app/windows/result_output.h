@@ -16,5 +16,8 @@ struct AppContext;
 void ExportResults(QWidget& parent, AppContext& ctx, const QueryPanel& panel, tt::ExportKind kind,
                    QString& lastName);
 
+// The message when the export could not write `path` (errno `errorNumber`).
+QString ExportFailureMessage(const QString& path, int errorNumber);
+
 // Prints the rows on a printer the user chooses; nothing without rows.
 void PrintResults(QWidget& parent, AppContext& ctx);

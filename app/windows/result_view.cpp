@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "query/sort.h"
 #include "widgets/flat_button.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int kColumns = ResultGridModel::kColumns;
+// The date strip begins right of the "全部" check at the latest.
+constexpr int kDayStripLeft = 56;
 constexpr int kRowPitch = ResultGridModel::kRowHeight + 1;
 
 // Column header widths as fractions of the view's width, the first
@@ -48,7 +51,7 @@ ResultView::ResultView(tt::ResultSet& results, const tt::TimetableDb& db, QWidge
   allDaysCheck_->setChecked(true);
   allDaysCheck_->setGeometry(4, 6, 50, 20);
   dateStrip_ = new TravelDateStrip(this);
-  dateStrip_->move(56, 0);
+  dateStrip_->move(kDayStripLeft, 0);
   earlierDaysButton_ = new QPushButton(QStringLiteral("<"), this);
   earlierDaysButton_->setObjectName(QStringLiteral("earlierDaysButton"));
   laterDaysButton_ = new QPushButton(QStringLiteral(">"), this);
@@ -144,20 +147,28 @@ void ResultView::LayOut(int width, int height) {
   onlineTicketsButton_->setGeometry(hl[12], groupTop, hw[12], kHeaderHeight);
   onlineFaresButton_->setGeometry(hl[13], groupTop, hw[13], kHeaderHeight);
   grid_->SetColumnWidths(cols);
+  laidOutColumns_ = cols;
 
   QFont f = grid_->font();
   f.setPixelSize(14);
   grid_->setFont(f);
 
-  // The date strip between the "全部" check and its page buttons.
-  dateStrip_->resize(width - dateStrip_->x() - earlierDaysButton_->width() - laterDaysButton_->width(), kDayStripHeight);
-  earlierDaysButton_->move(dateStrip_->x() + dateStrip_->width(), 0);
+  // The date strip between the "全部" check and its page buttons at the
+  // right end, as many whole days wide as fit: no day is cut off by the
+  // buttons, the room left over lies after the check.
+  const int buttonsLeft = width - earlierDaysButton_->width() - laterDaysButton_->width();
+  constexpr int kDayPitch = TravelDateStrip::kColWidth + 1;
+  const int days = std::max(1, (buttonsLeft - kDayStripLeft) / kDayPitch);
+  dateStrip_->setGeometry(buttonsLeft - days * kDayPitch, 0, days * kDayPitch, kDayStripHeight);
+  earlierDaysButton_->move(buttonsLeft, 0);
   laterDaysButton_->move(earlierDaysButton_->x() + earlierDaysButton_->width(), 0);
 
   // The grid: the whole rows that fit.
-  minGridRows_ = (height - 2 * kHeaderHeight - kDayStripHeight - 12) / kRowPitch + 1;
+  // At least one whole row, however low the window.
+  minGridRows_ = std::max(2, (height - 2 * kHeaderHeight - kDayStripHeight - 12) / kRowPitch + 1);
   const int gridH = (minGridRows_ - 1) * kRowPitch;
-  grid_->setGeometry(1, headerTop + kHeaderHeight, width - 4, gridH);
+  laidOutGridWidth_ = width - 4;
+  grid_->setGeometry(1, headerTop + kHeaderHeight, laidOutGridWidth_, gridH);
   if (results_.resultCount < minGridRows_) grid_->SetRowCount(minGridRows_);
   resize(width, gridH + 2 * kHeaderHeight + kDayStripHeight + 4);
 }
@@ -281,6 +292,11 @@ void ResultView::NarrowGridBesideSidePane() {
   cols[ResultGridModel::kDurationColumn] = columnHeaders_[ResultGridModel::kDurationColumn]->width() - 20;
   grid_->SetColumnWidths(cols);
   grid_->resize(trainGroupHeader_->width() + journeyGroupHeader_->width() - 4, grid_->height());
+}
+
+void ResultView::WidenGrid() {
+  grid_->SetColumnWidths(laidOutColumns_);
+  grid_->resize(laidOutGridWidth_, grid_->height());
 }
 
 void ResultView::OpenSidePanel() {

@@ -57,7 +57,7 @@ class ResultView final : public QWidget {
 
   // --- sorting
   void ResetSortHeaders();
-  // A click on a column header (0 .. 12): sorts by it, the other way on the next click.
+  // A click on a column header (0 .. 13): sorts by it, the other way on the next click.
   void SortByColumn(int column);
   // A new result: sorted by departure.
   void MarkSortedByDeparture();
@@ -74,8 +74,10 @@ class ResultView final : public QWidget {
   // --- the panes over the seat columns
   int SeatColumnsLeft() const;
   int PriceButtonsWidth() const;
-  // The grid narrowed to the columns left of a pane over the seats.
+  // The grid narrowed to the columns left of a pane over the seats, and
+  // back to all its columns when the pane closes.
   void NarrowGridBesideSidePane();
+  void WidenGrid();
   // The records and history panel slides open over the seat columns, or shut.
   void OpenSidePanel();
   void ShutSidePanel();
@@ -88,6 +90,9 @@ class ResultView final : public QWidget {
   ResultGridModel gridModel_;
   int minGridRows_ = 17;
   std::array<bool, ResultGridModel::kColumns> sortFlags_{};
+  // The column widths and the grid's width of the last layout.
+  std::array<int, ResultGridModel::kColumns> laidOutColumns_{};
+  int laidOutGridWidth_ = 0;
   bool fareSortFlag_ = false;  // one direction flag for all fare columns
   QTimer* priceModeAnimation_ = nullptr;
   int priceModeAnimationSteps_ = 0;

@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 #include <QLabel>
-#include <QUrl>
-#include <QUrlQuery>
+#include <memory>
+#include <optional>
 
+#include "online/ticketing_session.h"
+#include "online/urls.h"
 #include "online/workflow.h"
 #include "platform/clock.h"
 #include "platform/responsive_fetch.h"
@@ -14,6 +16,7 @@
 #include "query/filter.h"
 #include "widgets/flat_button.h"
 #include "widgets/result_grid.h"
+#include "widgets/status_label.h"
 #include "widgets/travel_date_strip.h"
 #include "windows/app_context.h"
 #include "windows/result_view.h"
@@ -24,9 +27,9 @@ namespace {
 constexpr int kMinStopRows = 18;
 }  // namespace
 
-TrainDetail::TrainDetail(AppContext& ctx, ResultView& view, ResponsiveFetch& fetch, const MainSettings& settings,
-                         QWidget& window)
-    : QObject(&window), ctx_(ctx), view_(view), fetch_(fetch), settings_(settings), window_(window) {}
+TrainDetail::TrainDetail(AppContext& ctx, ResultView& view, ResponsiveFetch& fetch, StatusLabel& status,
+                         const MainSettings& settings, QWidget& window)
+    : QObject(&window), ctx_(ctx), view_(view), fetch_(fetch), status_(status), settings_(settings), window_(window) {}
 
 void TrainDetail::GridClicked(int, const QPoint&, Qt::MouseButton button) {
   if (button != Qt::LeftButton) return;
@@ -56,7 +59,7 @@ void TrainDetail::CloseStopsWindow() {
 }
 
 TrainStopsWindow& TrainDetail::Window() {
-  if (!stopsWindow_) stopsWindow_ = new TrainStopsWindow(ctx_.stops, *ctx_.settings, *ctx_.ui, &window_);
+  if (!stopsWindow_) stopsWindow_ = new TrainStopsWindow(ctx_.db, ctx_.stops, *ctx_.settings, *ctx_.ui, &window_);
   return *stopsWindow_;
 }
 
@@ -67,14 +70,7 @@ void TrainDetail::ShowTrainDetail() {
   // Beside the main window, over the origin column.
   const int anchorLeft = view_.x() + view_.ColumnHeader(2)->x();
   if (tt::IsOnlineRow(r)) {
-    fetch_.Begin();
-    const tt::OnlineDetail od = tt::FillOnlineDetail(fetch_.AsFetcher(), ctx_.hosts, r,
-                                                     view_.DateStrip()->TravelDateRequestText().toStdString(), ctx_.stops);
-    fetch_.End();
-    TrainStopsWindow& w = Window();
-    w.TrainLabel()->setText(FromGbk(od.trainLine));
-    w.ShowBeside(window_, anchorLeft, std::max(od.stops, kMinStopRows));
-    view_.DateStrip()->viewport()->update();
+    ShowOnlineStops(r, anchorLeft);
     return;
   }
   if (r[tt::kFieldTrain].empty()) return;
@@ -93,25 +89,49 @@ void TrainDetail::ShowTrainDetail() {
   w.Grid()->viewport()->update();
 }
 
+void TrainDetail::ShowOnlineStops(const tt::ResultRow& shownRow, int anchorLeft) {
+  // The worker reads its own copy of the row and writes its own stop list.
+  const tt::ResultRow row = shownRow;
+  const std::string date = view_.DateStrip()->TravelDateRequestText().toStdString();
+  status_.Show(QStringLiteral("正在向12306查询停靠站，按Esc键可取消……"));
+  tt::TicketingSession& session = ctx_.Ticketing();
+  auto stops = std::make_unique<tt::StopTable>();
+  tt::TicketingOutcome out;
+  if (!fetch_.Run([&] { out = session.QueryStops(row, date, *stops); }, [&session] { session.Cancel(); })) return;
+  if (fetch_.Cancelled()) {
+    status_.Show(FromGbk(tt::TicketingMessage(tt::TicketingStatus::kCancelled)));
+    return;
+  }
+  // Without an answer the window opens with no stops, and the status bar
+  // says why.
+  const int count = out.Answered() ? out.count : 0;
+  ctx_.stops = count > 0 ? std::move(*stops) : tt::StopTable();
+  tt::MarkTravelledSection(ctx_.stops, count, tt::DecodeStoredText(row[tt::kFieldFrom]),
+                           tt::DecodeStoredText(row[tt::kFieldTo]));
+  tt::EncodeStopTable(ctx_.stops);
+  status_.Show(out.Answered() ? QString() : FromGbk(out.message));
+  TrainStopsWindow& w = Window();
+  w.TrainLabel()->setText(QStringLiteral("车次：") + FromGbk(tt::DecodeStoredText(row[tt::kFieldNumber])));
+  w.ShowBeside(window_, anchorLeft, std::max(count, kMinStopRows));
+  w.Grid()->viewport()->update();
+  view_.DateStrip()->viewport()->update();
+}
+
 void TrainDetail::OpenBookingPage() {
   std::string from, to, code;
   const int row = view_.Grid()->CurrentRow();
   if (ctx_.results.resultCount > 0 && row >= 0 && row < static_cast<int>(ctx_.results.rows.size())) {
     const tt::ResultRow& r = ctx_.results.rows[static_cast<std::size_t>(row)];
-    from = tt::ReadableField(r, tt::kFieldFrom);
-    to = tt::ReadableField(r, tt::kFieldTo);
+    from = tt::ReadableField(ctx_.db, r, tt::kFieldFrom);
+    to = tt::ReadableField(ctx_.db, r, tt::kFieldTo);
     code = tt::DecodeStoredText(r[tt::kFieldNumber]);
     if (!code.empty() && code.back() == '*') code.pop_back();
   }
-  const QDateTime now = Clock::Now();
-  QUrl url(QString::fromStdString(ctx_.hosts.partner) + QStringLiteral("/buy_now.php"));
-  QUrlQuery query;
-  query.addQueryItem(QStringLiteral("from"), FromGbk(from));
-  query.addQueryItem(QStringLiteral("to"), FromGbk(to));
-  query.addQueryItem(QStringLiteral("checi"), FromGbk(code));
-  query.addQueryItem(QStringLiteral("ymd"), view_.DateStrip()->TravelDateRequestText());
-  query.addQueryItem(QStringLiteral("time"), now.toString(QStringLiteral("MMss")));
-  query.addQueryItem(QStringLiteral("hezuo"), QStringLiteral("wexur"));
-  url.setQuery(query);
-  ctx_.ui->OpenUrl(url.toString(QUrl::FullyEncoded));
+  // The partner site reads its values as UTF-8.
+  const std::string page = tt::BookingUrl(ctx_.hosts, FromGbk(from).toStdString(), FromGbk(to).toStdString(),
+                                          FromGbk(code).toStdString(),
+                                          view_.DateStrip()->TravelDateRequestText().toStdString(),
+                                          Clock::Now().toString(QStringLiteral("MMss")).toStdString());
+  if (const std::optional<std::string> address = tt::OpenerAddress(page))
+    ctx_.ui->OpenUrl(QString::fromStdString(*address));
 }

@@ -1,5 +1,6 @@
 // A row of the result grid opened: the train's stops in the train-stops
-// window (asked of the ticketing service for an online row) with its
+// window (asked of the ticketing service for an online row, while the window
+// waits and the status bar says so) with its
 // running days marked in the date strip, or the partner's booking page when
 // the click was on the row's buy icon.
 #pragma once
@@ -8,9 +9,12 @@
 #include <QPoint>
 #include <QPointer>
 
+#include "timetable/results.h"
+
 class QWidget;
 class ResponsiveFetch;
 class ResultView;
+class StatusLabel;
 class TrainStopsWindow;
 struct AppContext;
 struct MainSettings;
@@ -18,9 +22,10 @@ struct MainSettings;
 class TrainDetail final : public QObject {
   Q_OBJECT
  public:
-  // The stops window opens beside `window`; `settings` says which click opens it.
-  TrainDetail(AppContext& ctx, ResultView& view, ResponsiveFetch& fetch, const MainSettings& settings,
-              QWidget& window);
+  // The stops window opens beside `window`; `settings` says which click
+  // opens it; `status` tells of the online stops.
+  TrainDetail(AppContext& ctx, ResultView& view, ResponsiveFetch& fetch, StatusLabel& status,
+              const MainSettings& settings, QWidget& window);
 
   // The grid's clicks: a single click opens the detail (or the booking page
   // over the buy icon) in the single-click mode, a double click in the
@@ -35,10 +40,12 @@ class TrainDetail final : public QObject {
 
  private:
   TrainStopsWindow& Window();
+  void ShowOnlineStops(const tt::ResultRow& row, int anchorLeft);
 
   AppContext& ctx_;
   ResultView& view_;
   ResponsiveFetch& fetch_;
+  StatusLabel& status_;
   const MainSettings& settings_;
   QWidget& window_;
   QPointer<TrainStopsWindow> stopsWindow_;

@@ -49,7 +49,8 @@ constexpr WidthLayout kWide{558, 511, 516, 45, 264, 280, 316, 334, 401, 468, "<"
 
 static_assert(TrainStopsGrid::kColumns == tt::kStopColumns);
 
-TrainStopsGrid::TrainStopsGrid(const tt::StopTable& stops, QWidget* parent) : QAbstractScrollArea(parent), stops_(stops) {
+TrainStopsGrid::TrainStopsGrid(const tt::TimetableDb& db, const tt::StopTable& stops, QWidget* parent)
+    : QAbstractScrollArea(parent), db_(db), stops_(stops) {
   setObjectName(QStringLiteral("stopsGrid"));
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -85,7 +86,7 @@ void TrainStopsGrid::resizeEvent(QResizeEvent* e) {
   SetRowCount(rows_);
 }
 
-std::string TrainStopsGrid::CellText(int row, int column) const { return tt::StopColumnText(stops_, row, column); }
+std::string TrainStopsGrid::CellText(int row, int column) const { return tt::StopColumnText(db_, stops_, row, column); }
 
 void TrainStopsGrid::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
@@ -139,11 +140,12 @@ void TrainStopsGrid::mousePressEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------- window
 
-TrainStopsWindow::TrainStopsWindow(const tt::StopTable& stops, SettingsBackend& settings, UiServices& ui, QWidget* parent)
+TrainStopsWindow::TrainStopsWindow(const tt::TimetableDb& db, const tt::StopTable& stops, SettingsBackend& settings,
+                                   UiServices& ui, QWidget* parent)
     : SkinnedDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint, kBottomHeight),
       settings_(settings),
       ui_(ui),
-      grid_(new TrainStopsGrid(stops, this)),
+      grid_(new TrainStopsGrid(db, stops, this)),
       headingRow_(new QWidget(this)),
       trainLabel_(new QLabel(QStringLiteral("车 次："), this)),
       sectionCaption_(new QLabel(QStringLiteral("区间："), this)),

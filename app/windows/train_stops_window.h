@@ -23,7 +23,7 @@ class TrainStopsGrid final : public QAbstractScrollArea {
   static constexpr int kColumns = 10;
   static constexpr int kRowHeight = 19;
 
-  explicit TrainStopsGrid(const tt::StopTable& stops, QWidget* parent = nullptr);
+  TrainStopsGrid(const tt::TimetableDb& db, const tt::StopTable& stops, QWidget* parent = nullptr);
   void SetColumnWidths(const std::array<int, kColumns>& widths);
   int ColumnWidth(int c) const { return widths_[static_cast<std::size_t>(c)]; }
   void SetRowCount(int rows);
@@ -41,6 +41,7 @@ class TrainStopsGrid final : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  const tt::TimetableDb& db_;
   const tt::StopTable& stops_;
   std::array<int, kColumns> widths_{};
   int rows_ = 0;
@@ -50,7 +51,8 @@ class TrainStopsGrid final : public QAbstractScrollArea {
 class TrainStopsWindow final : public SkinnedDialog {
   Q_OBJECT
  public:
-  TrainStopsWindow(const tt::StopTable& stops, SettingsBackend& settings, UiServices& ui, QWidget* parent = nullptr);
+  TrainStopsWindow(const tt::TimetableDb& db, const tt::StopTable& stops, SettingsBackend& settings, UiServices& ui,
+                   QWidget* parent = nullptr);
 
   TrainStopsGrid* Grid() const { return grid_; }
   // The title: the train, its length and average speed.

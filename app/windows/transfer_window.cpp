@@ -1,6 +1,9 @@
 #include "windows/transfer_window.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 
 #include "platform/text_codec.h"
 #include "timetable/records.h"
+#include "timetable/places.h"
 #include "timetable/stations.h"
 #include "windows/app_context.h"
 
@@ -19,6 +23,18 @@ namespace {
 const QColor kBackground(254, 249, 233);
 const QString kStationsTitle = QStringLiteral("请选择中转站：       ↓↓↓ 点击标题栏,可以根据各种条件进行排序. ↓↓↓");
 const QString kJourneysTitle = QStringLiteral("请选择换乘方案：     ↓↓↓ 点击出发、到达、总历时、换乘,可以排序. ↓↓↓");
+// With the travel day: "请选择换乘方案（12月20日）：" and the rest.
+const QString kJourneysOfDayTitle = QStringLiteral("请选择换乘方案（%1）：  ↓↓↓ 点击出发、到达、总历时、换乘,可以排序. ↓↓↓");
+
+// "M月d日" for an "M.d" text; empty when it is none.
+QString ChineseMonthDay(const QString& monthDay) {
+  const QStringList parts = monthDay.trimmed().split(QLatin1Char('.'));
+  bool monthOk = false, dayOk = false;
+  const int month = parts.size() == 2 ? parts[0].toInt(&monthOk) : 0;
+  const int day = parts.size() == 2 ? parts[1].toInt(&dayOk) : 0;
+  if (!monthOk || !dayOk || month < 1 || month > 12 || day < 1 || day > 31) return {};
+  return QStringLiteral("%1月%2日").arg(month).arg(day);
+}
 
 struct Column {
   const char16_t* caption;
@@ -56,8 +72,8 @@ QString JourneyKey(const tt::Journey& j) {
 QString LegsText(const tt::TimetableDb& db, const tt::Journey& j) {
   QStringList parts;
   for (const tt::JourneyLeg& l : j.legs) {
-    const QString from = FromGbk(tt::DisplayStationName(l.from));
-    const QString to = FromGbk(tt::DisplayStationName(l.to));
+    const QString from = FromGbk(tt::DisplayStationName(db, l.from));
+    const QString to = FromGbk(tt::DisplayStationName(db, l.to));
     if (l.train < 0)
       parts << QStringLiteral("换乘 %1→%2").arg(from, to);
     else
@@ -155,6 +171,9 @@ TransferWindow::TransferWindow(QWidget* parent)
   close->setStyleSheet(QStringLiteral("color: white; font-weight: bold; border: none;"));
   close->setGeometry(697 - 26, 0, 26, kTitleHeight);
   close->setCursor(Qt::PointingHandCursor);
+  // Not the dialog's default button: Enter never closes the window by it.
+  close->setAutoDefault(false);
+  close->setFocusPolicy(Qt::NoFocus);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
   stationList_->setColumnCount(static_cast<int>(tt::kTransferFields));
@@ -164,6 +183,10 @@ TransferWindow::TransferWindow(QWidget* parent)
   for (int i = 0; i < static_cast<int>(tt::kTransferFields); ++i) stationList_->setColumnWidth(i, kColumns[i].width);
   connect(stationList_->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortStationList(c); });
   connect(stationList_, &QTreeWidget::itemClicked, this, [this] { ChooseStation(); });
+  // The arrow keys choose as a click does.
+  connect(stationList_, &QTreeWidget::currentItemChanged, this, [this] {
+    if (!filling_) ChooseStation();
+  });
   connect(stationList_, &QTreeWidget::itemDoubleClicked, this, [this] { reject(); });
 
   QStringList journeyCaptions;
@@ -173,6 +196,9 @@ TransferWindow::TransferWindow(QWidget* parent)
   for (int i = 0; i < static_cast<int>(std::size(kJourneyColumns)); ++i) journeyList_->setColumnWidth(i, kJourneyColumns[i].width);
   connect(journeyList_->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortJourneyList(c); });
   connect(journeyList_, &QTreeWidget::itemClicked, this, [this] { ChooseJourney(); });
+  connect(journeyList_, &QTreeWidget::currentItemChanged, this, [this] {
+    if (!filling_) ChooseJourney();
+  });
   connect(journeyList_, &QTreeWidget::itemDoubleClicked, this, [this] { reject(); });
   journeyList_->hide();
 
@@ -227,10 +253,10 @@ TransferWindow::TransferWindow(QWidget* parent)
   notice->setStyleSheet(QStringLiteral("color: white;"));
 }
 
-void TransferWindow::SetCandidates(std::vector<tt::TransferCandidate> candidates) {
+void TransferWindow::SetCandidates(const tt::TimetableDb& db, std::vector<tt::TransferCandidate> candidates) {
   candidates_ = std::move(candidates);
   // The list shows, sorts and hands on the stations by the names users know.
-  for (auto& c : candidates_) c.texts[tt::kTransferStation] = tt::DisplayStationName(c.texts[tt::kTransferStation]);
+  for (auto& c : candidates_) c.texts[tt::kTransferStation] = tt::DisplayStationName(db, c.texts[tt::kTransferStation]);
   // The list opens sorted by the total time; the remembered column stays.
   tt::SortTransferCandidates(candidates_, tt::kTransferTimeTotal, false);
   Fill();
@@ -239,6 +265,8 @@ void TransferWindow::SetCandidates(std::vector<tt::TransferCandidate> candidates
 
 void TransferWindow::Fill() {
   const QString selected = SelectedKey(stationList_, false);
+  // Refilling keeps the choice; it chooses nothing anew.
+  const QScopedValueRollback<bool> filling(filling_, true);
   stationList_->clear();
   for (const auto& c : candidates_) {
     QStringList texts;
@@ -274,6 +302,7 @@ void TransferWindow::Replan() {
 
 void TransferWindow::FillJourneys() {
   const QString selected = SelectedKey(journeyList_, true);
+  const QScopedValueRollback<bool> filling(filling_, true);
   journeyList_->clear();
   for (const tt::Journey& j : journeys_) {
     const auto fare = db_ ? tt::JourneyFareCents(*db_, j) : std::nullopt;
@@ -298,8 +327,31 @@ void TransferWindow::ShowJourneys(bool journeys) {
   for (QWidget* w : {static_cast<QWidget*>(changeCaption_), static_cast<QWidget*>(changeMinutesBox_),
                      static_cast<QWidget*>(cityChangeCaption_), static_cast<QWidget*>(cityChangeMinutesBox_)})
     w->setVisible(journeys);
-  title_->setText(journeys ? kJourneysTitle : kStationsTitle);
+  title_->setText(journeys ? JourneysTitle() : kStationsTitle);
   ShowCount();
+}
+
+QString TransferWindow::JourneysTitle() const {
+  const QString day = ChineseMonthDay(travelDay_);
+  return day.isEmpty() ? kJourneysTitle : kJourneysOfDayTitle.arg(day);
+}
+
+void TransferWindow::SetTravelDay(const QString& monthDay) {
+  travelDay_ = monthDay;
+  if (JourneysShown()) title_->setText(JourneysTitle());
+}
+
+void TransferWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+    SkinnedDialog::keyPressEvent(e);
+    return;
+  }
+  // Enter in a change-time box has set the time; in a list it confirms the
+  // row chosen, as "确 定" does. Nothing else closes the window on Enter.
+  QWidget* focus = QApplication::focusWidget();
+  QTreeWidget* list = JourneysShown() ? journeyList_ : stationList_;
+  if (focus && (focus == list || list->isAncestorOf(focus))) Confirm();
+  e->accept();
 }
 
 bool TransferWindow::JourneysShown() const { return !journeyList_->isHidden(); }
@@ -375,6 +427,7 @@ void ConnectJourneyPlanner(TransferWindow& window, AppContext& ctx, const std::s
       },
       ReadMinutes(*ctx.settings, kMinChangeSetting, tt::kDefaultMinChange, 240),
       ReadMinutes(*ctx.settings, kCityChangeSetting, tt::kDefaultCityChange, 600));
+  window.SetTravelDay(FromGbk(monthDay));
   window.onChangeTimes = [&ctx](int minChange, int cityChange) {
     WriteSetting(*ctx.settings, kMinChangeSetting, std::to_string(minChange));
     WriteSetting(*ctx.settings, kCityChangeSetting, std::to_string(cityChange));

@@ -26,7 +26,7 @@ class TransferWindow final : public SkinnedDialog {
 
   // Fills the list, shows the count and sorts by the total time. Stations
   // are listed, sorted and chosen by the names shown.
-  void SetCandidates(std::vector<tt::TransferCandidate> candidates);
+  void SetCandidates(const tt::TimetableDb& db, std::vector<tt::TransferCandidate> candidates);
 
   // The journeys view. `plan` answers the journeys for the two change
   // times (minutes at one station, between two stations of one city); the
@@ -37,6 +37,9 @@ class TransferWindow final : public SkinnedDialog {
   bool HasJourneys() const { return !journeys_.empty(); }
   bool HasCandidates() const { return !candidates_.empty(); }
   const std::vector<tt::Journey>& Journeys() const { return journeys_; }
+
+  // The day the journeys are for ("M.d"); the journeys view names it.
+  void SetTravelDay(const QString& monthDay);
 
   // Which list shows: the change stations (opened first when there are any)
   // or the journeys.
@@ -75,7 +78,11 @@ class TransferWindow final : public SkinnedDialog {
   // Called when the user changed a change time.
   std::function<void(int minChange, int cityChange)> onChangeTimes;
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
+  QString JourneysTitle() const;
   void Fill();
   void FillJourneys();
   void Replan();
@@ -90,6 +97,9 @@ class TransferWindow final : public SkinnedDialog {
   // by departure) and its direction.
   int sortColumn_ = -1;
   bool sortDescending_ = false;
+  QString travelDay_;
+  // The lists are being refilled: their current rows change by themselves.
+  bool filling_ = false;
   QTreeWidget* stationList_;
   QTreeWidget* journeyList_;
   QLabel* title_;

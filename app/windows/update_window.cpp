@@ -14,9 +14,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <limits>
+#include <optional>
 
+#include "online/install_location.h"
+#include "online/package.h"
 #include "online/replace.h"
-#include "online/signature.h"
 #include "online/update.h"
 #include "platform/background_work.h"
 #include "platform/text_codec.h"
@@ -26,26 +28,59 @@ namespace {
 
 const QColor kBackground(0xFE, 0xF9, 0xE9);
 constexpr int kBottomBar = 22;
-constexpr std::uint64_t kMaxProgramBytes = std::uint64_t{512} << 20;
-constexpr std::uint64_t kMaxTimetableBytes = std::uint64_t{64} << 20;
-
-// The check waits briefly: the answer is a line of text.
-tt::FetchOptions CheckOptions(const std::atomic<bool>* cancel) {
-  tt::FetchOptions o;
-  o.connectSeconds = 10;
-  o.stallSeconds = 15;
+// The check is one of the user's fetches (a short deadline); its answer is
+// a line of text.
+tt::FetchOptions CheckOptions(tt::FetchOptions o, const std::atomic<bool>* cancel) {
   o.maxBodyBytes = 64 * 1024;
   o.cancel = cancel;
   return o;
 }
 
-tt::FetchOptions DownloadOptions(std::uint64_t maxBytes, const std::atomic<bool>* cancel) {
-  tt::FetchOptions o;
+// A package may take a while on a slow line; one that stalls, or trickles
+// past ten minutes, is given up (the cancel button ends it sooner).
+tt::FetchOptions DownloadOptions(tt::FetchOptions o, const std::atomic<bool>* cancel) {
   o.connectSeconds = 10;
   o.stallSeconds = 30;
-  o.maxBodyBytes = static_cast<std::size_t>(maxBytes);
+  o.deadlineSeconds = 600;
   o.cancel = cancel;
   return o;
+}
+
+// Why the vendor's server gave no answer to the check.
+QString CheckFailure(const tt::FetchResult& r) {
+  switch (r.end) {
+    case tt::FetchEnd::kHttpError:
+      return QStringLiteral("升级服务器出错（HTTP %1），请稍后再试。").arg(r.status);
+    case tt::FetchEnd::kTimedOut: return QStringLiteral("升级服务器没有及时应答，请稍后再试。");
+    case tt::FetchEnd::kCancelled: return QStringLiteral("升级已取消。");
+    case tt::FetchEnd::kTooLarge: return QStringLiteral("升级服务器的应答太长，不是升级信息。");
+    case tt::FetchEnd::kRefused: return QStringLiteral("升级服务器把请求转到了不接受的地址。");
+    case tt::FetchEnd::kComplete:
+    case tt::FetchEnd::kFailed: break;
+  }
+  return QStringLiteral("连不上升级服务器，请检查网络连接后再试。");
+}
+
+// Why a package was not kept.
+QString PackageRefusal(tt::PackageVerdict v) {
+  using V = tt::PackageVerdict;
+  switch (v) {
+    case V::kAccepted: return QString();
+    case V::kNoUpdateKey: return QStringLiteral("本程序没有厂商的升级公钥，不接受任何升级包。");
+    case V::kNotHttps: return QStringLiteral("升级包不是通过 https 提供的，已拒绝。");
+    case V::kDownloadFailed: return QStringLiteral("升级包没有下载完整，请检查网络连接后再试。");
+    case V::kCancelled: return QStringLiteral("升级已取消。");
+    case V::kMalformedStatement: return QStringLiteral("升级包没有有效的签名声明，已拒绝。");
+    case V::kBadSignature: return QStringLiteral("升级包的签名声明不是厂商签署的，已拒绝。");
+    case V::kWrongKind: return QStringLiteral("升级包的种类与所需的不符，已拒绝。");
+    case V::kNotNewer: return QStringLiteral("升级包不比正在使用的版本新，已拒绝。");
+    case V::kTooLarge: return QStringLiteral("升级包太大，已拒绝。");
+    case V::kHashMismatch: return QStringLiteral("下载的升级包与签名声明不符，已删除。");
+    case V::kNotLoadable: return QStringLiteral("下载的时刻表无法读取，已删除。");
+    case V::kVersionMismatch: return QStringLiteral("下载的时刻表版本与签名声明不符，已删除。");
+    case V::kNotWritable: return QStringLiteral("无法保存升级包：") + UpdateDataFolder();
+  }
+  return QStringLiteral("升级包已拒绝。");
 }
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -129,8 +164,9 @@ UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetab
   productName->setGeometry(94, 40, 280, 36);
 
   versionLabel_->setObjectName(QStringLiteral("versionLabel"));
-  versionLabel_->setGeometry(96, 78, 200, 18);
-  versionLabel_->installEventFilter(this);
+  versionLabel_->setTextFormat(Qt::PlainText);  // the version comes from a timetable file
+  versionLabel_->setGeometry(96, 78, kWidth - 96 - 10, 18);
+  AddMoveHandle(versionLabel_);
 
   QFont link(QStringLiteral("Arial"));
   link.setPixelSize(13);
@@ -167,23 +203,19 @@ UpdateWindow::UpdateWindow(AppContext& ctx, bool updateMode, std::string timetab
   startButton_->setGeometry(updatePanel_->width() / 2 - 110, 66, 100, 28);
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
   cancelButton_->setGeometry(updatePanel_->width() / 2 + 10, 66, 100, 28);
+  programPath = QCoreApplication::applicationFilePath();
   connect(startButton_, &QPushButton::clicked, this, [this] { StartUpdate(); });
   connect(cancelButton_, &QPushButton::clicked, this, [this] { Cancel(); });
 }
 
 void UpdateWindow::showEvent(QShowEvent* e) {
   updatePanel_->setVisible(updateMode_);
-  versionLabel_->setText(FromGbk(version_));
+  // The program's version and the timetable's.
+  versionLabel_->setText(QStringLiteral("版本 %1　时刻表 %2").arg(QString::fromLatin1(tt::RunningProgramVersion()), FromGbk(version_)));
   SkinnedDialog::showEvent(e);
 }
 
 bool UpdateWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress && watched == versionLabel_ &&
-      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-    // The version label moves the window like the title bar.
-    if (windowHandle()) windowHandle()->startSystemMove();
-    return true;
-  }
   if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
     auto* w = static_cast<QWidget*>(watched);
     if (!w->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) return false;
@@ -227,6 +259,7 @@ void UpdateWindow::ShowProgress(std::uint64_t now, std::uint64_t total) {
     maximum >>= 10;
     position >>= 10;
   }
+  progressBar_->setFormat(QStringLiteral("%p%"));
   progressBar_->setRange(0, static_cast<int>(maximum));
   progressBar_->setValue(static_cast<int>(std::min(position, maximum)));
 }
@@ -239,31 +272,34 @@ tt::DownloadProgress UpdateWindow::ProgressReceiver() {
   };
 }
 
-bool UpdateWindow::FetchProgram(const std::string& address) {
+tt::PackageVerdict UpdateWindow::FetchProgram(const std::string& address) {
   const std::string path = LocalPath(PendingProgramPath());
   const std::string guid = tt::NewGuidText();
   const tt::PublicKey key = ctx_.updateKey;
+  const tt::FetchOptions options = DownloadOptions(ctx_.fetchOptions, &cancel_);
   const tt::DownloadProgress progress = ProgressReceiver();
-  const tt::PackageStatus status = RunWhileResponsive([&] {
-    return tt::FetchSignedPackage(address, guid, path, key, DownloadOptions(kMaxProgramBytes, &cancel_), progress);
-  });
-  return status == tt::PackageStatus::kOk;
+  return RunWhileResponsive([&] {
+           return tt::FetchStatedPackage(address, guid, path, tt::ProgramPackageWanted(), key, options, progress);
+         })
+      .verdict;
 }
 
-// A verified timetable that is not kept (not newer, or not loading) is no
-// failure of the update: it is dropped without a word.
-UpdateWindow::TimetableFetch UpdateWindow::FetchTimetable(const std::string& address) {
-  const std::string path = LocalPath(UpdateDataFolder() + QStringLiteral("/timetable.new"));
+// Straight to the place the next start looks at; a timetable that is not
+// newer than the one in use or the one waiting is refused there.
+tt::PackageVerdict UpdateWindow::FetchTimetable(const std::string& address) {
+  const std::string path = LocalPath(DownloadedTimetablePath());
   const std::string guid = tt::NewGuidText();
   const tt::PublicKey key = ctx_.updateKey;
+  const tt::PackageWanted wanted = tt::TimetablePackageWanted(version_);
+  const tt::FetchOptions options = DownloadOptions(ctx_.fetchOptions, &cancel_);
   const tt::DownloadProgress progress = ProgressReceiver();
-  const tt::PackageStatus status = RunWhileResponsive([&] {
-    return tt::FetchSignedPackage(address, guid, path, key, DownloadOptions(kMaxTimetableBytes, &cancel_), progress);
-  });
-  if (status != tt::PackageStatus::kOk) return TimetableFetch::kFailed;
-  if (acceptTimetable && acceptTimetable(path)) return TimetableFetch::kKept;
-  tt::RemovePackage(path);
-  return TimetableFetch::kNotKept;
+  return RunWhileResponsive([&] { return tt::FetchStatedPackage(address, guid, path, wanted, key, options, progress); })
+      .verdict;
+}
+
+void UpdateWindow::ShowNotDone(const QString& reason) {
+  ctx_.ui->Inform(this, QStringLiteral("提示"),
+                  reason.isEmpty() ? QStringLiteral("未完成升级。") : QStringLiteral("未完成升级。\n") + reason);
 }
 
 void UpdateWindow::StartUpdate() {
@@ -271,31 +307,42 @@ void UpdateWindow::StartUpdate() {
   running_ = true;
   cancel_ = false;
   startButton_->setEnabled(false);
+  progressBar_->setRange(0, 100);
+  progressBar_->setValue(0);
+  progressBar_->setFormat(QStringLiteral("正在连接…"));
 
   bool restart = false;
   const std::string url = tt::UpdateCheckUrl(ctx_.hosts, version_, tt::NewGuidText());
-  const tt::FetchResult answer = RunWhileResponsive([&] { return tt::FetchUrl(url, CheckOptions(&cancel_)); });
+  const tt::FetchOptions checkOptions = CheckOptions(ctx_.fetchOptions, &cancel_);
+  const tt::FetchResult answer = RunWhileResponsive([&] { return tt::FetchUrl(url, checkOptions); });
+  progressBar_->setFormat(QStringLiteral("%p%"));
   if (!answer.complete) {
-    if (!closeWanted_) ctx_.ui->Inform(this, QStringLiteral("提示"), QStringLiteral("未完成升级。"));
+    ShowNotDone(CheckFailure(answer));
   } else {
     const tt::UpdateAnswer a = tt::ReadUpdateAnswer(answer.body);
     answerText_ = a.firstLine;
-    bool timetableFailed = false, timetableFetched = false;
-    if (!a.timetableUrl.empty() && acceptTimetable) {
-      const TimetableFetch t = FetchTimetable(a.timetableUrl);
-      timetableFetched = t == TimetableFetch::kKept;
-      timetableFailed = t == TimetableFetch::kFailed;
-    }
+    // A timetable is judged against the one in use: none while it loads.
+    std::optional<tt::PackageVerdict> timetable;
+    if (!a.timetableUrl.empty() && !version_.empty() && !cancel_) timetable = FetchTimetable(a.timetableUrl);
     if (a.kind == tt::UpdateAnswer::Kind::kInfo) {
-      ctx_.ui->Inform(this, QStringLiteral("Velto时刻表在线升级提示"), FromGbk(a.info));
+      ctx_.ui->InformWithLinks(this, QStringLiteral("Velto时刻表在线升级提示"), FromGbk(a.info));
     } else if (a.kind == tt::UpdateAnswer::Kind::kProgram) {
-      if (!cancel_ && FetchProgram(a.programUrl)) restart = true;
-      else ctx_.ui->Inform(this, QStringLiteral("提示"), QStringLiteral("未完成升级。"));
+      // A packaged copy belongs to its package manager: nothing is fetched.
+      if (const std::string why = tt::WhyProgramIsNotReplaced(LocalPath(programPath)); !why.empty()) {
+        ctx_.ui->Inform(this, QStringLiteral("提示"), FromGbk(why));
+      } else if (cancel_) {
+        ShowNotDone(PackageRefusal(tt::PackageVerdict::kCancelled));
+      } else if (const tt::PackageVerdict v = FetchProgram(a.programUrl); v == tt::PackageVerdict::kAccepted) {
+        restart = true;
+      } else {
+        ShowNotDone(PackageRefusal(v));
+      }
     }
-    if (timetableFetched)
+    // A timetable no newer than the one in use is no news and no failure.
+    if (timetable == tt::PackageVerdict::kAccepted)
       ctx_.ui->Inform(this, QStringLiteral("提示"), QStringLiteral("新时刻表已下载，下次启动时使用。"));
-    else if (timetableFailed && a.kind != tt::UpdateAnswer::Kind::kProgram)
-      ctx_.ui->Inform(this, QStringLiteral("提示"), QStringLiteral("未完成升级。"));
+    else if (timetable && *timetable != tt::PackageVerdict::kNotNewer && a.kind != tt::UpdateAnswer::Kind::kProgram)
+      ShowNotDone(PackageRefusal(*timetable));
     if (restart)
       ctx_.ui->Inform(this, QStringLiteral("升级完成"), QStringLiteral("程序将重启（如未重启，请手动运行）"));
   }
@@ -309,19 +356,15 @@ void UpdateWindow::StartUpdate() {
 
 void RunPendingReplacement(const AppContext& ctx, const QString& programPath,
                            const std::function<void(const QString& script)>& start) try {
-  const QString package = PendingProgramPath();
-  if (!QFile::exists(package)) {
-    QFile::remove(package + QStringLiteral(".sig"));
-    return;
-  }
-  const std::string packagePath = LocalPath(package);
-  if (tt::VerifyPackageFile(packagePath, ctx.updateKey, kMaxProgramBytes) != tt::PackageCheck::kValid) {
-    tt::RemovePackage(packagePath);
-    return;
-  }
+  const std::string packagePath = LocalPath(PendingProgramPath());
+  // Checked again: a package that no longer qualifies is removed here.
+  if (tt::CheckWaitingProgram(packagePath, ctx.updateKey).verdict != tt::PackageVerdict::kAccepted) return;
   tt::ReplacementPlan plan;
   plan.programPath = LocalPath(programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath);
   plan.packagePath = packagePath;
+  // A copy the package manager installed (or one in a folder the user may
+  // not write) is never overwritten, not even by a copy running as root.
+  if (!tt::WhyProgramIsNotReplaced(plan.programPath).empty()) return tt::RemoveStatedPackage(packagePath);
   plan.processId = static_cast<long>(QCoreApplication::applicationPid());
   const QString script = UpdateDataFolder() + QStringLiteral("/ds.sh");
   QSaveFile f(script);

@@ -1,9 +1,12 @@
 // The about box and the update window: product name, timetable version and
 // the vendor's links; in update mode also the update panel, which asks the
-// vendor's server for news, downloads a signed new program (and a fresh
-// timetable, when one is offered) with a progress bar and a cancel button.
+// vendor's server for news and downloads a new program (and a fresh
+// timetable, when one is offered) under the vendor's signed statement, over
+// https only, with a progress bar and a cancel button (Escape cancels too).
+// A package that is refused leaves nothing behind, and the message says why.
 // The new program replaces the old one when the program ends
-// (RunPendingReplacement).
+// (RunPendingReplacement); a packaged copy in a system folder is left to its
+// package manager.
 #pragma once
 
 #include <QString>
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "online/fetch.h"
+#include "online/package.h"
 #include "widgets/skinned_dialog.h"
 
 class QLabel;
@@ -48,10 +52,9 @@ class UpdateWindow final : public SkinnedDialog {
   std::function<void()> onRunEnded;
   // A new program is in place for the exit; the program is to end.
   std::function<void()> onRestartWanted;
-  // A fresh timetable package downloaded to `path` with its signature
-  // checked: true keeps it (it decodes and is newer than the one in use),
-  // false has it deleted. Without it, offered timetables are not fetched.
-  std::function<bool(const std::string& path)> acceptTimetable;
+  // The running program's file, which a new program would replace; tests
+  // set their own.
+  QString programPath;
 
   void done(int r) override;
 
@@ -61,11 +64,12 @@ class UpdateWindow final : public SkinnedDialog {
 
  private:
   void Cancel();
-  enum class TimetableFetch { kKept, kNotKept, kFailed };
-  TimetableFetch FetchTimetable(const std::string& address);
-  bool FetchProgram(const std::string& address);
+  tt::PackageVerdict FetchTimetable(const std::string& address);
+  tt::PackageVerdict FetchProgram(const std::string& address);
   void ShowProgress(std::uint64_t now, std::uint64_t total);
   tt::DownloadProgress ProgressReceiver();
+  // "未完成升级。" and the reason on a line of its own.
+  void ShowNotDone(const QString& reason);
 
   AppContext& ctx_;
   bool updateMode_;
@@ -87,16 +91,19 @@ class UpdateWindow final : public SkinnedDialog {
 // Where downloads wait: the user's data folder of the program, created on
 // first use.
 QString UpdateDataFolder();
-// The new program's file there ("wexurnj"); its signature lies beside it.
+// The new program's file there ("wexurnj"); its statement lies beside it.
 QString PendingProgramPath();
 // A downloaded timetable there ("timetable.res"), loaded at start when it is
-// newer than the embedded one; its signature lies beside it.
+// newer than the embedded one; its statement lies beside it.
 QString DownloadedTimetablePath();
 
-// At exit: when a new program waits in the data folder and still verifies
-// with `ctx`'s key, writes the companion script and starts it detached; it
-// replaces the running program's file once the program has ended. A package
-// that does not verify is deleted. Failures are ignored.
+// At exit: when a new program waits in the data folder, still matches its
+// statement (for `ctx`'s key) and is newer than this program, writes the
+// companion script and starts it detached; it replaces the running
+// program's file once the program has ended. A package that does not
+// qualify is deleted, and so is one waiting for a program file the update
+// may not replace (a packaged copy in a system folder, a folder the user
+// may not write). Failures are ignored.
 // `programPath` is the running program's file unless given; `start` starts
 // the script (detached under /bin/sh unless given).
 void RunPendingReplacement(const AppContext& ctx, const QString& programPath = QString(),

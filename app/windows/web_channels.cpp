@@ -12,16 +12,19 @@
 #include <QTimer>
 #include <optional>
 
+#include "online/notice.h"
 #include "online/pages.h"
 #include "online/update.h"
+#include "online/urls.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/text_codec.h"
-#include "platform/timetable_loader.h"
 #include "query/dispatch.h"
 #include "timetable/results.h"
+#include "timetable/places.h"
 #include "timetable/stations.h"
 #include "web/web_pane.h"
+#include "widgets/clickable_label.h"
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
 #include "widgets/result_grid.h"
@@ -43,9 +46,19 @@ const char16_t* const kChannelCaptions[6] = {u"火车时刻", u"航班查询", u
 const char* const kChannelNames[6] = {"trainsChannelButton", "flightsChannelButton", "hotelsChannelButton",
                                       "bookingChannelButton", "mapsChannelButton", "updateChannelButton"};
 
-bool IsWebAddress(const QUrl& url) {
-  return url.isValid() && !url.host().isEmpty() &&
-         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+// The close button in the side pane's top right corner.
+constexpr int kSidePaneCloseSize = 18;
+
+// What the channels are called on their buttons, for the status bar.
+QString ChannelName(Channel c) {
+  switch (c) {
+    case Channel::kFlights: return QStringLiteral("航班查询");
+    case Channel::kHotels: return QStringLiteral("特价酒店");
+    case Channel::kMaps: return QStringLiteral("电子地图");
+    case Channel::kUpdate: return QStringLiteral("在线升级");
+    case Channel::kTrains: break;
+  }
+  return QString();
 }
 
 void RunPendingMessagesOnce() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -65,8 +78,7 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
       view_(view),
       aboutButton_(aboutButton),
       window_(window),
-      lowerPane_(&lowerPane),
-      pagesFolder_(TempDirectory()) {
+      lowerPane_(&lowerPane) {
   setObjectName(QStringLiteral("webChannels"));
   for (int k = 0; k < 6; ++k) {
     auto* b = new FlatButton(QString::fromUtf16(kChannelCaptions[k]), &channelBar);
@@ -78,12 +90,6 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
   }
   HighlightChannel(1);
   endProgram = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
-  // A fresh timetable goes to the data folder when it is newer than the one
-  // in use; the next start loads it.
-  acceptTimetable = [this](const std::string& path) {
-    return tt::InstallTimetablePackage(path, QFile::encodeName(DownloadedTimetablePath()).toStdString(),
-                                       ctx_.db.Ready() ? ctx_.db.versionText : std::string());
-  };
   connect(lowerPane_, &WebPane::DocumentComplete, this, &WebChannels::LowerPaneLoaded);
   // Navigation errors of the lower pane need nothing of their own: the
   // notice check sends a failed page back to the local start page.
@@ -100,6 +106,10 @@ WebChannels::WebChannels(AppContext& ctx, MainSettings& settings, QueryPanel& pa
   connect(sidePane_, &WebPane::DocumentComplete, this, &WebChannels::SidePaneLoaded);
   connect(sidePane_, &WebPane::NavigateError, this, [this] { SidePaneFailed(); });
   connect(sidePane_, &WebPane::NewWindowRequested, this, &WebChannels::OpenWebAddress);
+  sidePaneCloseButton_ = new ClickableLabel(QStringLiteral("×"), sidePaneFrame_, [this] { CloseSidePane(); });
+  sidePaneCloseButton_->setObjectName(QStringLiteral("sidePaneCloseButton"));
+  sidePaneCloseButton_->setToolTip(QStringLiteral("关闭 (Esc)"));
+  sidePaneCloseButton_->setStyleSheet(QStringLiteral("color: white; background: #4A6EA8; font-weight: bold;"));
 
   // No context menu and no Ctrl+A, Ctrl+F or Ctrl+N inside either pane.
   for (QWidget* pane : {static_cast<QWidget*>(lowerPane_), static_cast<QWidget*>(sidePane_)}) {
@@ -151,9 +161,10 @@ QString WebChannels::LocalStartPage() const { return pagesFolder_ + QStringLiter
 QString WebChannels::LocalTicketPage() const { return pagesFolder_ + QStringLiteral("vtpiao.htm"); }
 
 bool WebChannels::LocalPagesReady() const {
-  // The loader writes the pages and names the timetable in the tips page
-  // before it raises the ready flag.
-  return ctx_.db.Ready() && QFile::exists(LocalStartPage()) && QFile::exists(LocalTicketPage());
+  // The loader writes the pages, the tips page naming the timetable, once
+  // the timetable has loaded (or failed to).
+  return !pagesFolder_.isEmpty() && ctx_.db.Ready() && QFile::exists(LocalStartPage()) &&
+         QFile::exists(LocalTicketPage());
 }
 
 std::string WebChannels::StationInDirection(bool departure) const { return panel_.StationInDirection(departure); }
@@ -161,7 +172,8 @@ std::string WebChannels::StationInDirection(bool departure) const { return panel
 QString WebChannels::MonthSecondText() const { return Clock::Now().toString(QStringLiteral("MMss")); }
 
 void WebChannels::OpenWebAddress(const QUrl& url) {
-  if (IsWebAddress(url)) ctx_.ui->OpenUrl(url.toString());
+  if (const std::optional<std::string> address = tt::OpenerAddress(url.toString(QUrl::FullyEncoded).toStdString()))
+    ctx_.ui->OpenUrl(QString::fromStdString(*address));
 }
 
 // ---------------------------------------------------------------- channels
@@ -191,6 +203,8 @@ void WebChannels::ShowTrains() {
   lowerPane_->SetSilent(true);
   RunPendingMessagesOnce();
   channel_ = Channel::kTrains;
+  if (channelMessageShown_ && showStatus) showStatus(QString());
+  channelMessageShown_ = false;
   if (lowerPane_->ShowsWebPages())
     lowerPane_->Navigate(QString::fromStdString(tt::JourneyAdvertUrl(ctx_.hosts, ToGbk(QStringLiteral("北京")),
                                                                      ToGbk(QStringLiteral("上海")), RequestTime())));
@@ -272,7 +286,6 @@ void WebChannels::ShowUpdateWindow() {
   dlg->onRestartWanted = [this] {
     if (endProgram) endProgram();
   };
-  dlg->acceptTimetable = acceptTimetable;
   if (updateWindowHookForTest) updateWindowHookForTest(*dlg);
   dlg->exec();
   updateWindowOpen_ = false;
@@ -285,6 +298,22 @@ void WebChannels::PlaceSidePane(int topOffset) {
   sidePaneFrame_->setGeometry(view_.SeatColumnsLeft(), grid->y() + topOffset, view_.PriceButtonsWidth() - 3,
                               grid->height());
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
+  PlaceSidePaneCloseButton();
+}
+
+void WebChannels::PlaceSidePaneCloseButton() {
+  sidePaneCloseButton_->setGeometry(sidePaneFrame_->width() - kSidePaneCloseSize, 0, kSidePaneCloseSize,
+                                    kSidePaneCloseSize);
+  sidePaneCloseButton_->raise();
+}
+
+bool WebChannels::SidePaneOpen() const { return sidePaneFrame_->isVisible(); }
+
+void WebChannels::CloseSidePane() {
+  if (sidePaneFrame_->isHidden()) return;
+  sidePaneFrame_->hide();
+  // The grid has its seat columns back.
+  view_.WidenGrid();
 }
 
 void WebChannels::ShowTicketAgents() {
@@ -314,6 +343,7 @@ void WebChannels::ShowErrorReport() {
   if (view_.History()->isVisible()) view_.History()->hide();
   if (!sidePaneFrame_->isVisible()) PlaceSidePane(0);
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height() + 1);
+  PlaceSidePaneCloseButton();
   view_.NarrowGridBesideSidePane();
   sidePane_->Navigate(QString::fromStdString(page));
   sidePane_->show();
@@ -327,6 +357,7 @@ void WebChannels::LayoutSidePane() {
   sidePaneFrame_->setGeometry(view_.SeatColumnsLeft(), grid->y() - 1, view_.PriceButtonsWidth(), grid->height());
   view_.NarrowGridBesideSidePane();
   sidePane_->setGeometry(0, 0, sidePaneFrame_->width(), sidePaneFrame_->height());
+  PlaceSidePaneCloseButton();
 }
 
 void WebChannels::SidePaneLoaded(bool topLevel) {
@@ -335,6 +366,7 @@ void WebChannels::SidePaneLoaded(bool topLevel) {
       sidePane_->Address() != QUrl::fromLocalFile(LocalTicketPage()))
     sidePane_->Navigate(LocalTicketPage());
   sidePane_->show();
+  sidePaneCloseButton_->raise();
 }
 
 void WebChannels::SidePaneFailed() {
@@ -355,14 +387,14 @@ void WebChannels::ShowJourneyAdvert(const std::string& from, const std::string& 
 void WebChannels::ShowStationAdvert(const std::string& station) {
   if (!lowerPane_->ShowsWebPages()) return;
   lowerPane_->Navigate(QString::fromStdString(
-      tt::StationAdvertUrl(ctx_.hosts, tt::DisplayStationName(tt::TrimPanelText(station)), RequestTime())));
+      tt::StationAdvertUrl(ctx_.hosts, tt::DisplayStationName(ctx_.db, tt::TrimPanelText(station)), RequestTime())));
   RunPendingMessagesOnce();
 }
 
 void WebChannels::ShowTrainNumberAdvert() {
   if (!lowerPane_->ShowsWebPages()) return;
   std::string terminus;
-  if (ctx_.results.resultCount > 0) terminus = tt::ReadableField(ctx_.results.rows[0], tt::kFieldTerminus);
+  if (ctx_.results.resultCount > 0) terminus = tt::ReadableField(ctx_.db, ctx_.results.rows[0], tt::kFieldTerminus);
   if (terminus.empty()) terminus = ToGbk(QStringLiteral("北京"));
   lowerPane_->Navigate(QString::fromStdString(tt::StationAdvertUrl(ctx_.hosts, terminus, RequestTime())));
   RunPendingMessagesOnce();
@@ -377,19 +409,32 @@ void WebChannels::ShowLocalPages() {
     return;
   }
   localPagesTimer_->stop();
+  // Pages that could not be written are not asked for.
+  if (!LocalPagesReady()) return;
   lowerPane_->Navigate(LocalStartPage());
   sidePane_->Navigate(LocalTicketPage());
 }
 
+void WebChannels::FallBackToStartPage() {
+  if (channel_ != Channel::kTrains && showStatus) {
+    showStatus(ChannelName(channel_) + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
+    channelMessageShown_ = true;
+  }
+  // The start page is not asked for again when it is what failed, or what
+  // the pane still shows after a load that failed before it began.
+  if (pagesFolder_.isEmpty() || lowerPane_->Address() == QUrl::fromLocalFile(LocalStartPage())) return;
+  lowerPane_->Navigate(LocalStartPage());
+}
+
 void WebChannels::LowerPaneLoaded(bool topLevel) {
   if (!topLevel || lowerPane_->State() < WebPane::ReadyState::kInteractive || lowerPane_->Busy()) return;
-  if (!tt::PageTitleAccepted(lowerPane_->Title().toStdString())) {
-    // A failed or foreign page gives way to the local start page, which is
-    // not asked for again when it is what failed.
-    if (lowerPane_->Address() != QUrl::fromLocalFile(LocalStartPage())) lowerPane_->Navigate(LocalStartPage());
-    return;
-  }
+  // A failed or foreign page gives way to the local start page.
+  if (!tt::PageTitleAccepted(lowerPane_->Title().toStdString())) return FallBackToStartPage();
   const QUrl page = lowerPane_->Address();
+  // Notices come only from the vendor's own pages: not from an
+  // advertisement of another site, a followed link or a local file, whatever
+  // their title.
+  if (!tt::IsVendorPage(page.toString(QUrl::FullyEncoded).toStdString(), ctx_.hosts)) return;
   QPointer<WebPane> pane(lowerPane_);
   lowerPane_->ElementValue(QStringLiteral("VtVer"), [this, pane, page](std::optional<QString> ver) {
     if (!pane || pane->Address() != page) return;
@@ -423,8 +468,15 @@ void WebChannels::ShowNotice(const tt::Notice& notice) {
 
 void WebChannels::NoticeLinkClicked(const std::string& link) {
   switch (tt::ClassifyNoticeLink(link)) {
-    case tt::NoticeLink::kUpdateWindow: ShowUpdateWindow(); break;
-    case tt::NoticeLink::kWebAddress: OpenWebAddress(QUrl(FromGbk(link).trimmed())); break;
+    case tt::NoticeLink::kUpdateWindow:
+      // The notice offers the upgrade: the window opens ready for it.
+      updateMode_ = true;
+      ShowUpdateWindow();
+      break;
+    case tt::NoticeLink::kWebAddress:
+      if (const std::optional<std::string> address = tt::OpenerAddress(FromGbk(link).trimmed().toStdString()))
+        ctx_.ui->OpenUrl(QString::fromStdString(*address));
+      break;
     case tt::NoticeLink::kIgnored: break;
   }
 }

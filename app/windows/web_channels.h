@@ -2,7 +2,9 @@
 // hover bar, the lower browser pane with the vendor's pages and the notice
 // check, the side pane over the seat columns with the ticket agents and the
 // error report, the timer that shows the local pages after start, the about
-// box and the online update. The window around it swaps the query view for
+// box and the online update. Notices are read only from the vendor's own
+// pages; every address that leaves for the user's browser is an http or
+// https address in encoded form. The window around it swaps the query view for
 // a page view when it is asked to.
 #pragma once
 
@@ -83,13 +85,17 @@ class WebChannels final : public QObject {
   std::function<void(UpdateWindow&)> updateWindowHookForTest;
   // Ends the program once a new program waits for the exit; tests replace it.
   std::function<void()> endProgram;
-  // Keeps or refuses a downloaded, verified timetable package (see
-  // UpdateWindow::acceptTimetable); unset, offered timetables are not fetched.
-  std::function<bool(const std::string& path)> acceptTimetable;
+  // Shows a message in the status bar (an empty text clears it).
+  std::function<void(const QString& text)> showStatus;
 
   // --- the side pane
   void ShowTicketAgents();  // "订票点"
   void ShowErrorReport();   // "纠错"
+  // Its close button, Escape, a new result, a price mode or another
+  // channel close it; the grid gets its seat columns back.
+  void CloseSidePane();
+  bool SidePaneOpen() const;
+  QLabel* SidePaneCloseButton() const { return sidePaneCloseButton_; }
   // Part of the window layout: keeps the open side pane over the seat
   // columns and the grid narrowed beside it.
   void LayoutSidePane();
@@ -108,8 +114,9 @@ class WebChannels final : public QObject {
   void SidePaneFailed();
   // Notices: the window closed (writes "Msg" and "Ver").
   void NoticeClosed();
-  // The folder of the two local pages; tests use their own.
-  void SetLocalPagesFolderForTest(const QString& folder) { pagesFolder_ = folder; }
+  // The folder of the two local pages (this run's own, with a trailing
+  // separator); without one the panes show no local page.
+  void SetLocalPagesFolder(const QString& folder) { pagesFolder_ = folder; }
   QString LocalStartPage() const;
   QString LocalTicketPage() const;
 
@@ -119,9 +126,13 @@ class WebChannels final : public QObject {
  private:
   void ShowChannelView(Channel channel, int highlight);
   void OpenWebAddress(const QUrl& url);
+  // The lower pane's page did not load or is no page of the vendor's: the
+  // local start page instead, and in a channel a word on why.
+  void FallBackToStartPage();
   void ShowNotice(const tt::Notice& notice);
   void NoticeLinkClicked(const std::string& link);
   void PlaceSidePane(int topOffset);
+  void PlaceSidePaneCloseButton();
   bool LocalPagesReady() const;
   std::string StationInDirection(bool departure) const;
   // The "time" value of the channel addresses: month and second, "MMss".
@@ -137,6 +148,7 @@ class WebChannels final : public QObject {
   std::array<FlatButton*, 6> channelButtons_{};
   QWidget* sidePaneFrame_ = nullptr;
   WebPane* sidePane_ = nullptr;
+  QLabel* sidePaneCloseButton_ = nullptr;
   QWidget* hoverBar_ = nullptr;
   QLabel* newBadge_ = nullptr;
   QTimer* localPagesTimer_ = nullptr;
@@ -147,4 +159,5 @@ class WebChannels final : public QObject {
   Channel channel_ = Channel::kTrains;
   bool updateMode_ = false;
   bool updateWindowOpen_ = false;
+  bool channelMessageShown_ = false;
 };

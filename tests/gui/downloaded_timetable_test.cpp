@@ -1,36 +1,24 @@
 // The loader at start with a timetable downloaded by the online update: it
-// is loaded instead of the embedded one when it verifies, loads and is
-// newer; otherwise it is deleted and the embedded timetable loads. The
-// version label tells which one is in use.
+// is loaded instead of the embedded one when it matches its signed
+// statement, loads and is newer; otherwise it is deleted with its statement
+// and the embedded timetable loads. The version label tells which one is in
+// use.
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "file_util.h"
+
 #include "online/signature.h"
+#include "online/statement.h"
 #include "platform/timetable_loader.h"
 #include "signing_util.h"
 #include "test_util.h"
 #include "timetable/embedded.h"
 #include "timetable/loader.h"
 
-namespace {
-
-std::string SampleWithVersion(const std::string& version) {
-  QFile f(QStringLiteral(WEXUR_SOURCE_DIR "/data/sample/timetable.txt"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  std::string text = f.readAll().toStdString();
-  text.replace(0, text.find('\n'), version);
-  return testutil::PackReadable(text);
-}
-
-void Write(const QString& path, const std::string& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-}  // namespace
+using testutil::SampleTimetableOfVersion;
 
 class DownloadedTimetableTest final : public QObject {
   Q_OBJECT
@@ -58,9 +46,9 @@ class DownloadedTimetableTest final : public QObject {
 
   void newerSignedTimetableIsLoaded() {
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
-    const std::string bytes = SampleWithVersion("9999.01.01");
-    Write(path, bytes);
-    Write(path + QStringLiteral(".sig"), vendor_.Sign(bytes));
+    const std::string bytes = SampleTimetableOfVersion("9999.01.01");
+    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(WriteAll(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes)));
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path);
@@ -74,7 +62,10 @@ class DownloadedTimetableTest final : public QObject {
   void downloadThatDoesNotQualifyIsDeleted_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("altered") << "altered";
-    QTest::newRow("unsigned") << "unsigned";
+    QTest::newRow("no statement") << "no statement";
+    QTest::newRow("program statement") << "program";
+    QTest::newRow("other key") << "other key";
+    QTest::newRow("statement of another version") << "version";
     QTest::newRow("not a timetable") << "garbage";
     QTest::newRow("older") << "older";
   }
@@ -83,12 +74,16 @@ class DownloadedTimetableTest final : public QObject {
     QFETCH(QString, kind);
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
     std::string bytes = kind == "garbage" ? std::string(5000, 'x')
-                        : kind == "older"  ? SampleWithVersion("1999.01.01")
-                                           : SampleWithVersion("9999.01.01");
-    const std::string signature = vendor_.Sign(bytes);
+                        : kind == "older"  ? SampleTimetableOfVersion("1999.01.01")
+                                           : SampleTimetableOfVersion("9999.01.01");
+    const std::string version = kind == "older" ? "1999.01.01" : kind == "version" ? "9999.01.02" : "9999.01.01";
+    testutil::TestSigner other;
+    const std::string statement =
+        (kind == "other key" ? other : vendor_)
+            .Statement(kind == "program" ? tt::PackageKind::kProgram : tt::PackageKind::kTimetable, version, bytes);
     if (kind == "altered") bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
-    Write(path, bytes);
-    if (kind != "unsigned") Write(path + QStringLiteral(".sig"), signature);
+    QVERIFY(WriteAll(path, bytes));
+    if (kind != "no statement") QVERIFY(WriteAll(path + QStringLiteral(".statement"), statement));
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path);
@@ -97,16 +92,16 @@ class DownloadedTimetableTest final : public QObject {
     QCOMPARE(label.text(), QStringLiteral("版本：") + QString::fromStdString(testutil::U(EmbeddedVersion())));
     QVERIFY(label.toolTip().isEmpty());
     QVERIFY(!QFile::exists(path));
-    QVERIFY(!QFile::exists(path + QStringLiteral(".sig")));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".statement")));
   }
 
   void timetableFileGivenLeavesTheDownloadAlone() {
     const QString path = dir_.path() + QStringLiteral("/timetable.res");
-    const std::string bytes = SampleWithVersion("9999.01.01");
-    Write(path, bytes);
-    Write(path + QStringLiteral(".sig"), vendor_.Sign(bytes));
+    const std::string bytes = SampleTimetableOfVersion("9999.01.01");
+    QVERIFY(WriteAll(path, bytes));
+    QVERIFY(WriteAll(path + QStringLiteral(".statement"), vendor_.Statement(tt::PackageKind::kTimetable, "9999.01.01", bytes)));
     const QString file = dir_.path() + QStringLiteral("/given.res");
-    Write(file, SampleWithVersion("2001.02.03"));
+    QVERIFY(WriteAll(file, SampleTimetableOfVersion("2001.02.03")));
     tt::TimetableDb db;
     QLabel label(QStringLiteral("版本"));
     Load(db, label, path, file);

@@ -11,6 +11,7 @@
 #include "windows/app_context.h"
 #include "platform/settings.h"
 #include "platform/ui_services.h"
+#include "loopback_server.h"
 #include "test_util.h"
 
 class CapturingUi final : public UiServices {
@@ -18,6 +19,12 @@ class CapturingUi final : public UiServices {
   QStringList warnings, infos, failures, urls;
   void Warn(QWidget*, const QString& text) override { warnings << text; }
   void Inform(QWidget*, const QString& caption, const QString& text) override { infos << caption + QLatin1Char('|') + text; }
+  // Recorded with the other messages; `linked` tells which ones allow links.
+  QStringList linked;
+  void InformWithLinks(QWidget* parent, const QString& caption, const QString& text) override {
+    Inform(parent, caption, text);
+    linked << text;
+  }
   void Fail(QWidget*, const QString& text) override { failures << text; }
   void OpenUrl(const QString& url) override { urls << url; }
   int printDialogs = 0;
@@ -60,6 +67,10 @@ struct TestContext {
     ctx.ui = std::move(u);
     // The window tests do not start the browser engine.
     ctx.makeWebPane = &CreateRichTextPane;
+    // Nor do they reach the real servers: a test that wants an answer starts
+    // its own server on loopback and points the program at it.
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
+    ctx.hosts.ticketing = ctx.hosts.vendor = ctx.hosts.partner = nowhere;
     testutil::LoadReadable(readable, ctx.db);
   }
   AppContext ctx;

@@ -114,7 +114,7 @@ class HistoryPanelTest final : public QObject {
     QCOMPARE(tc_->ctx.results.resultCount, 1);
     QCOMPARE(w_->Results()->GridModel().CellText(0, 0), QStringLiteral("T3"));
     QVERIFY(p->isVisible());  // the panel stays open
-    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：0"));  // not updated
+    QCOMPARE(w_->ResultCountLabel()->text(), QStringLiteral("查询结果：1"));  // the count follows the grid
   }
 
   void clearingLeavesOnlyHeadings() {

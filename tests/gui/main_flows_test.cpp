@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "flow_harness.h"
 #include "gui_test_util.h"
 #include "platform/clock.h"
 #include "query/queries.h"
@@ -58,153 +59,14 @@ T5|特快|Q|广州 08:00 08:00 0 天津 20:00 20:00 2200|00002
 100|200|||553|933|||300|450|500|800|
 )";
 
-// Real message boxes; the rest of the platform dialogs are captured.
-class RealMessagesUi final : public UiServices {
- public:
-  void Warn(QWidget* parent, const QString& text) override { real_.Warn(parent, text); }
-  void Inform(QWidget* parent, const QString& caption, const QString& text) override {
-    real_.Inform(parent, caption, text);
-  }
-  void Fail(QWidget* parent, const QString& text) override { real_.Fail(parent, text); }
-  void OpenUrl(const QString& url) override { urls << url; }
-  std::unique_ptr<QPrinter> ChoosePrinter(QWidget*) override { return nullptr; }
-  QStringList saveDialogs;
-  QString SaveFileName(QWidget*, const QString&, const QString& proposedName, const QString&) override {
-    saveDialogs << proposedName;
-    return QString();
-  }
-  QStringList urls;
-
- private:
-  QtUiServices real_;
-};
-
-QWidget* Focus() { return QApplication::focusWidget(); }
-
-// The entry box that holds the keyboard focus (a combo box's edit counts as the box).
-QString FocusedBox() {
-  for (QWidget* w = Focus(); w; w = w->parentWidget()) {
-    const QString n = w->objectName();
-    if (n == "fromStationBox" || n == "toStationBox" || n == "trainNumberBox" || n == "stationQueryBox") return n;
-  }
-  return QString();
-}
-
-bool HasControlCharacter(const QString& s) {
-  for (QChar c : s)
-    if (c.category() == QChar::Other_Control) return true;
-  return false;
-}
-
 }  // namespace
 
-class MainFlowsTest final : public QObject {
+class MainFlowsTest final : public FlowHarness {
   Q_OBJECT
 
- private:
-  std::unique_ptr<AppContext> ctx_;
-  RealMessagesUi* ui_ = nullptr;
-  std::unique_ptr<MainWindow> w_;
-  QStringList messages_;  // texts of the message boxes, in order
-  QTimer answerer_;
-
-  // Keys go to whatever has the focus, as on a keyboard; the queued release
-  // of a key that closed a message box is delivered before the next step.
-  QWidget* KeyTarget() {
-    QTest::qWait(5);
-    return Focus() ? Focus() : w_.get();
-  }
-  void Type(const QString& latin) {
-    QTest::keyClicks(KeyTarget(), latin);
-    QTest::qWait(5);
-  }
-  void Key(Qt::Key k) {
-    QTest::keyClick(KeyTarget(), k);
-    QTest::qWait(5);
-  }
-  // A name typed through an input method arrives as one committed string.
-  void TypeChinese(const QString& s) {
-    QInputMethodEvent e;
-    e.setCommitString(s);
-    QApplication::sendEvent(KeyTarget(), &e);
-  }
-  void Click(QWidget* w, QPoint at = QPoint()) {
-    QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
-    QTest::qWait(5);
-  }
-  // 高 级.. then the item, or the submenu item under `sub`.
-  void ClickMenu(QAction* a, QAction* sub = nullptr) {
-    Click(w_->findChild<QPushButton*>("advancedButton"));
-    QMenu* menu = w_->AdvancedMenu();
-    QTRY_VERIFY(menu->isVisible());
-    if (sub) {
-      Click(menu, menu->actionGeometry(sub).center());
-      QMenu* submenu = sub->menu();
-      QTRY_VERIFY(submenu->isVisible());
-      Click(submenu, submenu->actionGeometry(a).center());
-    } else {
-      Click(menu, menu->actionGeometry(a).center());
-    }
-    QTRY_VERIFY(!menu->isVisible());
-  }
-  QLabel* LabelWithText(const QString& text) {
-    for (QLabel* l : w_->Results()->History()->Labels())
-      if (l->text() == text) return l;
-    return nullptr;
-  }
-  int CoreCount(const QString& from, const QString& to) {
-    tt::ResultSet rs;
-    tt::StopTable st;
-    return tt::QueryBetweenStations(ctx_->db, rs, st, G(from.toStdString()), G(to.toStdString()));
-  }
-  QString ResultText() const { return w_->ResultCountLabel()->text(); }
-
  private slots:
-  void init() {
-    QStandardPaths::setTestModeEnabled(true);
-    Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
-    HistoryPanel::animate = true;
-    ctx_ = std::make_unique<AppContext>();
-    ctx_->settings = std::make_unique<MemorySettings>();
-    auto ui = std::make_unique<RealMessagesUi>();
-    ui_ = ui.get();
-    ctx_->ui = std::move(ui);
-    testutil::LoadReadable(kTimetable, ctx_->db);
-    w_ = std::make_unique<MainWindow>(*ctx_);
-    w_->SetScreenForTest(QRect(0, 0, 1280, 1024), QRect(0, 0, 1280, 994));
-    w_->Workflow()->transferWindowHookForTest = [](TransferWindow& list) { QTimer::singleShot(0, &list, &QDialog::reject); };
-    w_->show();
-    w_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
-    QTRY_COMPARE(FocusedBox(), QStringLiteral("fromStationBox"));
-
-    // A person reads each message box and closes it with Enter: the press
-    // reaches the box, the release whatever has the focus once it is gone.
-    messages_.clear();
-    answerer_.setInterval(10);
-    answerer_.disconnect();
-    connect(&answerer_, &QTimer::timeout, this, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      messages_ << box->text();
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-      QApplication::sendEvent(box, &press);
-      QTimer::singleShot(0, this, [this] {
-        // The window system gives the main window the keyboard back.
-        w_->activateWindow();
-        QApplication::setActiveWindow(w_.get());
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        if (QWidget* f = QApplication::focusWidget()) QApplication::sendEvent(f, &release);
-      });
-    });
-    answerer_.start();
-  }
-
-  void cleanup() {
-    answerer_.stop();
-    w_.reset();
-    ctx_.reset();
-  }
+  void init() { StartWindow(kTimetable); }
+  void cleanup() { StopWindow(); }
 
   // Three journeys in a row with the keyboard only, each typed over the
   // names of the one before.

@@ -205,16 +205,19 @@ class MainWindowTest final : public QObject {
     QVERIFY(tc_->ui->warnings.isEmpty());
   }
 
-  void historyIsNewestFirstAndCut() {
+  void historyIsNewestFirstWithoutRepeats() {
     Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    Query(QStringLiteral("上海"), QStringLiteral("北京"));
-    QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京 北京 上海"));
+    Query(QStringLiteral("天津"), QStringLiteral("上海"));
+    QCOMPARE(tc_->settings->values["ZZ"], G("天津 上海 北京 上海"));
     Query(QStringLiteral("天津"), QStringLiteral("保定"));  // no train: not recorded
-    QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京 北京 上海"));
+    QCOMPARE(tc_->settings->values["ZZ"], G("天津 上海 北京 上海"));
     QCOMPARE(transferWindows_, 1);  // the transfer list opened for it
-    for (int i = 0; i < 40; ++i) Query(QStringLiteral("北京"), QStringLiteral("上海"));
-    QCOMPARE(tc_->settings->values["ZZ"].size(), size_t(300));
-    QVERIFY(w_->Settings().stationPairHistory.size() > 300);  // the copy in memory is not cut
+    // Asked again, a journey moves to the front, in either direction.
+    for (int i = 0; i < 3; ++i) Query(QStringLiteral("北京"), QStringLiteral("上海"));
+    QCOMPARE(tc_->settings->values["ZZ"], G("北京 上海 天津 上海"));
+    Query(QStringLiteral("上海"), QStringLiteral("北京"));
+    QCOMPARE(tc_->settings->values["ZZ"], G("上海 北京 天津 上海"));
+    QCOMPARE(w_->Settings().stationPairHistory, G("上海 北京 天津 上海"));
   }
 
   void filters_data() {

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "query/queries.h"
+#include "query_test_util.h"
 #include "test_util.h"
 #include "timetable/records.h"
 #include "widgets/result_grid.h"
@@ -59,6 +60,24 @@ class ResultGridTest final : public QObject {
     // The boarding station equal to the origin is red without a mark.
     legs.rows[0][tt::kFieldMarker].clear();
     QCOMPARE(ml.RowColour(0), QColor(236, 0, 0));
+  }
+
+  // The grid shows station names as the rows' timetable does: 咸阳西 is
+  // today's station of that name, not the old internal name of 咸阳秦都.
+  void stationNamesAsTheTimetableShowsThem() {
+    tt::TimetableDb today;
+    testutil::LoadReadable(qtest::Readable("咸阳西 XYX\n西安北 XAB",
+                                           "D1|动车|Q|咸阳西 08:00 08:00 0 西安北 08:20 08:20 30|00000", "1|2|3|4|",
+                                           "2019-10-17", "西安 XA 西安北"),
+                           today);
+    tt::ResultSet results;
+    tt::StopTable stops;
+    results.resultCount = tt::QueryBetweenStations(today, results, stops, G("咸阳西"), G("西安北"));
+    QCOMPARE(results.resultCount, 1);
+    PriceMode mode = PriceMode::OfflineFares;
+    ResultGridModel m(results, today, mode);
+    QCOMPARE(m.CellText(0, 1), QStringLiteral("咸阳西"));
+    QCOMPARE(m.CellText(0, 4), QStringLiteral("咸阳西"));
   }
 
   void emptyRowsShowNothing() {

@@ -11,8 +11,10 @@
 #include <QtTest>
 
 #include "gui_test_util.h"
+#include "platform/clock.h"
 #include "widgets/flat_button.h"
 #include "widgets/station_box.h"
+#include "widgets/travel_date_strip.h"
 #include "windows/main_window.h"
 #include "windows/query_panel.h"
 #include "windows/query_workflow.h"
@@ -182,7 +184,7 @@ class TransferWindowTest final : public QObject {
     c[2].texts[0] = testutil::G("武汉南");
     std::string chosen;
     list.onChoose = [&](const std::string& s) { chosen = s; };
-    list.SetCandidates(c);
+    list.SetCandidates(tt::TimetableDb{}, c);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     ClickRow(list.StationList(), "汉口");
@@ -318,6 +320,106 @@ class TransferWindowTest final : public QObject {
     });
     Click(w.QueryButton());
     QCOMPARE(cityChangeOnReopen, 200);
+  }
+
+  // Enter in a change-time box sets the time and plans again; the window
+  // stays open for the next change, and its title-bar button never acts on Enter.
+  void enterInAChangeTimeBoxKeepsTheWindowOpen() {
+    TestContext tc(kPlans);
+    MainWindow w(tc.ctx);
+    w.show();
+    for (int round = 0; round < 2; ++round) {
+      QStringList arrivals;
+      QList<bool> open;
+      InWindow(w, [&](TransferWindow& list) {
+        Click(list.JourneysViewButton());
+        QSpinBox* sp = list.CityChangeMinutesBox();
+        for (const char* minutes : {"200", "90"}) {
+          Click(sp);
+          QTest::keyClick(sp, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(sp, minutes);
+          QTest::keyClick(sp, Qt::Key_Return);
+          QTest::qWait(5);
+          open << list.isVisible();
+          arrivals << Column(list.JourneyList(), 1).join(",");
+        }
+        // Enter on a view button does not close the window either.
+        list.JourneysViewButton()->setFocus();
+        QTest::keyClick(list.JourneysViewButton(), Qt::Key_Return);
+        open << list.isVisible();
+        QTest::keyClick(&list, Qt::Key_Escape);
+      });
+      Query(w, "北京", "拉萨");
+      QCOMPARE(open, (QList<bool>{true, true, true}));
+      QCOMPARE(arrivals, (QStringList{"12:00+1,15:00+1,12:00+3", "12:00+1,15:00+1,12:00+2"}));
+    }
+  }
+
+  // The arrow keys choose a change station as a click does; Enter takes
+  // the chosen one and closes the window.
+  void arrowKeysChooseAndEnterConfirms() {
+    TestContext tc(kTimetable);
+    MainWindow w(tc.ctx);
+    w.show();
+    for (int round = 0; round < 2; ++round) {
+      QStringList secondLegs;
+      bool open = true;
+      InWindow(w, [&](TransferWindow& list) {
+        ClickRow(list.StationList(), "兰州");
+        secondLegs << w.Results()->GridModel().CellText(1, 0);
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+          QTest::keyClick(list.StationList(), k);
+          secondLegs << Selected(list.StationList()) + QLatin1Char(':') + w.Results()->GridModel().CellText(1, 0) +
+                            QLatin1Char(':') + w.ResultCountLabel()->text();
+        }
+        QTest::keyClick(list.StationList(), Qt::Key_Return);
+        open = list.isVisible();
+      });
+      Query(w, "北京", "拉萨");
+      // 兰州: T1 then T3; 西安: T1 then T2.
+      QCOMPARE(secondLegs, (QStringList{"T3", "西安:T2:查询结果：2", "兰州:T3:查询结果：2", "西安:T2:查询结果：2"}));
+      QVERIFY(!open);
+      QCOMPARE(w.Results()->GridModel().CellText(1, 0), QStringLiteral("T2"));
+      QCOMPARE(w.ResultCountLabel()->text(), QStringLiteral("查询结果：2"));
+    }
+  }
+
+  // The journeys view says which day its journeys are for: the day chosen
+  // in the date strip.
+  void journeysViewNamesItsDay_data() {
+    QTest::addColumn<int>("column");  // in the date strip; 0 is today, 10.17
+    QTest::addColumn<QString>("day");
+    QTest::newRow("tomorrow") << 1 << "10月18日";
+    QTest::newRow("in two weeks") << 14 << "10月31日";
+    QTest::newRow("next month") << 15 << "11月1日";
+  }
+  void journeysViewNamesItsDay() {
+    QFETCH(int, column);
+    QFETCH(QString, day);
+    Clock::SetSourceForTest([] { return QDateTime(QDate(2019, 10, 17), QTime(9, 0)); });
+    TestContext tc(kPlans);
+    MainWindow w(tc.ctx);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TravelDateStrip* strip = w.Results()->DateStrip();
+    for (int round = 0; round < 2; ++round) {
+      // The strip scrolls to the day, which a click then chooses.
+      while (strip->FirstVisibleColumnOffset() + strip->viewport()->width() < (column + 1) * (TravelDateStrip::kColWidth + 1))
+        Click(w.findChild<QPushButton*>(QStringLiteral("laterDaysButton")));
+      const int x = column * (TravelDateStrip::kColWidth + 1) - strip->FirstVisibleColumnOffset() + 10;
+      Click(strip->viewport(), QPoint(x, 10));
+      QString title, stationsTitle;
+      InWindow(w, [&](TransferWindow& list) {
+        stationsTitle = list.TitleLabel()->text();
+        Click(list.JourneysViewButton());
+        title = list.TitleLabel()->text();
+        QTest::keyClick(&list, Qt::Key_Escape);
+      });
+      Query(w, "北京", "拉萨");
+      QVERIFY2(title.startsWith(QStringLiteral("请选择换乘方案（") + day + QStringLiteral("）")), qPrintable(title));
+      QVERIFY(stationsTitle.startsWith(QStringLiteral("请选择中转站")));
+      strip->ScrollToStart();
+    }
   }
 
   // With no change station the window opens on the journeys.

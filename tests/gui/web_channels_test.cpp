@@ -16,12 +16,14 @@
 
 #include "fake_web_pane.h"
 #include "gui_test_util.h"
+#include "online/package.h"
 #include "platform/clock.h"
 #include "widgets/flat_button.h"
 #include "widgets/history_panel.h"
 #include "widgets/on_screen_keyboard.h"
 #include "widgets/result_grid.h"
 #include "widgets/station_box.h"
+#include "widgets/status_label.h"
 #include "windows/main_window.h"
 #include "windows/notice_window.h"
 #include "windows/query_panel.h"
@@ -95,12 +97,14 @@ class WebChannelsTest final : public QObject {
     f.write("<html><head><title>2007.07.02</title></head><body>local</body></html>");
   }
 
-  // A completed page of the lower pane with the two notice fields.
-  void CompletePage(const QString& title, const std::optional<QString>& msg, const std::optional<QString>& ver) {
+  // A completed page of the lower pane with the two notice fields, from
+  // the vendor's server unless another address is given.
+  void CompletePage(const QString& title, const std::optional<QString>& msg, const std::optional<QString>& ver,
+                    const QString& address = kVendor + QStringLiteral("/ad_new/ad_k.asp")) {
     std::map<QString, std::optional<QString>> fields;
     if (msg) fields[QStringLiteral("VtMsg")] = msg;
     if (ver) fields[QStringLiteral("VtVer")] = ver;
-    panes_->LowerPane().Navigate(kVendor + QStringLiteral("/ad_new/ad_k.asp"));
+    panes_->LowerPane().Navigate(address);
     panes_->LowerPane().Finish(title, fields);
     // The two field reads come back through the event loop.
     QTest::qWait(20);
@@ -133,7 +137,7 @@ class WebChannelsTest final : public QObject {
     QCOMPARE(panes_->panes.size(), std::size_t{2});
     QCOMPARE(web_->LowerPane(), static_cast<WebPane*>(&panes_->LowerPane()));
     QCOMPARE(web_->SidePane(), static_cast<WebPane*>(&panes_->SidePane()));
-    web_->SetLocalPagesFolderForTest(pages_.path() + QLatin1Char('/'));
+    web_->SetLocalPagesFolder(pages_.path() + QLatin1Char('/'));
     updatePanels_.clear();
     updateVersions_.clear();
     endCalls_ = 0;
@@ -294,7 +298,10 @@ class WebChannelsTest final : public QObject {
     web_->LocalPagesTimer()->stop();
     QTest::mouseClick(Button("aboutButton"), Qt::LeftButton);
     QCOMPARE(updatePanels_, QList<bool>{false});
-    QCOMPARE(updateVersions_, QStringList{QStringLiteral("2014.09.01")});
+    // The about box names the program's version and the timetable's.
+    const QString program = QString::fromLatin1(tt::RunningProgramVersion());
+    QVERIFY(!program.isEmpty());
+    QCOMPARE(updateVersions_, QStringList{QStringLiteral("版本 ") + program + QStringLiteral("　时刻表 2014.09.01")});
     QCOMPARE(web_->CurrentChannel(), Channel::kTrains);
 
     QTest::mouseClick(ChannelButton("updateChannelButton"), Qt::LeftButton);
@@ -423,10 +430,10 @@ class WebChannelsTest final : public QObject {
                  QStringLiteral("VtMsg<|>2014.09.01.2<|>新时刻表已发布<|>VTUP"), QString());
     QCOMPARE(web_->ShownNotice(), msg);
 
-    // A click on the text opens the update window (as the about box, no
-    // upgrade having been asked for) and closes the notice.
+    // A click on the text opens the update window ready for the upgrade
+    // ("开始升级" shown) and closes the notice.
     QTest::mouseClick(msg->TextLabel(), Qt::LeftButton);
-    QCOMPARE(updatePanels_, QList<bool>{false});
+    QCOMPARE(updatePanels_, QList<bool>{true});
     QTRY_VERIFY(!web_->ShownNotice());
     QCOMPARE(tc_->settings->values["Msg"], std::string("2014.09.01.2"));
     QCOMPARE(tc_->settings->values["Ver"], std::string());
@@ -507,6 +514,80 @@ class WebChannelsTest final : public QObject {
     QCOMPARE(tc_->settings->values["Msg"], std::string("m9"));
   }
 
+  // Only the vendor's own pages raise notices and move the badge, whatever
+  // the title of another page.
+  void noticesComeOnlyFromTheVendorsPages_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("vendor page") << kVendor + "/ad_new/ad_k.asp?u=f" << true;
+    QTest::newRow("vendor, port written") << "http://vendor.test:80/x" << true;
+    QTest::newRow("another site") << "https://ads.example/2014.htm" << false;
+    QTest::newRow("vendor's name as a user") << "http://vendor.test@ads.example/" << false;
+    QTest::newRow("vendor on another port") << "http://vendor.test:8080/x" << false;
+    QTest::newRow("vendor over https") << "https://vendor.test/x" << false;
+    QTest::newRow("local file") << "/tmp/wexurhtm.htm" << false;
+  }
+
+  void noticesComeOnlyFromTheVendorsPages() {
+    QFETCH(QString, address);
+    QFETCH(bool, notice);
+    web_->LocalPagesTimer()->stop();
+    CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>2014.09.01.5<|>消息<|>VTUP"),
+                 QStringLiteral("VtVer<|>9.0<|>新版本<|>VTUP"), address);
+    QCOMPARE(web_->ShownNotice() != nullptr, notice);
+    QCOMPARE(web_->NewBadge()->isVisible(), notice);
+    QCOMPARE(web_->Notices().open, notice);
+  }
+
+  // Notice links reach the user's browser in encoded form.
+  void noticeLinksGoOutEncoded() {
+    web_->LocalPagesTimer()->stop();
+    CompletePage(QStringLiteral("2014"), QStringLiteral("VtMsg<|>m2<|>看看<|> http://vendor.test/新闻?q=北京&x=%41|y "),
+                 QString());
+    QTRY_VERIFY(web_->ShownNotice());
+    QTest::mouseClick(web_->ShownNotice()->TextLabel(), Qt::LeftButton);
+    QCOMPARE(tc_->ui->urls,
+             QStringList{"http://vendor.test/%E6%96%B0%E9%97%BB?q=%E5%8C%97%E4%BA%AC&x=%41%7Cy"});
+  }
+
+  // A channel page that does not load gives way to the tips page, and the
+  // status bar says why; back in the query view the word goes.
+  void channelPagesOfflineSayWhy_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("flights") << "flightsChannelButton" << "航班查询";
+    QTest::newRow("hotels") << "hotelsChannelButton" << "特价酒店";
+    QTest::newRow("maps") << "mapsChannelButton" << "电子地图";
+  }
+
+  void channelPagesOfflineSayWhy() {
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    web_->LocalPagesTimer()->stop();
+    const QString standing = w_->Status()->text();
+    QTest::mouseClick(ChannelButton(button.toLatin1().constData()), Qt::LeftButton);
+    panes_->LowerPane().Fail();
+    QCOMPARE(panes_->LowerPane().Last(), StartPage());
+    QCOMPARE(w_->Status()->text(), name + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
+    // The tips page itself loads without a further word.
+    panes_->LowerPane().Finish(QStringLiteral("2007.07.02"));
+    QCOMPARE(panes_->LowerPane().Last(), StartPage());
+    QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
+    QCOMPARE(w_->Status()->text(), standing);
+    // A load that fails before it began leaves the tips page shown: the
+    // word comes all the same.
+    QTest::mouseClick(ChannelButton(button.toLatin1().constData()), Qt::LeftButton);
+    panes_->LowerPane().address = QUrl::fromLocalFile(StartPage());
+    const int loads = panes_->LowerPane().navigations.size();
+    panes_->LowerPane().Fail();
+    QCOMPARE(panes_->LowerPane().navigations.size(), loads);
+    QCOMPARE(w_->Status()->text(), name + QStringLiteral("的网页没有打开（需要联网），下面显示的是本地提示页。"));
+    QTest::mouseClick(ChannelButton("trainsChannelButton"), Qt::LeftButton);
+    // An advertisement of the query view that fails falls back silently.
+    panes_->LowerPane().Fail();
+    QCOMPARE(w_->Status()->text(), standing);
+  }
+
   void failedOrForeignPagesGiveWayToTheStartPage() {
     web_->LocalPagesTimer()->stop();
     FakeWebPane& lower = panes_->LowerPane();
@@ -558,6 +639,48 @@ class WebChannelsTest final : public QObject {
     QCOMPARE(inner->presses, 0);
     QTest::mouseClick(inner, Qt::LeftButton);
     QCOMPARE(inner->presses, 1);
+  }
+
+  // The desktop's opener gets an http or https address in encoded form and
+  // nothing else (the opener here writes down what it was given).
+  void openerGetsOnlyEncodedWebAddresses_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("opened");  // empty: the opener is not started
+    QTest::newRow("encoded") << "https://partner.test/buy_now.php?from=%E5%8C%97&to=a%20b"
+                             << "https://partner.test/buy_now.php?from=%E5%8C%97&to=a%20b";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("program") << "/usr/bin/xterm" << "";
+    QTest::newRow("script") << "javascript:alert(1)" << "";
+    QTest::newRow("option") << "--help" << "";
+    QTest::newRow("blank inside") << "https://a.test/x y" << "";
+    QTest::newRow("no host") << "https:///etc/passwd" << "";
+  }
+
+  void openerGetsOnlyEncodedWebAddresses() {
+    QFETCH(QString, url);
+    QFETCH(QString, opened);
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("opened.txt"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toLocal8Bit() + "'\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
+    QtUiServices ui;
+    ui.OpenUrl(url);
+    if (opened.isEmpty()) {
+      QTest::qWait(300);
+      QVERIFY(!QFile::exists(record));
+    } else {
+      auto written = [&record] {
+        QFile f(record);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+      };
+      QTRY_COMPARE(written(), opened);
+    }
+    qputenv("PATH", path);
   }
 
   void newWindowsGoToTheUsersBrowser() {

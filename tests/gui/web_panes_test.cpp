@@ -2,6 +2,7 @@
 // builds with the browser engine) the engine pane and the side pane's title
 // rule and fallback against a real HTTP server on 127.0.0.1.
 #include <QFile>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "web/web_pane.h"
 #include "windows/main_window.h"
+#include "windows/notice_window.h"
 #include "windows/query_panel.h"
 #include "windows/web_channels.h"
 
@@ -135,6 +137,45 @@ class WebPanesTest final : public QObject {
     QVERIFY(!tt::PageTitleAccepted(pane->Title().toStdString()));
   }
 
+  // With the engine: a page of the vendor's server raises its notice; the
+  // same page from another server (another port of the same machine) raises
+  // none, whatever its title.
+  void noticesOnlyFromTheVendorWithTheEngine_data() {
+    QTest::addColumn<bool>("vendor");
+    QTest::newRow("vendor's page") << true;
+    QTest::newRow("another site's page") << false;
+  }
+
+  void noticesOnlyFromTheVendorWithTheEngine() {
+    if (!EngineBuilt()) QSKIP("built without the browser engine");
+    QFETCH(bool, vendor);
+    const std::string page = GbkPage("2014.09.01", "news").toStdString() +
+                             "<input type=hidden id=VtMsg value=\"VtMsg<|>2099.1<|>" + testutil::G("新消息") +
+                             "<|>VTUP\"><input type=hidden id=VtVer value=\"\">";
+    LoopbackServer vendorServer({{"/ad_new/ad_k.asp", Page(page)}});
+    LoopbackServer other({{"/ad_new/ad_k.asp", Page(page)}});
+    TestContext tc(kTimetable);
+    tc.ctx.makeWebPane = &CreateWebPane;
+    tc.ctx.hosts.vendor = vendorServer.Base();
+    MainWindow w(tc.ctx);
+    w.Web()->LocalPagesTimer()->stop();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    WebPane* pane = w.Web()->LowerPane();
+    QSignalSpy complete(pane, &WebPane::DocumentComplete);
+    pane->Navigate(QString::fromStdString((vendor ? vendorServer : other).Base() + "/ad_new/ad_k.asp"));
+    QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty(), 20000);
+    if (vendor) {
+      QTRY_VERIFY_WITH_TIMEOUT(w.Web()->ShownNotice(), 10000);
+      QCOMPARE(w.Web()->ShownNotice()->TextLabel()->text(), QStringLiteral("新消息"));
+    } else {
+      // Long enough for the field reads the check would have made.
+      QTest::qWait(1000);
+      QVERIFY(!w.Web()->ShownNotice());
+      QVERIFY(!w.Web()->NewBadge()->isVisible());
+    }
+  }
+
   void sidePaneTitleRuleWithTheEngine_data() {
     QTest::addColumn<QByteArray>("answer");  // "" for a refused connection
     QTest::addColumn<int>("status");
@@ -168,7 +209,7 @@ class WebPanesTest final : public QObject {
     }
     MainWindow w(tc.ctx);
     w.Web()->LocalPagesTimer()->stop();
-    w.Web()->SetLocalPagesFolderForTest(dir_.path() + QLatin1Char('/'));
+    w.Web()->SetLocalPagesFolder(dir_.path() + QLatin1Char('/'));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Panel()->TrainNumberRadio()->setChecked(true);  // the agents' index
