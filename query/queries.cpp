@@ -13,28 +13,11 @@
 namespace tt {
 namespace {
 
-// A distance field as a decimal integer (an optional "-", then digits);
-// anything else counts 0.
-std::int64_t IntValue(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && s.front() == '-') {
-    negative = true;
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.size() > 15) return 0;
-  std::int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  return negative ? -v : v;
-}
-
 const std::string& Stop(const StopTable& stops, int row, StopField field) {
   return stops.At(static_cast<std::size_t>(row), static_cast<std::size_t>(field));
 }
 
-std::int64_t StopDistance(const StopTable& stops, int row) { return IntValue(Stop(stops, row, kStopDistance)); }
+std::int64_t StopDistance(const StopTable& stops, int row) { return KilometreValue(Stop(stops, row, kStopDistance)); }
 
 // The first stop from `start` whose station is `name`, or -1.
 int FindStop(const StopTable& stops, int start, int last, std::string_view name) {
@@ -274,8 +257,8 @@ std::int64_t LastTokenDistance(std::string_view list, bool stored) {
   static const char kStoredBlank = EncodeStoredText(" ")[0];
   const std::size_t blank = list.rfind(stored ? kStoredBlank : ' ');
   const std::string_view token = blank == std::string_view::npos ? list : list.substr(blank + 1);
-  if (!stored) return IntValue(token);
-  return IntValue(DecodeStoredText(token));
+  if (!stored) return KilometreValue(token);
+  return KilometreValue(DecodeStoredText(token));
 }
 
 // Byte translation from the stop lists' current form to plain text.
