@@ -208,6 +208,7 @@ int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, st
   const bool stored = !db.StopListsArePlain();
   const PlaceOnTrain onTrain(place, stored);
   StopListTokens tokens;
+  std::vector<int> clocks;  // arrival and departure minutes of each stop
   int r = 0;
   TrainsToLookAt(db, place).ForEach([&](int n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
@@ -239,7 +240,14 @@ int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, st
     SetStored(row[kFieldArrival], tokens.Field(last, kStopArrival), stored);
     SetStored(row[kFieldDistance], std::to_string(tokens.Kilometres(last) - base), false);
     SetStored(row[kFieldStopCount], std::to_string(last - i), false);
-    const int minutes = TravelMinutesOver([&tokens](int s, int f) { return tokens.Clock(s, f); }, i, last);
+    // Each stop's two clocks read once (the sum takes each twice).
+    clocks.resize(2 * static_cast<std::size_t>(last + 1));
+    for (int s = i; s <= last; ++s) {
+      clocks[2 * static_cast<std::size_t>(s)] = tokens.Clock(s, kStopArrival);
+      clocks[2 * static_cast<std::size_t>(s) + 1] = tokens.Clock(s, kStopDeparture);
+    }
+    const int minutes = TravelMinutesOver(
+        [&clocks](int s, int f) { return clocks[2 * static_cast<std::size_t>(s) + (f == kStopDeparture)]; }, i, last);
     SetStored(row[kFieldTravelTime], FormatTravelTime(minutes, kTravelColon), false);
     if (tokens.Field(i, kStopStation) == tokens.Field(0, kStopStation)) SetStored(row[kFieldMarker], "Y", false);
     FillFares(db, n, last, i, row, last);

@@ -80,6 +80,7 @@ int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops) {
 
 int StopListTokens::Load(const TimetableDb& db, int train) {
   stored_ = !db.StopListsArePlain();
+  plain_ = &PlainFormBytes();
   list_ = {};
   if (train >= 0 && static_cast<std::size_t>(train) < db.trains.size()) list_ = db.trains[static_cast<std::size_t>(train)].stops;
   const char blank = stored_ ? static_cast<char>(StoredFormBytes()[' ']) : ' ';
@@ -126,7 +127,7 @@ int StopListTokens::Clock(int row, int field) const {
   const std::string_view t = Field(row, field);
   if (!stored_) return ClockMinutes(t);
   // ClockMinutes reads the first five bytes and whether there are more.
-  const ByteTable& plain = PlainFormBytes();
+  const ByteTable& plain = *plain_;
   char head[5];
   const std::size_t n = std::min<std::size_t>(t.size(), 5);
   for (std::size_t i = 0; i < n; ++i) head[i] = static_cast<char>(plain[static_cast<unsigned char>(t[i])]);
@@ -138,7 +139,7 @@ std::int64_t StopListTokens::Kilometres(int row) const {
   if (!stored_) return KilometreValue(t);
   // KilometreValue takes at most 16 bytes ("-" and 15 digits).
   if (t.size() > 16) return 0;
-  const ByteTable& plain = PlainFormBytes();
+  const ByteTable& plain = *plain_;
   char text[16];
   for (std::size_t i = 0; i < t.size(); ++i) text[i] = static_cast<char>(plain[static_cast<unsigned char>(t[i])]);
   return KilometreValue({text, t.size()});

@@ -96,6 +96,7 @@ class StopListTokens {
  private:
   std::string_view list_;
   bool stored_ = false;
+  const ByteTable* plain_ = nullptr;  // stored form to plain, when stored_
   int last_ = 0;
   std::vector<std::uint32_t> starts_;  // of each token read, then one past the last one's end
 };
