@@ -1,11 +1,9 @@
 #include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
 #include <QMessageBox>
-
 #include <QPointer>
 
 #include "platform/local_pages.h"
+#include "platform/program_font.h"
 #include "platform/timetable_loader.h"
 #include "platform/ui_services.h"
 #include "web/web_pane.h"
@@ -15,28 +13,6 @@
 #include "windows/web_channels.h"
 #include "packaging/version.h"
 
-namespace {
-
-// The window texts are designed for a Song-style face at 13 px.
-// Song-style faces in order of preference; the first installed one stands
-// in for 宋体 wherever a widget asks for it.
-QFont SongFont() {
-  const QStringList families = QFontDatabase::families();
-  QStringList installed;
-  for (const char* name : {"SimSun", "AR PL UMing CN", "AR PL UMing TW", "AR PL SungtiL GB", "Noto Serif CJK SC",
-                           "Noto Sans CJK SC", "WenQuanYi Zen Hei"}) {
-    const QString n = QString::fromLatin1(name);
-    if (families.contains(n)) installed << n;
-  }
-  QFont::insertSubstitutions(QStringLiteral("宋体"), installed);
-  QFont::insertSubstitutions(QStringLiteral("SimSun"), installed);
-  QFont f = installed.isEmpty() ? QApplication::font() : QFont(installed.first());
-  f.setPixelSize(13);
-  return f;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Answered before any window exists: it needs no display.
   if (tt::AsksForVersion(argc, argv)) return tt::PrintVersion("wexur");
@@ -45,7 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("最好的时刻表软件!"));
   // Links the window to its menu entry (and icon) on Wayland.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.wexur.wexur"));
-  QApplication::setFont(SongFont());
+  QApplication::setFont(ProgramFont());
   SpeakChinese(app);
 
   AppContext ctx;

@@ -5,8 +5,6 @@
 // over all stop lists (as BM_ReferencePass), measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +16,8 @@
 
 namespace {
 
-// CPU seconds of this thread.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using benchutil::CpuSeconds;
+using benchutil::ReferencePassSeconds;
 
 std::string Gbk(std::string_view utf8) {
   std::string out;
@@ -36,30 +30,9 @@ tt::JourneyPlanner& Planner() {
   return planner;
 }
 
-// Seconds of one byte-substitution pass over all stop lists: the median of
-// nine batches of 20 passes (an even number, so the lists end as they began).
-double ReferencePass() {
-  static const double seconds = [] {
-    auto& db = benchutil::LoadedDb();
-    std::vector<double> batches;
-    for (int b = 0; b < 9; ++b) {
-      const double t0 = CpuSeconds();
-      for (int i = 0; i < 20; ++i) {
-        if (i & 1) tt::EncodeAllStopLists(db);
-        else tt::DecodeAllStopLists(db);
-        benchmark::ClobberMemory();
-      }
-      batches.push_back((CpuSeconds() - t0) / 20);
-    }
-    std::nth_element(batches.begin(), batches.begin() + 4, batches.end());
-    return batches[4];
-  }();
-  return seconds;
-}
-
 template <class Query>
 void Run(benchmark::State& state, Query query) {
-  ReferencePass();
+  ReferencePassSeconds();
   Planner();
   std::size_t journeys = 0;
   double seconds = 0;
@@ -72,7 +45,7 @@ void Run(benchmark::State& state, Query query) {
   }
   state.counters["journeys"] = static_cast<double>(journeys);
   if (state.iterations() > 0)
-    state.counters["x_reference"] = seconds / static_cast<double>(state.iterations()) / ReferencePass();
+    state.counters["x_reference"] = seconds / static_cast<double>(state.iterations()) / ReferencePassSeconds();
 }
 
 void BM_PlanEarliest(benchmark::State& state, const char* from, const char* to) {

@@ -37,10 +37,12 @@ void RunPanel(benchmark::State& state, const tt::PanelQuery& q) {
   auto& db = LoadedDb();
   auto& t = Shared();
   int found = 0;
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) {
     found = tt::RunPanelQuery(db, t.results, t.stops, q).found;
     benchmark::DoNotOptimize(found);
   }
+  ratio.Report(state);
   state.counters["rows"] = found;
 }
 
@@ -60,6 +62,7 @@ void BM_BetweenStationsEagerBracket(benchmark::State& state) {
   auto& t = Shared();
   const std::string from = Gbk("北京"), to = Gbk("上海");
   int found = 0;
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) {
     {
       tt::StopListsPlain plain(db);
@@ -69,6 +72,7 @@ void BM_BetweenStationsEagerBracket(benchmark::State& state) {
     tt::SortResults(t.results, tt::kFieldDeparture, "UP", "Str");
     benchmark::DoNotOptimize(found);
   }
+  ratio.Report(state);
   state.counters["rows"] = found;
 }
 BENCHMARK(BM_BetweenStationsEagerBracket)->Unit(benchmark::kMicrosecond);
@@ -99,13 +103,17 @@ void BM_SortByFare(benchmark::State& state, const char* direction) {
   const int n = tt::QueryStation(db, t.results, t.stops, Gbk("广州"));
   t.results.resultCount = n;
   const std::vector<tt::ResultRow> answer(t.results.rows.begin(), t.results.rows.begin() + n);
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) {
     state.PauseTiming();
+    ratio.Pause();
     std::copy(answer.begin(), answer.end(), t.results.rows.begin());
+    ratio.Resume();
     state.ResumeTiming();
     tt::SortResults(t.results, tt::kFieldHardSeat, direction, "Float");
     benchmark::ClobberMemory();
   }
+  ratio.Report(state);
   state.counters["rows"] = n;
 }
 BENCHMARK_CAPTURE(BM_SortByFare, Up, "UP")->Unit(benchmark::kMicrosecond);
@@ -115,7 +123,9 @@ void BM_Superlative(benchmark::State& state) {
   auto& db = LoadedDb();
   auto& t = Shared();
   const std::string mode = std::to_string(state.range(0));
+  benchutil::ReferenceRatio ratio;
   for (auto _ : state) benchmark::DoNotOptimize(tt::RunRecordsQuery(db, t.results, t.stops, mode));
+  ratio.Report(state);
   state.SetLabel(t.results.rows[0][tt::kFieldTrain].empty()
                      ? "no row"
                      : "train " + t.results.rows[0][tt::kFieldTrain]);

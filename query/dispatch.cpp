@@ -1,5 +1,7 @@
 #include "dispatch.h"
 
+#include <algorithm>
+
 #include "sort.h"
 #include "timetable/places.h"
 
@@ -97,6 +99,17 @@ PanelOutcome RunPanelQuery(const TimetableDb& db, ResultSet& results, StopTable&
   if (out.found >= 1) {
     CopyToSavedResults(results);
     ClearStopTable(stops);
+  }
+  // The filter "All" without a running day keeps the saved rows up to the
+  // first without a train number, in their places: when that is all of
+  // them, the current rows are its outcome already (and the rows after them
+  // empty, as the query left them).
+  const auto answer = results.rows.begin() + std::clamp(results.resultCount, 0, static_cast<int>(results.rows.size()));
+  if (query.runningDay.empty() && std::none_of(results.rows.begin(), answer, [](const ResultRow& row) {
+        return row[kFieldNumber].empty();
+      })) {
+    out.shown = results.resultCount;
+    return out;
   }
   ResultFilterOptions all;
   all.code = "All";

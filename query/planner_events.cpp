@@ -8,13 +8,6 @@
 #include "timetable/records.h"
 
 namespace tt {
-namespace {
-
-// Minutes after 00:00 of an "hh:mm" text; a text that does not read gives 0.
-int ClockMinutes(std::string_view t) { return MinutesBetween(t, "00:00"); }
-
-}  // namespace
-
 std::optional<int> TravelDayOf(std::string_view baseDate, std::string_view monthDay) {
   using namespace std::chrono;
   const auto y = ReadDigits(baseDate.substr(0, std::min<std::size_t>(4, baseDate.size())));
@@ -78,7 +71,8 @@ StopEvents::StopEvents(const TimetableDb& db) {
       Event e{};
       e.station = AddStation(name);
       if (i == 0) {
-        e.departure = ClockMinutes(dep);
+        // Minutes after 00:00; a text that does not read gives 0.
+        e.departure = std::max(0, ClockMinutes(dep));
         e.arrival = e.departure;
       } else {
         const std::string_view previousClock = tokens[4 * (i - 1) + 2];

@@ -1,6 +1,7 @@
 #include "queries.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,28 +13,11 @@
 namespace tt {
 namespace {
 
-// A distance field as a decimal integer (an optional "-", then digits);
-// anything else counts 0.
-std::int64_t IntValue(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && s.front() == '-') {
-    negative = true;
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.size() > 15) return 0;
-  std::int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  return negative ? -v : v;
-}
-
 const std::string& Stop(const StopTable& stops, int row, StopField field) {
   return stops.At(static_cast<std::size_t>(row), static_cast<std::size_t>(field));
 }
 
-std::int64_t StopDistance(const StopTable& stops, int row) { return IntValue(Stop(stops, row, kStopDistance)); }
+std::int64_t StopDistance(const StopTable& stops, int row) { return KilometreValue(Stop(stops, row, kStopDistance)); }
 
 // The first stop from `start` whose station is `name`, or -1.
 int FindStop(const StopTable& stops, int start, int last, std::string_view name) {
@@ -110,28 +94,71 @@ bool WriteJourneyRowAt(const TimetableDb& db, StopTable& stops, int n, int from,
   return true;
 }
 
+namespace {
+
+// A result field in stored form from text in the form `stored` says.
+void SetStored(std::string& field, std::string_view text, bool stored) {
+  field.assign(text);
+  if (!stored) EncodeStoredInPlace(field);
+}
+
+// The trains a query looks at for a place: those the station index names,
+// or every train when it cannot tell.
+class TrainsToLookAt {
+ public:
+  TrainsToLookAt(const TimetableDb& db, const TypedPlace& place) : all_(db.TrainsToScan()) {
+    indexed_ = TrainsThatMayServe(db, place, trains_);
+    if (indexed_) trains_.erase(std::lower_bound(trains_.begin(), trains_.end(), all_), trains_.end());
+  }
+  // Those of two places (a train must serve both).
+  TrainsToLookAt(const TimetableDb& db, const TypedPlace& a, const TypedPlace& b) : TrainsToLookAt(db, a) {
+    if (!indexed_) return;
+    std::vector<int> other;
+    if (!TrainsThatMayServe(db, b, other)) return;
+    std::vector<int> both;
+    std::set_intersection(trains_.begin(), trains_.end(), other.begin(), other.end(), std::back_inserter(both));
+    trains_ = std::move(both);
+  }
+  template <class Each>
+  void ForEach(Each each) const {
+    if (indexed_) {
+      for (int n : trains_)
+        if (!each(n)) return;
+    } else {
+      for (int n = 0; n < all_; ++n)
+        if (!each(n)) return;
+    }
+  }
+
+ private:
+  int all_;
+  bool indexed_ = false;
+  std::vector<int> trains_;
+};
+
+}  // namespace
+
 int QueryBetweenStations(const TimetableDb& db, ResultSet& results, StopTable& stops,
                          std::string_view from, std::string_view to) {
   ClearResults(results);
   const bool stored = !db.StopListsArePlain();
   const TypedPlace fromPlace(db, from), toPlace(db, to);
   const PlaceOnTrain fromOnTrain(fromPlace, stored), toOnTrain(toPlace, stored);
-  const int limit = db.TrainsToScan();
   int r = 0;
-  for (int n = 0; n < limit && r < kMaxRows; ++n) {
+  TrainsToLookAt(db, fromPlace, toPlace).ForEach([&](int n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
     const auto hf = fromOnTrain.Find(list, 0, n);
-    if (hf.position == 0) continue;
+    if (hf.position == 0) return true;
     // The arrival is looked for after the departure, so that a train that
     // comes back (济南 ... 泰山 ... 济南) serves its second visit.
     const auto ht = toOnTrain.Find(list, hf.position - 1 + fromOnTrain.NameLength(hf), n);
-    if (ht.position == 0) continue;
+    if (ht.position == 0) return true;
 
     ResultRow& row = results.rows[static_cast<std::size_t>(r)];
-    if (!WriteJourneyRow(db, stops, n, fromOnTrain.NameOf(hf), toOnTrain.NameOf(ht), row)) continue;
+    if (!WriteJourneyRow(db, stops, n, fromOnTrain.NameOf(hf), toOnTrain.NameOf(ht), row)) return true;
     if (row[kFieldFrom] == row[kFieldOrigin]) row[kFieldMarker].assign(1, 'Y');
-    ++r;
-  }
+    return ++r < kMaxRows;
+  });
   return Finish(results, r);
 }
 
@@ -175,39 +202,59 @@ int QueryTrainNumber(const TimetableDb& db, ResultSet& results, StopTable& stops
 }
 
 int QueryStation(const TimetableDb& db, ResultSet& results, StopTable& stops, std::string_view station) {
+  (void)stops;  // the rows are read from the lists in place
   ClearResults(results);
   const TypedPlace place(db, station);
-  const PlaceOnTrain onTrain(place, !db.StopListsArePlain());
-  const int limit = db.TrainsToScan();
+  const bool stored = !db.StopListsArePlain();
+  const PlaceOnTrain onTrain(place, stored);
+  StopListTokens tokens;
+  std::vector<int> clocks;  // arrival and departure minutes of each stop
   int r = 0;
-  for (int n = 0; n < limit && r < kMaxRows; ++n) {
-    const auto hit = onTrain.Find(db.trains[static_cast<std::size_t>(n)].stops, 0, n);
-    if (hit.position == 0) continue;
-    const std::string name = onTrain.NameOf(hit);
+  TrainsToLookAt(db, place).ForEach([&](int n) {
+    const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
+    const auto hit = onTrain.Find(list, 0, n);
+    if (hit.position == 0) return true;
+    const int last = tokens.Load(db, n);
+    // The first stop named as found: none when the name found only begins
+    // a longer station name.
+    std::string key = onTrain.NameOf(hit);
+    if (stored) EncodeStoredInPlace(key);
+    int j = tokens.RowAtOrAfter(hit.position - 1);
+    while (j <= last && tokens.Field(j, kStopStation) != key) ++j;
+    if (j > last) return true;
 
-    const int last = LoadTrainStops(db, n, stops);
-    const int j = FindStop(stops, 0, last, name);
-    if (j < 0) continue;  // the name found only begins a longer station name
-
+    // Written in stored form.
     ResultRow& row = results.rows[static_cast<std::size_t>(r)];
-    WriteTrainFields(db, n, row);
-    row[kFieldOrigin] = Stop(stops, 0, kStopStation);
-    row[kFieldTerminus] = Stop(stops, last, kStopStation);
+    const TrainRow& t = db.trains[static_cast<std::size_t>(n)];
+    row[kFieldTrain] = std::to_string(n);
+    SetStored(row[kFieldNumber], t.number, false);
+    SetStored(row[kFieldType], t.type, false);
+    SetStored(row[kFieldOrigin], tokens.Field(0, kStopStation), stored);
+    SetStored(row[kFieldTerminus], tokens.Field(last, kStopStation), stored);
     // A train ending at the station is listed with its whole run.
     const int i = j == last ? 0 : j;
-    const std::int64_t base = j == last ? 0 : StopDistance(stops, j);
-    row[kFieldFrom] = Stop(stops, i, kStopStation);
-    row[kFieldDeparture] = Stop(stops, i, kStopDeparture);
-    row[kFieldTo] = Stop(stops, last, kStopStation);
-    row[kFieldArrival] = Stop(stops, last, kStopArrival);
-    row[kFieldDistance] = std::to_string(StopDistance(stops, last) - base);
-    row[kFieldStopCount] = std::to_string(last - i);
-    row[kFieldTravelTime] = TravelTimeBetween(stops, i, last, kTravelColon);
-    if (row[kFieldFrom] == row[kFieldOrigin]) row[kFieldMarker].assign(1, 'Y');
+    const std::int64_t base = j == last ? 0 : tokens.Kilometres(j);
+    SetStored(row[kFieldFrom], tokens.Field(i, kStopStation), stored);
+    SetStored(row[kFieldDeparture], tokens.Field(i, kStopDeparture), stored);
+    SetStored(row[kFieldTo], tokens.Field(last, kStopStation), stored);
+    SetStored(row[kFieldArrival], tokens.Field(last, kStopArrival), stored);
+    SetStored(row[kFieldDistance], std::to_string(tokens.Kilometres(last) - base), false);
+    SetStored(row[kFieldStopCount], std::to_string(last - i), false);
+    // Each stop's two clocks read once (the sum takes each twice).
+    clocks.resize(2 * static_cast<std::size_t>(last + 1));
+    for (int s = i; s <= last; ++s) {
+      clocks[2 * static_cast<std::size_t>(s)] = tokens.Clock(s, kStopArrival);
+      clocks[2 * static_cast<std::size_t>(s) + 1] = tokens.Clock(s, kStopDeparture);
+    }
+    const int minutes = TravelMinutesOver(
+        [&clocks](int s, int f) { return clocks[2 * static_cast<std::size_t>(s) + (f == kStopDeparture)]; }, i, last);
+    SetStored(row[kFieldTravelTime], FormatTravelTime(minutes, kTravelColon), false);
+    if (tokens.Field(i, kStopStation) == tokens.Field(0, kStopStation)) SetStored(row[kFieldMarker], "Y", false);
     FillFares(db, n, last, i, row, last);
-    ++r;
-  }
-  return Finish(results, r);
+    for (int f = kFieldHardSeat; f <= kFieldSoftSleeper; ++f) EncodeStoredInPlace(row[static_cast<std::size_t>(f)]);
+    return ++r < kMaxRows;
+  });
+  return r;
 }
 
 namespace {
@@ -218,8 +265,8 @@ std::int64_t LastTokenDistance(std::string_view list, bool stored) {
   static const char kStoredBlank = EncodeStoredText(" ")[0];
   const std::size_t blank = list.rfind(stored ? kStoredBlank : ' ');
   const std::string_view token = blank == std::string_view::npos ? list : list.substr(blank + 1);
-  if (!stored) return IntValue(token);
-  return IntValue(DecodeStoredText(token));
+  if (!stored) return KilometreValue(token);
+  return KilometreValue(DecodeStoredText(token));
 }
 
 // Byte translation from the stop lists' current form to plain text.
@@ -322,24 +369,27 @@ int QuerySuperlative(const TimetableDb& db, ResultSet& results, StopTable& stops
   const bool greater = m == '1' || m == '3' || m == '5' || m == '7';
   double best = kStart[m - '1'];
 
+  // The figures the station index found for every train, or each train's.
+  const StationIndex& index = db.stationIndex;
+  const bool indexed = index.Covers(db.trains.size());
   for (int n = 0; n < limit; ++n) {
     const std::string_view list = db.trains[static_cast<std::size_t>(n)].stops;
     double value = 0;
     switch (m) {
       case '1':
       case '2':
-        value = static_cast<double>(LastTokenDistance(list, stored));
+        value = static_cast<double>(indexed ? index.LastDistance(n) : LastTokenDistance(list, stored));
         break;
       case '7':
         value = static_cast<double>(list.size());
         break;
       default: {
-        const int minutes = TrainRunningMinutes(db, n);
+        const int minutes = indexed ? index.RunningMinutes(n) : TrainRunningMinutes(db, n);
         if (m == '3' || m == '4') {
           value = minutes;
         } else {
           if (minutes == 0) continue;  // no speed without a running time
-          value = static_cast<double>(LastTokenDistance(list, stored)) / minutes;
+          value = static_cast<double>(indexed ? index.LastDistance(n) : LastTokenDistance(list, stored)) / minutes;
         }
         break;
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -98,11 +99,22 @@ void FloatOrder(const std::vector<ResultRow>& rows, std::size_t field, bool up, 
   std::copy(dashes.rbegin(), dashes.rend(), order.begin() + static_cast<std::ptrdiff_t>(values.size()));
 }
 
-// Fills `order` for a "Str" sort.
-void StrOrder(const std::vector<ResultRow>& rows, std::size_t field, bool up, std::vector<int>& order) {
+// A text of at most 7 bytes as a number that orders as the text does (byte
+// by byte, unsigned, a prefix first): its plain bytes from the top, its
+// length in the lowest byte. Nothing for a longer text.
+std::optional<std::uint64_t> ShortKey(std::string_view stored) {
+  if (stored.size() > 7) return std::nullopt;
+  const ByteTable& plain = PlainFormBytes();
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    key |= std::uint64_t{plain[static_cast<unsigned char>(stored[i])]} << (56 - 8 * i);
+  return key | stored.size();
+}
+
+// Orders `order` by `key` (any type ordered as the texts are), a "Str" sort.
+template <class Key>
+void OrderByKeys(const std::vector<Key>& key, bool up, std::vector<int>& order) {
   const std::size_t n = order.size();
-  std::vector<std::string> key(n);
-  for (std::size_t i = 0; i < n; ++i) key[i] = DecodeStoredText(rows[i][field]);
   auto less = [&](int a, int b) { return key[static_cast<std::size_t>(a)] < key[static_cast<std::size_t>(b)]; };
   if (!up) {
     // Exchange when a < b: a plain stable descending sort; an empty field is
@@ -114,10 +126,49 @@ void StrOrder(const std::vector<ResultRow>& rows, std::size_t field, bool up, st
   // exchanged at all, so the rows between two empty fields sort on their own.
   std::size_t start = 0;
   for (std::size_t i = 0; i <= n; ++i) {
-    if (i < n && !key[i].empty()) continue;
+    if (i < n && key[i] != Key{}) continue;
     std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start), order.begin() + static_cast<std::ptrdiff_t>(i),
                      less);
     start = i + 1;
+  }
+}
+
+// Fills `order` for a "Str" sort.
+void StrOrder(const std::vector<ResultRow>& rows, std::size_t field, bool up, std::vector<int>& order) {
+  const std::size_t n = order.size();
+  std::vector<std::uint64_t> shortKeys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = ShortKey(rows[i][field]);
+    if (!k) {
+      // A longer text: the texts themselves.
+      std::vector<std::string> key(n);
+      for (std::size_t r = 0; r < n; ++r) key[r] = DecodeStoredText(rows[r][field]);
+      OrderByKeys(key, up, order);
+      return;
+    }
+    shortKeys[i] = *k;
+  }
+  OrderByKeys(shortKeys, up, order);
+}
+
+// Puts rows[order[i]] at row i for every i, in place.
+void Permute(std::vector<ResultRow>& rows, const std::vector<int>& order) {
+  const std::size_t n = order.size();
+  std::vector<bool> placed(n, false);
+  for (std::size_t start = 0; start < n; ++start) {
+    if (placed[start] || static_cast<std::size_t>(order[start]) == start) continue;
+    ResultRow held = std::move(rows[start]);
+    std::size_t at = start;
+    for (;;) {
+      placed[at] = true;
+      const auto from = static_cast<std::size_t>(order[at]);
+      if (from == start) {
+        rows[at] = std::move(held);
+        break;
+      }
+      rows[at] = std::move(rows[from]);
+      at = from;
+    }
   }
 }
 
@@ -154,9 +205,7 @@ void SortResults(ResultSet& results, int field, std::string_view direction, std:
   else
     FloatOrder(rows, f, up, order);
 
-  std::vector<ResultRow> sorted(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = std::move(rows[static_cast<std::size_t>(order[i])]);
-  std::move(sorted.begin(), sorted.end(), rows.begin());
+  Permute(rows, order);
 }
 
 }  // namespace tt

@@ -18,11 +18,7 @@ namespace {
 // Decodes and parses `resource` into `db`; returns the number of trains.
 // Throws on any failure.
 int DecodeAndParse(std::string_view resource, TimetableDb& db) {
-  ResourceBuffer buffer{std::string(resource), 0};
-  InflateResource(buffer);
-  UnscrambleResource(buffer);
-  std::string plain = std::move(buffer.bytes);
-  ParseCounts counts = ParseTimetableText(plain, db);
+  const ParseCounts counts = ParseTimetableResource(resource, db);
   // A text without stations or trains is no timetable, even if it parses.
   if (counts.stations == 0) throw ParseError("the timetable holds no station");
   if (counts.trains == 0) throw ParseError("the timetable holds no train");
@@ -149,7 +145,9 @@ LoadOutcome LoadTimetableFrom(std::string_view resource, TimetableDb& db,
   } catch (...) {
     out.error = "unknown error";
   }
-  EncodeAllStopLists(db);
+  // The parser read the lists into stored form; lists filled before a
+  // failure of another kind go there too.
+  if (db.StopListsArePlain()) EncodeAllStopLists(db);
   if (out.ok) db.PublishTrainCount(trains);
   db.SetReady();
   return out;

@@ -6,7 +6,7 @@
 namespace tt {
 namespace {
 
-using Table = std::array<unsigned char, 256>;
+using Table = ByteTable;
 
 // E: an affine permutation of the byte values; D its inverse.
 constexpr Table MakeEncode() {
@@ -35,6 +35,9 @@ inline void Apply(std::string& s, const Table& t) {
 }
 
 }  // namespace
+
+const ByteTable& StoredFormBytes() { return kE; }
+const ByteTable& PlainFormBytes() { return kD; }
 
 std::string EncodeStoredText(std::string_view text) {
   std::string s(text);

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "byte_table.h"
 #include "place_table.h"
+#include "station_index.h"
 
 namespace tt {
 
@@ -38,6 +40,9 @@ class TimetableDb {
   // Cities and towns with their stations, and the internal names in use
   // (empty for a timetable that carries no places).
   PlaceTable places;
+  // The trains at each station and the records' figures of each train,
+  // found by the parser (for trains filled otherwise it covers nothing).
+  StationIndex stationIndex;
 
   // Published train count: 0 until the loader has finished.
   int TrainCount() const { return trainCount_.load(std::memory_order_acquire); }
@@ -62,6 +67,7 @@ class TimetableDb {
  private:
   friend void EncodeAllStopLists(TimetableDb& db);
   friend void DecodeAllStopLists(TimetableDb& db);
+  friend class TimetableTextParser;  // puts the lists in stored form as it reads them
 
   std::atomic<int> trainCount_{0};
   std::atomic<bool> ready_{false};
@@ -73,7 +79,10 @@ class TimetableDb {
 // in places.h gives the name the query then takes).
 bool StationExists(const TimetableDb& db, std::string_view name);
 
-// Stored form: a fixed byte substitution.
+// Stored form: a fixed byte substitution, E (plain to stored) and its
+// inverse D (stored to plain).
+const ByteTable& StoredFormBytes();
+const ByteTable& PlainFormBytes();
 std::string EncodeStoredText(std::string_view text);
 std::string DecodeStoredText(std::string_view text);
 void EncodeStoredInPlace(std::string& text);

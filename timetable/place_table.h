@@ -32,9 +32,11 @@ struct Place {
   std::vector<std::string> stopNames;  // the same stations as the stop lists name them
   bool nameIsStation = false;          // a station of the station table carries the name
   // The stations beyond the name and its compass forms (the stop lists'
-  // names), and the trains calling at one of them, ascending.
+  // names), and the trains calling at one of them, ascending (when known:
+  // found from the station index).
   std::vector<std::string> others;
   std::vector<int> trains;
+  bool trainsKnown = false;
 };
 
 class PlaceTable {

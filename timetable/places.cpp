@@ -1,6 +1,7 @@
 #include "places.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <unordered_set>
 
@@ -46,6 +47,7 @@ class PlaceTableBuilder {
       p.stopNames.clear();
       p.others.clear();
       p.trains.clear();
+      p.trainsKnown = false;
       const std::string stem = InternalStationName(db, p.name);
       for (const std::string& s : p.stations) {
         p.stopNames.push_back(InternalStationName(db, s));
@@ -63,50 +65,22 @@ class PlaceTableBuilder {
   }
 
  private:
-  // The trains of each place, so that a search for a place's other stations
-  // looks only at the trains that call there. A bit per hash of a name's
-  // first four bytes spares the look-up of most stop names.
-  static std::size_t Mark(std::string_view name) {
-    std::uint32_t h = static_cast<std::uint32_t>(name.size()) * 0x9E3779B1u;
-    for (std::size_t i = 0; i < name.size() && i < 4; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 0x01000193u;
-    return h >> 16;
-  }
-
+  // The trains of each place's other stations, from the station index, so
+  // that a search for those stations looks only at the trains that call
+  // there. Without an index (a text that failed to read) they stay unknown.
   static void FindTrains(TimetableDb& db) {
-    PlaceTable& t = db.places;
-    std::vector<unsigned char> marked(1 << 16, 0);
-    std::unordered_map<std::string_view, int> placeOf;
-    for (std::size_t i = 0; i < t.places_.size(); ++i)
-      for (const std::string& s : t.places_[i].others) {
-        marked[Mark(s)] = 1;
-        placeOf.emplace(s, static_cast<int>(i));
+    const StationIndex& index = db.stationIndex;
+    if (!index.Covers(db.trains.size())) return;
+    for (Place& p : db.places.places_) {
+      for (const std::string& s : p.others) {
+        const auto trains = index.TrainsAt(s);
+        p.trains.insert(p.trains.end(), trains.begin(), trains.end());
       }
-    std::string plain;
-    std::vector<int> seen(t.places_.size(), -1);
-    for (std::size_t n = 0; n < db.trains.size(); ++n) {
-      std::string_view list = db.trains[n].stops;
-      if (!db.StopListsArePlain()) {
-        plain.assign(list);
-        DecodeStoredInPlace(plain);
-        list = plain;
+      if (p.others.size() > 1) {
+        std::sort(p.trains.begin(), p.trains.end());
+        p.trains.erase(std::unique(p.trains.begin(), p.trains.end()), p.trains.end());
       }
-      // Every fourth token is a station: the text up to the next blank
-      // after every fourth blank.
-      std::size_t start = 0, blanks = 0;
-      for (std::size_t i = 0; i <= list.size(); ++i) {
-        if (i < list.size() && list[i] != ' ') continue;
-        if (blanks++ % 4 != 0) {
-          start = i + 1;
-          continue;
-        }
-        const std::string_view name = list.substr(start, i - start);
-        start = i + 1;
-        if (!marked[Mark(name)]) continue;
-        auto it = placeOf.find(name);
-        if (it == placeOf.end() || seen[static_cast<std::size_t>(it->second)] == static_cast<int>(n)) continue;
-        seen[static_cast<std::size_t>(it->second)] = static_cast<int>(n);
-        t.places_[static_cast<std::size_t>(it->second)].trains.push_back(static_cast<int>(n));
-      }
+      p.trainsKnown = true;
     }
   }
 };
@@ -180,7 +154,9 @@ const std::vector<std::string>& TypedPlace::OtherStations() const {
   return place_ ? place_->others : kNone;
 }
 
-const std::vector<int>* TypedPlace::Trains() const { return place_ ? &place_->trains : nullptr; }
+const std::vector<int>* TypedPlace::Trains() const {
+  return place_ && place_->trainsKnown ? &place_->trains : nullptr;
+}
 
 bool TypedPlace::Contains(std::string_view stopName) const {
   if (stopName.empty() || stopName_.empty()) return false;
@@ -248,6 +224,28 @@ std::string PlaceOnTrain::NameOf(const Hit& hit) const {
 std::size_t PlaceOnTrain::NameLength(const Hit& hit) const {
   if (hit.form >= 5) return otherPlain_[static_cast<std::size_t>(hit.form - 5)].size();
   return stem_.NameOf(hit.form).size();
+}
+
+bool TrainsThatMayServe(const TimetableDb& db, const TypedPlace& place, std::vector<int>& trains) {
+  trains.clear();
+  const StationIndex& index = db.stationIndex;
+  const std::size_t count = db.trains.size();
+  if (!index.Covers(count) || !index.FindsOnlyStops(place.StopName())) return false;
+  for (const std::string& other : place.OtherStations())
+    if (!index.FindsOnlyStops(other)) return false;
+  // A bit per train: the lists are merged in table order.
+  std::vector<std::uint64_t> bits((count + 63) / 64, 0);
+  auto mark = [&bits](std::span<const int> list) {
+    for (int n : list) bits[static_cast<std::size_t>(n) >> 6] |= std::uint64_t{1} << (n & 63);
+  };
+  mark(index.TrainsAt(place.StopName()));
+  for (std::string_view compass : kCompassSuffixes)
+    index.ForEachNameBeginning(place.StopName() + std::string(compass), mark);
+  for (const std::string& other : place.OtherStations()) mark(index.TrainsAt(other));
+  for (std::size_t w = 0; w < bits.size(); ++w)
+    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1)
+      trains.push_back(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(b))));
+  return true;
 }
 
 void ParsePlaceRecord(std::string_view record, TimetableDb& db) {

@@ -49,7 +49,7 @@ class TypedPlace {
   // stop lists name them; empty when the name is no place of the table.
   const std::vector<std::string>& OtherStations() const;
   // The trains calling at one of those other stations, ascending; nullptr
-  // when the name is no place of the table.
+  // when the name is no place of the table or its trains are not known.
   const std::vector<int>* Trains() const;
 
  private:
@@ -99,6 +99,14 @@ class PlaceOnTrain {
   bool knowsTrains_ = false;
   std::vector<unsigned char> callsThere_;  // by train index
 };
+
+// The trains on which PlaceOnTrain::Find can find `place`, ascending (some
+// of them may not serve it after all: Find tells), from the station index:
+// the trains at the name, at the stations whose names begin with the name
+// and a compass character, and at the place's other stations. False when the
+// index cannot tell (it does not cover the trains, or a search could also
+// find a name in a time or a distance): then every train is to be looked at.
+bool TrainsThatMayServe(const TimetableDb& db, const TypedPlace& place, std::vector<int>& trains);
 
 // Building the place table while a timetable text is parsed: one record of
 // the places section ("NAME CODE STATION ..."); throws ParseError on a

@@ -1,9 +1,14 @@
 #include "records.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tt {
 namespace {
@@ -11,15 +16,11 @@ namespace {
 constexpr std::size_t kMaxTokens = kStopRows * 4;
 
 
-std::optional<int> ReadClock(std::string_view t) {
-  const auto h = ReadDigits(t.substr(0, 2));
-  if (!h || t.size() < 4) return std::nullopt;
-  const auto m = ReadDigits(t.substr(3, 2));
-  if (!m) return std::nullopt;
-  return *h * 60 + *m;
-}
 
+// printf's "%.2d": at least two digits.
 std::string TwoDigits(int v) {
+  if (v >= 0 && v < 10) return std::string{'0', static_cast<char>('0' + v)};
+  if (v >= 10) return std::to_string(v);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%.2d", v);
   return buf;
@@ -77,6 +78,73 @@ int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops) {
   return static_cast<int>((tokens - 1) / 4);
 }
 
+int StopListTokens::Load(const TimetableDb& db, int train) {
+  stored_ = !db.StopListsArePlain();
+  plain_ = &PlainFormBytes();
+  list_ = {};
+  if (train >= 0 && static_cast<std::size_t>(train) < db.trains.size()) list_ = db.trains[static_cast<std::size_t>(train)].stops;
+  const char blank = stored_ ? static_cast<char>(StoredFormBytes()[' ']) : ' ';
+  starts_.clear();
+  starts_.push_back(0);
+  const char* p = list_.data();
+  const std::size_t n = list_.size();
+  std::size_t i = 0;
+  // The blanks, 16 bytes at a time; the kMaxTokens-th token ends at its blank.
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(blank);
+  for (; i + 16 <= n && starts_.size() < kMaxTokens; i += 16) {
+    auto bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), needle)));
+    while (bits && starts_.size() < kMaxTokens) {
+      starts_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(bits)) + 1));
+      bits &= bits - 1;
+    }
+    if (bits) break;
+  }
+#endif
+  for (; i < n && starts_.size() < kMaxTokens; ++i)
+    if (p[i] == blank) starts_.push_back(static_cast<std::uint32_t>(i + 1));
+  const std::size_t tokens = starts_.size();
+  if (tokens == kMaxTokens) {
+    // The last token read ends at the blank after it, if any.
+    const std::size_t from = starts_.back();
+    const std::size_t b = list_.find(blank, from);
+    starts_.push_back(static_cast<std::uint32_t>((b == std::string_view::npos ? n : b) + 1));
+  } else {
+    starts_.push_back(static_cast<std::uint32_t>(n + 1));
+  }
+  last_ = static_cast<int>((tokens - 1) / 4);
+  return last_;
+}
+
+int StopListTokens::RowAtOrAfter(std::size_t offset) const {
+  const auto it = std::lower_bound(starts_.begin(), starts_.end() - 1, static_cast<std::uint32_t>(offset));
+  const auto k = static_cast<std::size_t>(it - starts_.begin());
+  return static_cast<int>((k + 3) / 4);
+}
+
+int StopListTokens::Clock(int row, int field) const {
+  const std::string_view t = Field(row, field);
+  if (!stored_) return ClockMinutes(t);
+  // ClockMinutes reads the first five bytes and whether there are more.
+  const ByteTable& plain = *plain_;
+  char head[5];
+  const std::size_t n = std::min<std::size_t>(t.size(), 5);
+  for (std::size_t i = 0; i < n; ++i) head[i] = static_cast<char>(plain[static_cast<unsigned char>(t[i])]);
+  return ClockMinutes({head, n});
+}
+
+std::int64_t StopListTokens::Kilometres(int row) const {
+  const std::string_view t = Field(row, kStopDistance);
+  if (!stored_) return KilometreValue(t);
+  // KilometreValue takes at most 16 bytes ("-" and 15 digits).
+  if (t.size() > 16) return 0;
+  const ByteTable& plain = *plain_;
+  char text[16];
+  for (std::size_t i = 0; i < t.size(); ++i) text[i] = static_cast<char>(plain[static_cast<unsigned char>(t[i])]);
+  return KilometreValue({text, t.size()});
+}
+
 std::optional<int> ReadDigits(std::string_view s) {
   if (s.empty() || s.size() > 9) return std::nullopt;
   int v = 0;
@@ -88,18 +156,28 @@ std::optional<int> ReadDigits(std::string_view s) {
 }
 
 int MinutesOfDay(std::string_view time) {
-  const auto m = ReadClock(time);
-  if (!m) return 0;
-  return *m == 0 ? 1 : *m;
+  const int m = ClockMinutes(time);
+  if (m < 0) return 0;
+  return m == 0 ? 1 : m;
 }
 
 int MinutesBetween(std::string_view later, std::string_view earlier) {
-  const auto m1 = ReadClock(later);
-  const auto m0 = ReadClock(earlier);
-  if (!m1 || !m0) return 0;
-  if (*m1 == *m0) return 0;
-  if (*m1 > *m0) return *m1 - *m0;
-  return *m1 - *m0 + 1440;
+  return MinutesBetweenClocks(ClockMinutes(later), ClockMinutes(earlier));
+}
+
+std::int64_t KilometreValue(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && s.front() == '-') {
+    negative = true;
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.size() > 15) return 0;
+  std::int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return negative ? -v : v;
 }
 
 int TravelMinutes(const StopTable& stops, std::string_view from, std::string_view to, int last) {
@@ -121,30 +199,27 @@ int TravelMinutes(const StopTable& stops, std::string_view from, std::string_vie
 }
 
 int TravelMinutesBetween(const StopTable& stops, int from, int to) {
-  from = std::clamp(from, 0, static_cast<int>(kStopRows) - 1);
-  to = std::clamp(to, 0, static_cast<int>(kStopRows) - 1);
-  auto at = [&](int r, int field) -> const std::string& {
-    return stops.At(static_cast<std::size_t>(r), static_cast<std::size_t>(field));
-  };
-  int minutes = 0;
-  for (int i = from; i < to; ++i) minutes += MinutesBetween(at(i + 1, kStopArrival), at(i, kStopDeparture));
-  for (int j = from + 1; j < to; ++j) minutes += MinutesBetween(at(j, kStopDeparture), at(j, kStopArrival));
-  return minutes;
+  return TravelMinutesOver(
+      [&stops](int r, int field) {
+        return ClockMinutes(stops.At(static_cast<std::size_t>(r), static_cast<std::size_t>(field)));
+      },
+      from, to);
 }
-
-namespace {
 
 std::string FormatTravelTime(int minutes, std::string_view selector) {
   const int h = minutes / 60, m = minutes % 60;
-  if (selector == kTravelColon) return TwoDigits(h) + ":" + TwoDigits(m);
+  if (selector == kTravelColon) {
+    std::string out = TwoDigits(h);
+    out += ':';
+    out += TwoDigits(m);
+    return out;
+  }
   if (selector == kTravelDot) return TwoDigits(h) + "." + TwoDigits(m);
   if (selector == kTravelHours)
     return TwoDigits(h) + std::string(kTravelHours) + TwoDigits(m) + std::string(kTravelMinutes);
   if (selector == kTravelMinutes) return std::to_string(minutes);
   return {};
 }
-
-}  // namespace
 
 std::string TravelTime(const StopTable& stops, std::string_view from, std::string_view to, int last,
                        std::string_view selector) {

@@ -68,6 +68,39 @@ void ClearStopTable(StopTable& stops);
 // (one stop with an empty name) and returns 0.
 int LoadTrainStops(const TimetableDb& db, int train, StopTable& stops);
 
+// One train's stop list split into tokens as LoadTrainStops splits it, but
+// without copying them: the tokens are views of the list in the form it is
+// in (TimetableDb::StopListsArePlain), and fields are decoded one by one
+// where they are read. Valid while the list is unchanged.
+class StopListTokens {
+ public:
+  // Splits train `train`'s list (outside the table: an empty list) and
+  // returns the index of its last stop row, as LoadTrainStops.
+  int Load(const TimetableDb& db, int train);
+  int Last() const { return last_; }
+  bool Stored() const { return stored_; }
+  // Field `field` (0 to 3) of stop row `row` in the list's form; empty text
+  // past the tokens LoadTrainStops reads.
+  std::string_view Field(int row, int field) const {
+    const std::size_t k = 4 * static_cast<std::size_t>(row) + static_cast<std::size_t>(field);
+    if (row < 0 || k + 1 >= starts_.size()) return {};
+    return list_.substr(starts_[k], starts_[k + 1] - 1 - starts_[k]);
+  }
+  // The stop row whose station field begins at byte `offset` of the list or
+  // after it, the first one: the row of a PlaceOnTrain hit at offset + 1.
+  int RowAtOrAfter(std::size_t offset) const;
+  // ClockMinutes and KilometreValue of a field, plain.
+  int Clock(int row, int field) const;
+  std::int64_t Kilometres(int row) const;
+
+ private:
+  std::string_view list_;
+  bool stored_ = false;
+  const ByteTable* plain_ = nullptr;  // stored form to plain, when stored_
+  int last_ = 0;
+  std::vector<std::uint32_t> starts_;  // of each token read, then one past the last one's end
+};
+
 // A run of 1 to 9 decimal digits as a number; nothing for any other text.
 std::optional<int> ReadDigits(std::string_view s);
 
@@ -91,6 +124,28 @@ int MinutesOfDay(std::string_view time);
 // later - earlier when later is greater, else later - earlier + 1440.
 // 0 when either text does not read as a time.
 int MinutesBetween(std::string_view later, std::string_view earlier);
+
+// The minutes MinutesBetween reads from an "hh:mm" text: hours from bytes
+// 1-2 and minutes from bytes 4-5, each part 1 or 2 decimal digits, the text
+// at least 4 bytes long; -1 when it does not read.
+inline int ClockMinutes(std::string_view t) {
+  if (t.size() < 4) return -1;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!digit(t[0]) || !digit(t[1]) || !digit(t[3])) return -1;
+  const int h = (t[0] - '0') * 10 + (t[1] - '0');
+  if (t.size() == 4) return h * 60 + (t[3] - '0');
+  if (!digit(t[4])) return -1;
+  return h * 60 + (t[3] - '0') * 10 + (t[4] - '0');
+}
+// MinutesBetween of two texts by their ClockMinutes (-1: does not read).
+inline int MinutesBetweenClocks(int later, int earlier) {
+  if (later < 0 || earlier < 0 || later == earlier) return 0;
+  return later > earlier ? later - earlier : later - earlier + 1440;
+}
+
+// A distance field as a decimal integer: an optional "-", then 1 to 15
+// digits; anything else counts 0.
+std::int64_t KilometreValue(std::string_view s);
 
 // Selectors of TravelTime (GBK).
 inline constexpr std::string_view kTravelHours = "\xD0\xA1\xCA\xB1";    // 小时: "02小时05分钟"
@@ -116,6 +171,21 @@ int TravelMinutes(const StopTable& stops, std::string_view from, std::string_vie
 // that comes back to a station (a loop from 济南 to 济南) has its journeys
 // only by their rows.
 int TravelMinutesBetween(const StopTable& stops, int from, int to);
+// The same over any layout of the stops: clock(row, field) gives the
+// ClockMinutes of the arrival (kStopArrival) or departure (kStopDeparture)
+// of stop row `row` (0 to 255).
+template <class Clock>
+int TravelMinutesOver(const Clock& clock, int from, int to) {
+  constexpr int kLastRow = static_cast<int>(kStopRows) - 1;
+  from = from < 0 ? 0 : from > kLastRow ? kLastRow : from;
+  to = to < 0 ? 0 : to > kLastRow ? kLastRow : to;
+  int minutes = 0;
+  for (int i = from; i < to; ++i) minutes += MinutesBetweenClocks(clock(i + 1, kStopArrival), clock(i, kStopDeparture));
+  for (int j = from + 1; j < to; ++j) minutes += MinutesBetweenClocks(clock(j, kStopDeparture), clock(j, kStopArrival));
+  return minutes;
+}
+// Formats travel minutes by a TravelTime selector.
+std::string FormatTravelTime(int minutes, std::string_view selector);
 std::string TravelTimeBetween(const StopTable& stops, int from, int to, std::string_view selector);
 
 // 1-based position of the stop pair (from, to), from < to, in the order of

@@ -1,8 +1,12 @@
 #include "resource.h"
 
+#include "adler32.h"
+#include "byte_table.h"
+
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -66,12 +70,13 @@ void Substitute(std::string& bytes, const std::array<Table, 4>& tables) {
   std::uint32_t n = static_cast<std::uint32_t>(bytes.size());
   SegmentEnds e = EndsFor(n);
   std::uint64_t start = 0;
-  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
   for (int seg = 0; seg < 4 && start < n; ++seg) {
     std::uint64_t stop = seg < 3 ? std::min<std::uint64_t>(e.end[seg] + 1, n) : n;
-    const Table& t = tables[seg];
-    for (std::uint64_t i = start; i < stop; ++i) p[i] = t[p[i]];
-    if (stop > start) start = stop;
+    if (stop > start) {
+      char* p = bytes.data() + start;
+      TranslateBytes(tables[static_cast<std::size_t>(seg)], p, p, static_cast<std::size_t>(stop - start));
+      start = stop;
+    }
   }
 }
 
@@ -101,10 +106,25 @@ std::size_t FirstOutputSize(std::uint32_t n, std::uint64_t streamBytes) {
   return static_cast<std::size_t>(std::min<std::uint64_t>(n, guess));
 }
 
+// A zlib stream inflated as raw deflate data, its header and its Adler-32
+// checked here (zlib's own checksum loop takes a tenth of the time); Step
+// answers as zlib's inflate() would on the whole stream.
 class Inflater {
  public:
   Inflater(const unsigned char* data, std::uint64_t size) : next_(data), left_(size) {
-    if (inflateInit(&zs_) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
+    if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK) throw ResourceError("timetable resource: zlib initialisation failed");
+    // The header: deflate, a window of at most 32 KiB, its check bits, no
+    // preset dictionary. zlib needs both bytes before it says anything, and
+    // the dictionary's four-byte number before it asks for one.
+    if (left_ < 2) {
+      header_ = Z_BUF_ERROR;
+    } else {
+      const unsigned cmf = next_[0], flg = next_[1];
+      if ((cmf * 256 + flg) % 31 != 0 || (cmf & 0x0F) != Z_DEFLATED || (cmf >> 4) > 7) header_ = Z_DATA_ERROR;
+      else if (flg & 0x20) header_ = left_ < 6 ? Z_BUF_ERROR : Z_NEED_DICT;
+      next_ += 2;
+      left_ -= 2;
+    }
   }
   ~Inflater() { inflateEnd(&zs_); }
   Inflater(const Inflater&) = delete;
@@ -113,6 +133,23 @@ class Inflater {
   // Inflates into out[0, size) and returns inflate's code; `out` is filled
   // up to the returned count.
   int Step(unsigned char* out, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (header_ != Z_OK) return header_;
+    if (ended_) return Z_STREAM_END;
+    TakeInput();
+    zs_.next_out = out;
+    zs_.avail_out = static_cast<uInt>(size);
+    int rc = inflate(&zs_, Z_NO_FLUSH);
+    written = size - zs_.avail_out;
+    adler_ = Adler32(adler_, reinterpret_cast<const char*>(out), written);
+    if (rc == Z_STREAM_END) rc = CheckTrailer(written > 0);
+    return rc;
+  }
+  // Input bytes not consumed yet.
+  std::uint64_t Unread() const { return zs_.avail_in + left_; }
+
+ private:
+  void TakeInput() {
     if (zs_.avail_in == 0 && left_ > 0) {
       const std::uint64_t piece = std::min(left_, kInflateInputPiece);
       zs_.next_in = const_cast<Bytef*>(next_);
@@ -120,19 +157,31 @@ class Inflater {
       next_ += piece;
       left_ -= piece;
     }
-    zs_.next_out = out;
-    zs_.avail_out = static_cast<uInt>(size);
-    const int rc = inflate(&zs_, Z_NO_FLUSH);
-    written = size - zs_.avail_out;
-    return rc;
   }
-  // Input bytes not consumed yet.
-  std::uint64_t Unread() const { return zs_.avail_in + left_; }
 
- private:
+  // The four bytes after the deflate data: the Adler-32 of the output, most
+  // significant first. Missing ones leave the stream unended, as zlib does
+  // (which answers Z_OK when the same call gave output).
+  int CheckTrailer(bool progressed) {
+    if (Unread() < 4) return progressed ? Z_OK : Z_BUF_ERROR;
+    std::uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) {
+      TakeInput();
+      stored = stored << 8 | *zs_.next_in;
+      ++zs_.next_in;
+      --zs_.avail_in;
+    }
+    if (stored != adler_) return Z_DATA_ERROR;
+    ended_ = true;
+    return Z_STREAM_END;
+  }
+
   z_stream zs_{};
   const unsigned char* next_;
   std::uint64_t left_;
+  int header_ = Z_OK;
+  bool ended_ = false;
+  std::uint32_t adler_ = 1;
 };
 
 bool IsInflateError(int rc) {
@@ -158,53 +207,97 @@ bool LooksLikeResourceHead(std::string_view head) {
   return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0 && (flg & 0x20) == 0;
 }
 
-void InflateResource(ResourceBuffer& buffer) {
-  const std::string& in = buffer.bytes;
+struct ResourceTextReader::State {
+  State(const unsigned char* data, std::uint64_t size) : inflater(data, size) {}
+  Inflater inflater;
+  int rc = Z_OK;
+};
+
+ResourceTextReader::ResourceTextReader(std::string_view in, bool unscramble) : unscramble_(unscramble) {
   if (in.size() < 4) throw ResourceError("timetable resource: header shorter than 4 bytes");
-  const std::uint32_t n = AnnouncedTextBytes(in);
-  if (n > kMaxTimetableTextBytes)
-    throw ResourceError("timetable resource: announces " + std::to_string(n) +
+  n_ = AnnouncedTextBytes(in);
+  if (n_ > kMaxTimetableTextBytes)
+    throw ResourceError("timetable resource: announces " + std::to_string(n_) +
                         " bytes of text, more than a timetable can hold (" +
                         std::to_string(kMaxTimetableTextBytes >> 20) + " MB)");
 
   // Deflate expands at most about 1032:1, so a stream that cannot hold N
   // bytes is refused before anything is inflated.
-  const std::uint64_t streamBytes = in.size() - 4;
-  if (static_cast<std::uint64_t>(n) > streamBytes * 1032 + 64)
+  streamBytes_ = in.size() - 4;
+  if (static_cast<std::uint64_t>(n_) > streamBytes_ * 1032 + 64)
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
+  state_ = std::make_unique<State>(reinterpret_cast<const unsigned char*>(in.data()) + 4, streamBytes_);
+}
 
-  // The output grows as the stream really yields bytes: an announcement
-  // alone never makes the decoder allocate its size.
-  std::string out(FirstOutputSize(n, streamBytes), '\0');
-  Inflater inflater(reinterpret_cast<const unsigned char*>(in.data()) + 4, streamBytes);
-  std::size_t produced = 0;
-  int rc = Z_OK;
-  while (produced < n) {
-    if (produced == out.size()) out.resize(std::min<std::size_t>(n, out.size() * 2));
-    std::size_t written = 0;
-    rc = inflater.Step(reinterpret_cast<unsigned char*>(out.data()) + produced, out.size() - produced, written);
-    produced += written;
-    // Z_BUF_ERROR: no progress was possible, the input is used up.
-    if (rc != Z_OK) break;
+ResourceTextReader::~ResourceTextReader() = default;
+
+std::size_t ResourceTextReader::Read(char* out, std::size_t max) {
+  const std::size_t want = std::min<std::size_t>(max, n_ - produced_);
+  if (want == 0) return 0;
+  // A step may use input without giving output; the next one goes on.
+  std::size_t written = 0;
+  do state_->rc = state_->inflater.Step(reinterpret_cast<unsigned char*>(out), want, written);
+  while (written == 0 && state_->rc == Z_OK);
+  if (unscramble_ && written > 0) {
+    // Each byte through the table of its segment.
+    const SegmentEnds e = EndsFor(n_);
+    std::uint64_t at = produced_;
+    const std::uint64_t stop = produced_ + written;
+    for (int seg = 0; seg < 4 && at < stop; ++seg) {
+      const std::uint64_t segmentStop = seg < 3 ? std::min<std::uint64_t>(e.end[seg] + 1, stop) : stop;
+      if (segmentStop > at) {
+        char* p = out + (at - produced_);
+        TranslateBytes(kUnscramble[static_cast<std::size_t>(seg)], p, p, static_cast<std::size_t>(segmentStop - at));
+        at = segmentStop;
+      }
+    }
   }
-  if (produced < n) {
-    if (IsInflateError(rc)) throw ResourceError("timetable resource: inflate error");
+  produced_ += written;
+  // Z_BUF_ERROR: no progress was possible, the input is used up.
+  if (state_->rc != Z_OK && produced_ < n_) {
+    if (IsInflateError(state_->rc)) throw ResourceError("timetable resource: inflate error");
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
+  }
+  return written;
+}
+
+void ResourceTextReader::Finish() {
+  char rest[4096];
+  while (Read(rest, sizeof rest) > 0) {
   }
   // All N bytes are out; what follows must be the end of the stream and its
   // checksum, not more data: a stream that is cut short, longer than
   // announced, damaged or followed by other bytes is no timetable.
+  int& rc = state_->rc;
   while (rc == Z_OK) {
     unsigned char extra = 0;
     std::size_t written = 0;
-    rc = inflater.Step(&extra, 1, written);
+    rc = state_->inflater.Step(&extra, 1, written);
     if (written != 0) throw ResourceError("timetable resource: more bytes inflated than announced");
   }
   if (IsInflateError(rc)) throw ResourceError("timetable resource: inflate error (damaged data or checksum)");
   if (rc != Z_STREAM_END) throw ResourceError("timetable resource: the stream does not end (cut short?)");
-  if (inflater.Unread() != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
+  if (state_->inflater.Unread() != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
+}
+
+std::string InflateResource(std::string_view in) {
+  ResourceTextReader reader(in, /*unscramble=*/false);
+  const std::uint32_t n = reader.TextBytes();
+  // The output grows as the stream really yields bytes: an announcement
+  // alone never makes the decoder allocate its size.
+  std::string out(FirstOutputSize(n, reader.StreamBytes()), '\0');
+  std::size_t produced = 0;
+  while (produced < n) {
+    if (produced == out.size()) out.resize(std::min<std::size_t>(n, out.size() * 2));
+    produced += reader.Read(out.data() + produced, out.size() - produced);
+  }
+  reader.Finish();
   out.resize(n);
-  buffer.bytes = std::move(out);
+  return out;
+}
+
+void InflateResource(ResourceBuffer& buffer) {
+  buffer.bytes = InflateResource(std::string_view(buffer.bytes));
   buffer.position = 0;
 }
 
@@ -239,10 +332,9 @@ std::string PackResource(std::string_view plainText, int level) {
 }
 
 std::string UnpackResource(std::string_view resource) {
-  ResourceBuffer b{std::string(resource), 0};
-  InflateResource(b);
-  UnscrambleResource(b);
-  return std::move(b.bytes);
+  std::string text = InflateResource(resource);
+  Substitute(text, kUnscramble);
+  return text;
 }
 
 }  // namespace tt

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,6 +73,39 @@ const std::array<std::uint8_t, 256>& UnscrambleTable(int segment);
 // The output grows with what the stream yields, so memory follows the data,
 // not the announcement; input lengths are 64-bit throughout.
 void InflateResource(ResourceBuffer& buffer);
+// The same on the resource's bytes where they are: returns the N bytes.
+std::string InflateResource(std::string_view resource);
+
+// The text of a resource piece by piece, as it inflates: a reader holds only
+// the piece asked for, never the whole text. Same checks and messages as
+// InflateResource: the header when made, a damaged stream or one that ends
+// early while reading, the end of the stream (nothing more, the checksum, no
+// bytes after it) in Finish.
+class ResourceTextReader {
+ public:
+  // With `unscramble`, the bytes come out plain (UnscrambleResource's tables).
+  ResourceTextReader(std::string_view resource, bool unscramble);
+  ~ResourceTextReader();
+  ResourceTextReader(const ResourceTextReader&) = delete;
+  ResourceTextReader& operator=(const ResourceTextReader&) = delete;
+
+  // N, the text's announced length, and the bytes of the zlib stream.
+  std::uint32_t TextBytes() const { return n_; }
+  std::uint64_t StreamBytes() const { return streamBytes_; }
+  // Writes the next bytes of the text, at most `max`, to `out` and returns
+  // their number: 0 once all N are out.
+  std::size_t Read(char* out, std::size_t max);
+  // Reads whatever is left of the N bytes and checks the end of the stream.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::uint32_t n_ = 0;
+  std::uint64_t streamBytes_ = 0;
+  std::uint64_t produced_ = 0;
+  bool unscramble_;
+};
 
 // Replaces each byte by the inverse table entry of its segment; position set to 0.
 void UnscrambleResource(ResourceBuffer& buffer);
@@ -81,7 +115,8 @@ void UnscrambleResource(ResourceBuffer& buffer);
 std::string ScrambleText(std::string_view plain);
 std::string PackResource(std::string_view plainText, int level = 9);
 
-// Decoder convenience: the plain timetable text of a resource.
+// The plain timetable text of a resource: InflateResource, then the
+// unscrambling, without a copy of the resource.
 std::string UnpackResource(std::string_view resource);
 
 }  // namespace tt

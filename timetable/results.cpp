@@ -10,9 +10,11 @@
 namespace tt {
 
 void ClearResults(ResultSet& results) {
+  // Most rows are empty already: they are only read.
   for (auto* table : {&results.rows, &results.savedResults})
     for (auto& row : *table)
-      for (auto& f : row) f.clear();
+      for (auto& f : row)
+        if (!f.empty()) f.clear();
 }
 
 void EncodeResults(ResultSet& results) {

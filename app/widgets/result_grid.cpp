@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "platform/text_codec.h"
+
 namespace {
 const QColor kBackground(255, 251, 234);
 const QColor kSelectedBack(58, 110, 165);
@@ -36,6 +38,7 @@ void ResultGrid::SetRowCount(int rows) {
 }
 
 void ResultGrid::SetRowSelect(bool on) {
+  if (rowSelect_ == on) return;
   rowSelect_ = on;
   viewport()->update();
 }
@@ -115,11 +118,14 @@ void ResultGrid::paintEvent(QPaintEvent*) {
   big.setPixelSize(14);
   QFont small = font();
   small.setPixelSize(12);
+  const QFontMetrics bigMetrics(big, viewport()), smallMetrics(small, viewport());
   const QPixmap buy = BuyIcon();
 
+  int rowsDrawn = 0;
   for (int i = 0; i <= visible; ++i) {
     const int row = top + i;
     if (row >= rowCount_) break;
+    ++rowsDrawn;
     const int y = i * pitch;
     const bool selected = rowSelect_ && row == current_;
     QColor ink = model_.RowColour(row);
@@ -127,21 +133,22 @@ void ResultGrid::paintEvent(QPaintEvent*) {
       p.fillRect(0, y, viewport()->width(), ResultGridModel::kRowHeight, kSelectedBack);
       ink = Qt::white;
     }
-    const bool data = model_.RowHasData(row);
-    int left = 0;
-    for (int c = 0; c < ResultGridModel::kColumns; ++c) {
-      const int w = widths_[static_cast<std::size_t>(c)];
-      if (data) {
+    if (model_.RowHasData(row)) {
+      p.setPen(ink);
+      int left = 0;
+      for (int c = 0; c < ResultGridModel::kColumns; ++c) {
+        const int w = widths_[static_cast<std::size_t>(c)];
         const QRect cell(left, y, w, ResultGridModel::kRowHeight);
+        left += w + 1;
         if (c == 0) p.drawPixmap(w - 16, y + 1, buy);
         const std::string gbk = model_.CellTextGbk(row, c);
+        if (gbk.empty()) continue;
         const int px = ResultGridModel::FontPixels(c);
         p.setFont(px == 14 ? big : small);
-        p.setPen(ink);
-        const QFontMetrics fm = p.fontMetrics();
+        const QFontMetrics& fm = px == 14 ? bigMetrics : smallMetrics;
         int x = ResultGridModel::TextLeft(cell.left(), w, px, gbk.size());
         const int ty = y + (ResultGridModel::kRowHeight - fm.height()) / 2 + fm.ascent();
-        const QString text = model_.CellText(row, c);
+        const QString text = FromGbk(gbk);
         if (c == 0) {
           // The train number stays left of the buy icon: a long one (two
           // numbers) is drawn narrower rather than hidden under the icon.
@@ -160,12 +167,19 @@ void ResultGrid::paintEvent(QPaintEvent*) {
         p.drawText(x, ty, text);
         p.setClipping(false);
       }
-      left += w + 1;
-      p.setPen(kGridLine);
-      p.drawLine(left - 1, y, left - 1, y + pitch - 1);
     }
     p.setPen(kGridLine);
     p.drawLine(0, y + pitch - 1, viewport()->width(), y + pitch - 1);
+  }
+  // The column lines, once each over all rows drawn: each lies between
+  // cells, where no text or fill of a row reaches after it.
+  if (rowsDrawn > 0) {
+    p.setPen(kGridLine);
+    int left = 0;
+    for (int c = 0; c < ResultGridModel::kColumns; ++c) {
+      left += widths_[static_cast<std::size_t>(c)] + 1;
+      p.drawLine(left - 1, 0, left - 1, rowsDrawn * pitch - 1);
+    }
   }
 }
 

@@ -58,7 +58,11 @@ bool QueryWorkflow::RunQuery() {
 
   tt::PanelQuery q = panel_.Query();
   const tt::PanelMode mode = q.mode;
-  if (mode != tt::PanelMode::kBetweenStations) view_.SetPriceMode(PriceMode::OfflineFares);
+  // Only a change of mode has anything to show before the query: an early
+  // repaint of the grid (the advertisement below lets pending paints run)
+  // would draw the old rows once more.
+  if (mode != tt::PanelMode::kBetweenStations && view_.CurrentPriceMode() != PriceMode::OfflineFares)
+    view_.SetPriceMode(PriceMode::OfflineFares);
 
   const tt::PanelInputCheck check = tt::CheckPanelInput(ctx_.db, q);
   if (check.error != tt::PanelInputError::kNone) {
