@@ -109,7 +109,6 @@ class WindowRig {
  private:
   WindowRig() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) UseOffscreenScreen();
-    PrepareWebEngine();
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setFont(ProgramFont());
 
