@@ -111,6 +111,38 @@ std::size_t FindFirstOf3(std::string_view text, std::size_t from, char a, char b
   return n;
 }
 
+std::size_t FindText(std::string_view text, std::string_view key, std::size_t from) {
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t n = text.size(), k = key.size();
+  if (k < 2 || from > n || n - from < k) return text.find(key, from);
+  const char* p = text.data();
+  const char first = key.front(), last = key.back();
+  // Does the key sit at offset i, its first and last bytes known to match?
+  auto middleMatches = [&](std::size_t i) {
+    for (std::size_t j = 1; j + 1 < k; ++j)
+      if (p[i + j] != key[j]) return false;
+    return true;
+  };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i vFirst = _mm_set1_epi8(first), vLast = _mm_set1_epi8(last);
+  // Offsets i .. i + 15, their last bytes at i + k - 1 .. i + k + 14.
+  for (; i + k + 15 <= n; i += 16) {
+    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k - 1));
+    auto bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, vFirst), _mm_cmpeq_epi8(tails, vLast))));
+    for (; bits; bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (middleMatches(at)) return at;
+    }
+  }
+#endif
+  for (; i + k <= n; ++i)
+    if (p[i] == first && p[i + k - 1] == last && middleMatches(i)) return i;
+  return npos;
+}
+
 void TranslateBytes(const ByteTable& table, const char* from, char* to, std::size_t n) {
 #if WEXUR_BYTE_PERMUTES
   if (n >= 16 && HasPermutes()) {
