@@ -55,6 +55,39 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t FindFirstOf3Wide(std::st
   return n;
 }
 
+// FindText over blocks of 64 places; `middle` tells whether the key's
+// middle bytes sit at an offset whose first and last bytes match.
+template <class Middle>
+__attribute__((target("avx512f,avx512bw"))) std::size_t FindTextWide(std::string_view text, std::string_view key,
+                                                                     std::size_t from, Middle middle) {
+  const char* p = text.data();
+  const std::size_t n = text.size(), k = key.size();
+  const __m512i vFirst = _mm512_set1_epi8(key.front()), vLast = _mm512_set1_epi8(key.back());
+  std::size_t i = from;
+  // Offsets i .. i + 63, their last bytes at i + k - 1 .. i + k + 62.
+  for (; i + k + 63 <= n; i += 64) {
+    auto bits = static_cast<std::uint64_t>(
+        _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), vFirst) &
+        _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i + k - 1), vLast));
+    for (; bits; bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (middle(at)) return at;
+    }
+  }
+  // The offsets left, fewer than 64: i .. n - k.
+  if (i + k <= n) {
+    const __mmask64 rest = (~std::uint64_t{0}) >> (64 - (n - k + 1 - i));
+    auto bits = static_cast<std::uint64_t>(
+        _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(rest, p + i), vFirst) &
+        _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(rest, p + i + k - 1), vLast) & rest);
+    for (; bits; bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (middle(at)) return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 bool HasWideCompares() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -123,6 +156,9 @@ std::size_t FindText(std::string_view text, std::string_view key, std::size_t fr
       if (p[i + j] != key[j]) return false;
     return true;
   };
+#if WEXUR_BYTE_PERMUTES
+  if (HasWideCompares()) return FindTextWide(text, key, from, middleMatches);
+#endif
   std::size_t i = from;
 #if defined(__SSE2__)
   const __m128i vFirst = _mm_set1_epi8(first), vLast = _mm_set1_epi8(last);
