@@ -96,10 +96,17 @@ bool WriteJourneyRowAt(const TimetableDb& db, StopTable& stops, int n, int from,
 
 namespace {
 
-// A result field in stored form from text in the form `stored` says.
+// A result field in stored form from text in the form `stored` says: a
+// plain text is translated while it is copied, in one pass.
 void SetStored(std::string& field, std::string_view text, bool stored) {
-  field.assign(text);
-  if (!stored) EncodeStoredInPlace(field);
+  if (stored) {
+    field.assign(text);
+    return;
+  }
+  static const ByteTable& toStored = StoredFormBytes();
+  field.resize(text.size());
+  char* out = field.data();
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(toStored[static_cast<unsigned char>(text[i])]);
 }
 
 // The trains a query looks at for a place: those the station index names,

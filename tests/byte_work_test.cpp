@@ -82,6 +82,36 @@ TEST(ByteWork, FindFirstOf3MatchesAPlainSearch) {
   }
 }
 
+TEST(ByteWork, FindTextMatchesTheStandardFind) {
+  std::mt19937 rng(7);
+  // Keys of one to six bytes over a small alphabet, so that first and last
+  // bytes often match where the middle does not; each searched from several
+  // offsets of texts of every length class, hits near block edges included.
+  const std::vector<std::string> keys = {"a", "ab", "aba", "abca", "\xB1\xB1\xBE\xA9", "aaaaaa", "cbacba"};
+  for (std::size_t n : kLengths) {
+    std::string text(n, 'a');
+    for (char& c : text) c = "abc\xB1"[rng() % 4];
+    for (const std::string& key : keys) {
+      for (std::size_t from : {std::size_t{0}, std::size_t{1}, n / 3, n > 0 ? n - 1 : 0, n, n + 5}) {
+        ASSERT_EQ(tt::FindText(text, key, from), std::string_view(text).find(key, from))
+            << "length " << n << " key " << key << " from " << from;
+      }
+    }
+  }
+  // A key at each place of a text that holds it once, its first and last
+  // bytes strewn everywhere else.
+  const std::string key = "xyzw";
+  for (std::size_t at = 0; at + key.size() <= 100; ++at) {
+    std::string text(100, 'x');
+    for (std::size_t i = 1; i < text.size(); i += 2) text[i] = 'w';
+    text.replace(at, key.size(), key);
+    for (std::size_t from = 0; from <= at + 1; from += 7)
+      ASSERT_EQ(tt::FindText(text, key, from), std::string_view(text).find(key, from)) << at << " " << from;
+  }
+  EXPECT_EQ(tt::FindText("abc", "", 2), 2u);
+  EXPECT_EQ(tt::FindText("abc", "abcd"), std::string_view::npos);
+}
+
 TEST(ByteWork, Adler32MatchesZlib) {
   std::mt19937 rng(32);
   for (std::size_t n : kLengths) {

@@ -55,6 +55,39 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t FindFirstOf3Wide(std::st
   return n;
 }
 
+// FindText over blocks of 64 places; `middle` tells whether the key's
+// middle bytes sit at an offset whose first and last bytes match.
+template <class Middle>
+__attribute__((target("avx512f,avx512bw"))) std::size_t FindTextWide(std::string_view text, std::string_view key,
+                                                                     std::size_t from, Middle middle) {
+  const char* p = text.data();
+  const std::size_t n = text.size(), k = key.size();
+  const __m512i vFirst = _mm512_set1_epi8(key.front()), vLast = _mm512_set1_epi8(key.back());
+  std::size_t i = from;
+  // Offsets i .. i + 63, their last bytes at i + k - 1 .. i + k + 62.
+  for (; i + k + 63 <= n; i += 64) {
+    auto bits = static_cast<std::uint64_t>(
+        _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i), vFirst) &
+        _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + i + k - 1), vLast));
+    for (; bits; bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (middle(at)) return at;
+    }
+  }
+  // The offsets left, fewer than 64: i .. n - k.
+  if (i + k <= n) {
+    const __mmask64 rest = (~std::uint64_t{0}) >> (64 - (n - k + 1 - i));
+    auto bits = static_cast<std::uint64_t>(
+        _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(rest, p + i), vFirst) &
+        _mm512_cmpeq_epi8_mask(_mm512_maskz_loadu_epi8(rest, p + i + k - 1), vLast) & rest);
+    for (; bits; bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (middle(at)) return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 bool HasWideCompares() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -109,6 +142,41 @@ std::size_t FindFirstOf3(std::string_view text, std::size_t from, char a, char b
   for (; i < n; ++i)
     if (p[i] == a || p[i] == b || p[i] == c) return i;
   return n;
+}
+
+std::size_t FindText(std::string_view text, std::string_view key, std::size_t from) {
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::size_t n = text.size(), k = key.size();
+  if (k < 2 || from > n || n - from < k) return text.find(key, from);
+  const char* p = text.data();
+  const char first = key.front(), last = key.back();
+  // Does the key sit at offset i, its first and last bytes known to match?
+  auto middleMatches = [&](std::size_t i) {
+    for (std::size_t j = 1; j + 1 < k; ++j)
+      if (p[i + j] != key[j]) return false;
+    return true;
+  };
+#if WEXUR_BYTE_PERMUTES
+  if (HasWideCompares()) return FindTextWide(text, key, from, middleMatches);
+#endif
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i vFirst = _mm_set1_epi8(first), vLast = _mm_set1_epi8(last);
+  // Offsets i .. i + 15, their last bytes at i + k - 1 .. i + k + 14.
+  for (; i + k + 15 <= n; i += 16) {
+    const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k - 1));
+    auto bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, vFirst), _mm_cmpeq_epi8(tails, vLast))));
+    for (; bits; bits &= bits - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+      if (middleMatches(at)) return at;
+    }
+  }
+#endif
+  for (; i + k <= n; ++i)
+    if (p[i] == first && p[i + k - 1] == last && middleMatches(i)) return i;
+  return npos;
 }
 
 void TranslateBytes(const ByteTable& table, const char* from, char* to, std::size_t n) {

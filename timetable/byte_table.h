@@ -37,6 +37,11 @@ inline void TranslateInPlace(const ByteTable& table, std::string& text) {
 // text.size() when there is none.
 std::size_t FindFirstOf3(std::string_view text, std::size_t from, char a, char b, char c);
 
+// text.find(key, from), as std::string_view finds it: the offset of the
+// first occurrence of `key` that begins at `from` or later, or npos. Blocks
+// of 16 places are tried at once on the key's first and last bytes.
+std::size_t FindText(std::string_view text, std::string_view key, std::size_t from = 0);
+
 // Calls each(offset) for every byte of `text` equal to `byte`, in order.
 template <class Each>
 void ForEachByteEqual(std::string_view text, char byte, Each each) {

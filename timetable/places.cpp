@@ -191,7 +191,8 @@ PlaceOnTrain::PlaceOnTrain(const TypedPlace& place, bool storedForm)
 std::size_t PlaceOnTrain::FindToken(std::string_view stops, const std::string& key, std::size_t from,
                                     std::size_t end) const {
   const std::size_t n = key.size();
-  for (std::size_t q = stops.find(key, from); q != std::string_view::npos && q < end; q = stops.find(key, q + 1)) {
+  for (std::size_t q = FindText(stops, key, from); q != std::string_view::npos && q < end;
+       q = FindText(stops, key, q + 1)) {
     if (q != 0 && stops[q - 1] != blank_) continue;
     if (q + n == stops.size() || stops[q + n] == blank_) return q;
   }

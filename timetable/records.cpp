@@ -84,41 +84,52 @@ int StopListTokens::Load(const TimetableDb& db, int train) {
   list_ = {};
   if (train >= 0 && static_cast<std::size_t>(train) < db.trains.size()) list_ = db.trains[static_cast<std::size_t>(train)].stops;
   const char blank = stored_ ? static_cast<char>(StoredFormBytes()[' ']) : ' ';
-  starts_.clear();
-  starts_.push_back(0);
+  // Room for every token start and the end once; written through a pointer.
+  if (starts_.size() < kMaxTokens + 1) starts_.resize(kMaxTokens + 1);
+  std::uint32_t* const out = starts_.data();
+  std::size_t count = 0;
+  out[count++] = 0;
   const char* p = list_.data();
   const std::size_t n = list_.size();
   std::size_t i = 0;
   // The blanks, 16 bytes at a time; the kMaxTokens-th token ends at its blank.
 #if defined(__SSE2__)
   const __m128i needle = _mm_set1_epi8(blank);
-  for (; i + 16 <= n && starts_.size() < kMaxTokens; i += 16) {
+  for (; i + 16 <= n && count < kMaxTokens; i += 16) {
     auto bits = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), needle)));
-    while (bits && starts_.size() < kMaxTokens) {
-      starts_.push_back(static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(bits)) + 1));
+    if (count + 16 <= kMaxTokens) {
+      // Room for all sixteen: no count to watch.
+      for (; bits; bits &= bits - 1)
+        out[count++] = static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(bits)) + 1);
+      continue;
+    }
+    while (bits && count < kMaxTokens) {
+      out[count++] = static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(bits)) + 1);
       bits &= bits - 1;
     }
     if (bits) break;
   }
 #endif
-  for (; i < n && starts_.size() < kMaxTokens; ++i)
-    if (p[i] == blank) starts_.push_back(static_cast<std::uint32_t>(i + 1));
-  const std::size_t tokens = starts_.size();
+  for (; i < n && count < kMaxTokens; ++i)
+    if (p[i] == blank) out[count++] = static_cast<std::uint32_t>(i + 1);
+  const std::size_t tokens = count;
   if (tokens == kMaxTokens) {
     // The last token read ends at the blank after it, if any.
-    const std::size_t from = starts_.back();
+    const std::size_t from = out[count - 1];
     const std::size_t b = list_.find(blank, from);
-    starts_.push_back(static_cast<std::uint32_t>((b == std::string_view::npos ? n : b) + 1));
+    out[count++] = static_cast<std::uint32_t>((b == std::string_view::npos ? n : b) + 1);
   } else {
-    starts_.push_back(static_cast<std::uint32_t>(n + 1));
+    out[count++] = static_cast<std::uint32_t>(n + 1);
   }
+  count_ = count;
   last_ = static_cast<int>((tokens - 1) / 4);
   return last_;
 }
 
 int StopListTokens::RowAtOrAfter(std::size_t offset) const {
-  const auto it = std::lower_bound(starts_.begin(), starts_.end() - 1, static_cast<std::uint32_t>(offset));
+  const auto end = starts_.begin() + static_cast<std::ptrdiff_t>(count_) - 1;
+  const auto it = std::lower_bound(starts_.begin(), end, static_cast<std::uint32_t>(offset));
   const auto k = static_cast<std::size_t>(it - starts_.begin());
   return static_cast<int>((k + 3) / 4);
 }

@@ -83,7 +83,7 @@ class StopListTokens {
   // past the tokens LoadTrainStops reads.
   std::string_view Field(int row, int field) const {
     const std::size_t k = 4 * static_cast<std::size_t>(row) + static_cast<std::size_t>(field);
-    if (row < 0 || k + 1 >= starts_.size()) return {};
+    if (row < 0 || k + 1 >= count_) return {};
     return list_.substr(starts_[k], starts_[k + 1] - 1 - starts_[k]);
   }
   // The stop row whose station field begins at byte `offset` of the list or
@@ -99,6 +99,7 @@ class StopListTokens {
   const ByteTable* plain_ = nullptr;  // stored form to plain, when stored_
   int last_ = 0;
   std::vector<std::uint32_t> starts_;  // of each token read, then one past the last one's end
+  std::size_t count_ = 0;              // entries of starts_ in use
 };
 
 // A run of 1 to 9 decimal digits as a number; nothing for any other text.

@@ -60,7 +60,7 @@ StationResolver::Hit StationResolver::Find(std::string_view stops) const {
   const std::size_t n = key_.size();
   std::size_t from = 0;
   for (;;) {
-    const std::size_t q = stops.find(key_, from);
+    const std::size_t q = FindText(stops, key_, from);
     if (q == npos) break;
     if (q == 0 || stops[q - 1] == blank_) {
       const std::size_t end = q + n;
