@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,36 @@ TEST(Resource, PackThenUnpackRoundTripsEverySize) {
   for (std::size_t n : {0u, 1u, 5u, 6u, 17u, 18u, 100u, 4096u, 100003u}) {
     std::string plain = AllBytes(n);
     EXPECT_EQ(tt::UnpackResource(tt::PackResource(plain)), plain) << "N=" << n;
+  }
+}
+
+// Sound streams of every zlib level (stored, fixed and dynamic blocks) come
+// out byte for byte, whole or read in small pieces.
+TEST(Resource, EveryCompressionLevelInflatesExactly) {
+  std::string text;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 300000; ++i) {
+    x = x * 1103515245u + 12345u;
+    text += (i / 5000) % 2 ? static_cast<char>(x >> 24) : static_cast<char>('a' + i % 7);
+  }
+  for (int level : {0, 1, 6, 9}) {
+    uLongf size = compressBound(text.size());
+    std::string stream(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                        text.size(), level),
+              Z_OK);
+    stream.resize(size);
+    const auto n = static_cast<std::uint32_t>(text.size());
+    std::string resource{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8 & 0xFF), static_cast<char>(n >> 16 & 0xFF),
+                         static_cast<char>(n >> 24)};
+    resource += stream;
+    EXPECT_EQ(tt::InflateResource(resource), text) << "level " << level;
+    tt::ResourceTextReader reader(resource, /*unscramble=*/false);
+    std::string pieces;
+    char piece[777];
+    while (const std::size_t got = reader.Read(piece, sizeof piece)) pieces.append(piece, got);
+    reader.Finish();
+    EXPECT_EQ(pieces, text) << "level " << level;
   }
 }
 

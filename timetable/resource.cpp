@@ -3,10 +3,12 @@
 #include "adler32.h"
 #include "byte_table.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <cstring>
 #include <string>
 
@@ -208,8 +210,30 @@ bool LooksLikeResourceHead(std::string_view head) {
 }
 
 struct ResourceTextReader::State {
-  State(const unsigned char* data, std::uint64_t size) : inflater(data, size) {}
-  Inflater inflater;
+  State(const unsigned char* data, std::uint64_t size, std::uint32_t n) {
+    if (!InflateWhole(data, size, n)) inflater.emplace(data, size);
+  }
+
+  // A sound stream inflates in one call of libdeflate, about three times as
+  // fast as zlib's steps. Taken only when the call consumes the whole stream
+  // and yields exactly the n bytes announced, its checksum checked; anything
+  // else goes through the zlib steps, which tell what is wrong. The buffer is
+  // left uninitialised: only the bytes the stream really yields are written.
+  bool InflateWhole(const unsigned char* data, std::uint64_t size, std::uint32_t n) {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d) return false;
+    whole.reset(new char[n == 0 ? 1 : n]);
+    std::size_t in = 0, out = 0;
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress_ex(d, data, static_cast<std::size_t>(size), whole.get(), n, &in, &out);
+    libdeflate_free_decompressor(d);
+    if (rc == LIBDEFLATE_SUCCESS && in == size && out == n) return true;
+    whole.reset();
+    return false;
+  }
+
+  std::unique_ptr<char[]> whole;      // the whole text, when one call took the stream
+  std::optional<Inflater> inflater;  // else the steps
   int rc = Z_OK;
 };
 
@@ -226,7 +250,7 @@ ResourceTextReader::ResourceTextReader(std::string_view in, bool unscramble) : u
   streamBytes_ = in.size() - 4;
   if (static_cast<std::uint64_t>(n_) > streamBytes_ * 1032 + 64)
     throw ResourceError("timetable resource: fewer bytes inflated than announced");
-  state_ = std::make_unique<State>(reinterpret_cast<const unsigned char*>(in.data()) + 4, streamBytes_);
+  state_ = std::make_unique<State>(reinterpret_cast<const unsigned char*>(in.data()) + 4, streamBytes_, n_);
 }
 
 ResourceTextReader::~ResourceTextReader() = default;
@@ -236,8 +260,13 @@ std::size_t ResourceTextReader::Read(char* out, std::size_t max) {
   if (want == 0) return 0;
   // A step may use input without giving output; the next one goes on.
   std::size_t written = 0;
-  do state_->rc = state_->inflater.Step(reinterpret_cast<unsigned char*>(out), want, written);
-  while (written == 0 && state_->rc == Z_OK);
+  if (state_->whole) {
+    std::memcpy(out, state_->whole.get() + produced_, want);
+    written = want;
+  } else {
+    do state_->rc = state_->inflater->Step(reinterpret_cast<unsigned char*>(out), want, written);
+    while (written == 0 && state_->rc == Z_OK);
+  }
   if (unscramble_ && written > 0) {
     // Each byte through the table of its segment.
     const SegmentEnds e = EndsFor(n_);
@@ -265,6 +294,8 @@ void ResourceTextReader::Finish() {
   char rest[4096];
   while (Read(rest, sizeof rest) > 0) {
   }
+  // The one-call inflate has checked the end of the stream already.
+  if (state_->whole) return;
   // All N bytes are out; what follows must be the end of the stream and its
   // checksum, not more data: a stream that is cut short, longer than
   // announced, damaged or followed by other bytes is no timetable.
@@ -272,12 +303,12 @@ void ResourceTextReader::Finish() {
   while (rc == Z_OK) {
     unsigned char extra = 0;
     std::size_t written = 0;
-    rc = state_->inflater.Step(&extra, 1, written);
+    rc = state_->inflater->Step(&extra, 1, written);
     if (written != 0) throw ResourceError("timetable resource: more bytes inflated than announced");
   }
   if (IsInflateError(rc)) throw ResourceError("timetable resource: inflate error (damaged data or checksum)");
   if (rc != Z_STREAM_END) throw ResourceError("timetable resource: the stream does not end (cut short?)");
-  if (state_->inflater.Unread() != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
+  if (state_->inflater->Unread() != 0) throw ResourceError("timetable resource: bytes after the end of the stream");
 }
 
 std::string InflateResource(std::string_view in) {

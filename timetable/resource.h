@@ -76,11 +76,13 @@ void InflateResource(ResourceBuffer& buffer);
 // The same on the resource's bytes where they are: returns the N bytes.
 std::string InflateResource(std::string_view resource);
 
-// The text of a resource piece by piece, as it inflates: a reader holds only
-// the piece asked for, never the whole text. Same checks and messages as
-// InflateResource: the header when made, a damaged stream or one that ends
-// early while reading, the end of the stream (nothing more, the checksum, no
-// bytes after it) in Finish.
+// The text of a resource piece by piece. A sound stream is inflated in one
+// call into a buffer of the announced size (its pages touched only as the
+// stream fills them) and handed out from there; any other stream inflates
+// step by step as it is read, holding only the piece asked for. Same checks
+// and messages as InflateResource: the header when made, a damaged stream or
+// one that ends early while reading, the end of the stream (nothing more, the
+// checksum, no bytes after it) in Finish.
 class ResourceTextReader {
  public:
   // With `unscramble`, the bytes come out plain (UnscrambleResource's tables).
