@@ -252,4 +252,7 @@ inline int ClosedPort() {
   return ntohs(addr.sin_port);
 }
 
+// The address of a server that is not there: http on a ClosedPort().
+inline std::string ClosedAddress() { return "http://127.0.0.1:" + std::to_string(ClosedPort()); }
+
 }  // namespace loopback

@@ -133,7 +133,7 @@ TEST_F(Fetch, BrokenConnectionGivesWhatArrived) {
 }
 
 TEST_F(Fetch, RefusedConnectionGivesNothing) {
-  EXPECT_EQ(tt::FetchUrlText("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/otn/lcxxcx/query"), "");
+  EXPECT_EQ(tt::FetchUrlText(ClosedAddress() + "/otn/lcxxcx/query"), "");
 }
 
 TEST_F(Fetch, RedirectIsFollowed) {

@@ -328,7 +328,7 @@ TEST_F(Download, FailuresLeaveNoFileBehind) {
       {server.Base() + "/missing", tt::DownloadOutcome::Status::kHttpError, 1u << 20},
       {server.Base() + "/broken", tt::DownloadOutcome::Status::kFailed, 1u << 20},
       {server.Base() + "/big", tt::DownloadOutcome::Status::kTooLarge, 10000},
-      {"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/pkg", tt::DownloadOutcome::Status::kFailed, 1u << 20},
+      {ClosedAddress() + "/pkg", tt::DownloadOutcome::Status::kFailed, 1u << 20},
       {"file:///etc/hostname", tt::DownloadOutcome::Status::kRefused, 1u << 20},
   };
   TempFolder dir("dlfail");
@@ -367,7 +367,7 @@ TEST_F(Download, FetchUrlTellsWhetherTheAnswerCameWhole) {
   EXPECT_FALSE(missing.complete);
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "gone");
-  const tt::FetchResult refused = tt::FetchUrl("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x");
+  const tt::FetchResult refused = tt::FetchUrl(ClosedAddress() + "/x");
   EXPECT_FALSE(refused.complete);
   EXPECT_EQ(refused.status, 0);
 }

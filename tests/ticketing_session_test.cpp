@@ -363,7 +363,7 @@ TEST(SessionUnreachable, NoAnswerWithoutWaitingAndWithTheMessage) {
   setenv("no_proxy", "127.0.0.1,localhost", 1);
   CountingClock clock;
   tt::TicketingSessionOptions o;
-  o.host = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
+  o.host = loopback::ClosedAddress();
   tt::TicketingSession session(o, clock);
   tt::ResultSet results;
   const tt::TicketingOutcome out = session.QueryTickets("2025-12-20", "VNP", "AOH", results);

@@ -258,28 +258,35 @@ ResourceTextReader::~ResourceTextReader() = default;
 std::size_t ResourceTextReader::Read(char* out, std::size_t max) {
   const std::size_t want = std::min<std::size_t>(max, n_ - produced_);
   if (want == 0) return 0;
-  // A step may use input without giving output; the next one goes on.
+  // The bytes come from the one-call buffer, or straight into `out` from the
+  // zlib steps (a step may use input without giving output; the next one
+  // goes on).
   std::size_t written = 0;
+  const char* from = out;
   if (state_->whole) {
-    std::memcpy(out, state_->whole.get() + produced_, want);
+    from = state_->whole.get() + produced_;
     written = want;
   } else {
     do state_->rc = state_->inflater->Step(reinterpret_cast<unsigned char*>(out), want, written);
     while (written == 0 && state_->rc == Z_OK);
   }
   if (unscramble_ && written > 0) {
-    // Each byte through the table of its segment.
+    // Each byte through the table of its segment, in the same pass as the
+    // copy out of the buffer.
     const SegmentEnds e = EndsFor(n_);
     std::uint64_t at = produced_;
     const std::uint64_t stop = produced_ + written;
     for (int seg = 0; seg < 4 && at < stop; ++seg) {
       const std::uint64_t segmentStop = seg < 3 ? std::min<std::uint64_t>(e.end[seg] + 1, stop) : stop;
       if (segmentStop > at) {
-        char* p = out + (at - produced_);
-        TranslateBytes(kUnscramble[static_cast<std::size_t>(seg)], p, p, static_cast<std::size_t>(segmentStop - at));
+        const std::size_t offset = static_cast<std::size_t>(at - produced_);
+        TranslateBytes(kUnscramble[static_cast<std::size_t>(seg)], from + offset, out + offset,
+                       static_cast<std::size_t>(segmentStop - at));
         at = segmentStop;
       }
     }
+  } else if (from != out) {
+    std::memcpy(out, from, written);
   }
   produced_ += written;
   // Z_BUF_ERROR: no progress was possible, the input is used up.

@@ -168,7 +168,7 @@ class BrowserEngineStartTest final : public FlowHarness {
                                  : Page("<html>no such page</html>", 404, "Not Found");
       });
     }
-    StartProgram(server ? server->Base() : "http://127.0.0.1:" + std::to_string(ClosedPort()));
+    StartProgram(server ? server->Base() : ClosedAddress());
     AskEveryKindOfQuery(20);
     // The ticket pane: the vendor's agents page, silent, gives way to the
     // local ticket page.

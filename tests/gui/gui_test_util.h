@@ -59,7 +59,7 @@ class MemorySettings final : public SettingsBackend {
 // The ticketing service, the vendor and the partner at a loopback port on
 // which nothing listens.
 inline void PointHostsNowhere(tt::OnlineHosts& hosts) {
-  const std::string nowhere = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
+  const std::string nowhere = loopback::ClosedAddress();
   hosts.ticketing = hosts.vendor = hosts.partner = nowhere;
 }
 

@@ -249,7 +249,7 @@ class OnlineModesTest final : public QObject {
   // Nothing listens: the message says so, and the first query of the run
   // gives the old advice once.
   void unreachableServiceSaysSoAndAdvisesOnce() {
-    tc_->ctx.hosts.ticketing = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
+    tc_->ctx.hosts.ticketing = loopback::ClosedAddress();
     AskTickets();
     CompareNoRows();
     QCOMPARE(StatusText(), Message(tt::TicketingStatus::kNoAnswer));

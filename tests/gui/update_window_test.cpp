@@ -164,7 +164,7 @@ class UpdateWindowTest final : public QObject {
     LoopbackServer vendor({{"/update_p.asp", server == "500"     ? Page("<html>oops</html>", 500, "Server Error")
                                              : server == "other" ? Page("nothing new")
                                                                  : trickle}});
-    if (server == "closed") tc_->ctx.hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    if (server == "closed") tc_->ctx.hosts.vendor = ClosedAddress();
     else ServeVendor(vendor);
     // The user's fetches end at their deadline, however slowly the server sends.
     tc_->ctx.fetchOptions.deadlineSeconds = 1;

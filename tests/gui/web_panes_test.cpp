@@ -197,7 +197,7 @@ class WebPanesTest final : public QObject {
     TestContext tc(kTimetable);
     tc.ctx.makeWebPane = nullptr;  // the program's panes
     if (status == 0) {
-      tc.ctx.hosts.vendor = "http://127.0.0.1:" + std::to_string(ClosedPort());
+      tc.ctx.hosts.vendor = ClosedAddress();
     } else {
       server = std::make_unique<LoopbackServer>(
           std::map<std::string, Reply>{{"/dingpiaodian/", Page(answer.toStdString(), status, "Whatever")}});
